@@ -1,0 +1,1 @@
+#include "app/kds_preferences_controller.h"

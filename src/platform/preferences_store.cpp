@@ -1,0 +1,1 @@
+#include "platform/preferences_store.h"
