@@ -24,6 +24,16 @@ bool isAbsent(const bj::object& map, std::string_view key) {
     return isAbsent(find(map, key));
 }
 
+const bj::value* findFirstPresent(const bj::object& map, std::initializer_list<std::string_view> keys) {
+    for (auto key : keys) {
+        const bj::value* v = find(map, key);
+        if (!isAbsent(v)) {
+            return v;
+        }
+    }
+    return nullptr;
+}
+
 QString toQString(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
@@ -98,6 +108,29 @@ QString realTextForm(double value) {
     return QString::fromLatin1(out.c_str());
 }
 
+namespace {
+
+QString arrayTextForm(const bj::array& array) {
+    QStringList parts;
+    parts.reserve(static_cast<qsizetype>(array.size()));
+    for (const bj::value& element : array) {
+        parts.append(textForm(element));
+    }
+    return u'[' + parts.join(QStringLiteral(", ")) + u']';
+}
+
+QString objectTextForm(const bj::object& object) {
+    QStringList parts;
+    parts.reserve(static_cast<qsizetype>(object.size()));
+    for (const auto& entry : object) {
+        parts.append(toQString(std::string_view(entry.key())) + QStringLiteral(": ") +
+                     textForm(entry.value()));
+    }
+    return u'{' + parts.join(QStringLiteral(", ")) + u'}';
+}
+
+} // namespace
+
 QString textForm(const bj::value& value) {
     switch (value.kind()) {
     case bj::kind::string:
@@ -113,8 +146,9 @@ QString textForm(const bj::value& value) {
     case bj::kind::null:
         return QStringLiteral("null");
     case bj::kind::array:
+        return arrayTextForm(value.get_array());
     case bj::kind::object:
-        return toJsonText(value);
+        return objectTextForm(value.get_object());
     }
     return QString();
 }
@@ -183,16 +217,18 @@ std::int64_t truncatedInteger(const bj::value& v) {
     if (!std::isfinite(d)) {
         return 0;
     }
-    if (d >= 9.2e18) {
+    // 2^63 is exact as a double; everything strictly inside (-2^63, 2^63) truncates without overflow.
+    constexpr double limit = 9223372036854775808.0;
+    if (d >= limit) {
         return INT64_MAX;
     }
-    if (d <= -9.2e18) {
+    if (d <= -limit) {
         return INT64_MIN;
     }
     return static_cast<std::int64_t>(std::trunc(d));
 }
 
-std::optional<double> clampedReal(double d) {
+std::optional<double> finiteOrNone(double d) {
     if (!std::isfinite(d)) {
         return std::nullopt;
     }
@@ -258,7 +294,7 @@ std::optional<std::int64_t> parseDecimalInteger(const QString& text) {
 
 std::optional<double> parseDecimalReal(const QString& text) {
     static const QRegularExpression pattern(
-        QStringLiteral("^[+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?$"));
+        QStringLiteral("^[+-]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?\\z"));
     const QString t = text.trimmed();
     if (!pattern.match(t).hasMatch()) {
         return std::nullopt;
@@ -268,7 +304,7 @@ std::optional<double> parseDecimalReal(const QString& text) {
     if (!ok) {
         return std::nullopt;
     }
-    return clampedReal(d);
+    return finiteOrNone(d);
 }
 
 std::optional<double> flexibleReal(const bj::value* value) {
@@ -311,64 +347,80 @@ std::optional<std::int64_t> readOptionalFlexibleInteger(const bj::object& map, s
 namespace {
 
 // First key holding a JSON number, else the first present key, else nullptr.
-const bj::value* pickKey(const bj::object& map, std::initializer_list<std::string_view> keys,
-                         bool integerOnly) {
+const bj::value* pickKey(const bj::object& map, std::initializer_list<std::string_view> keys) {
     for (auto key : keys) {
         const bj::value* v = find(map, key);
-        if (v != nullptr && (integerOnly ? (v->is_int64() || v->is_uint64()) : v->is_number())) {
+        if (v != nullptr && v->is_number()) {
             return v;
         }
     }
-    for (auto key : keys) {
-        const bj::value* v = find(map, key);
-        if (!isAbsent(v)) {
-            return v;
-        }
-    }
-    return nullptr;
+    return findFirstPresent(map, keys);
 }
 
 } // namespace
 
 double readFlexibleReal(const bj::object& map, std::initializer_list<std::string_view> keys,
                         double fallback) {
-    return flexibleReal(pickKey(map, keys, false)).value_or(fallback);
+    return flexibleReal(pickKey(map, keys)).value_or(fallback);
 }
 
 std::int64_t readFlexibleInteger(const bj::object& map, std::initializer_list<std::string_view> keys,
                                  std::int64_t fallback) {
-    return flexibleInteger(pickKey(map, keys, true)).value_or(fallback);
+    return flexibleInteger(pickKey(map, keys)).value_or(fallback);
 }
 
-std::optional<QDateTime> parseIsoDateTime(const QString& text) {
+namespace {
+
+// Every accepted form. The end is anchored with \z: $ would also match before a final newline.
+const QRegularExpression& isoPattern() {
     static const QRegularExpression pattern(
         QStringLiteral("^([0-9]{4})-?([0-9]{2})-?([0-9]{2})"
                        "(?:[T ]([0-9]{2}):?([0-9]{2})(?::?([0-9]{2})(?:[.,]([0-9]+))?)?"
-                       "(?: ?([zZ])| ?([+-])([0-9]{2})(?::?([0-9]{2}))?)?)?$"));
-    const auto m = pattern.match(text.trimmed());
-    if (!m.hasMatch()) {
-        return std::nullopt;
+                       "(?: ?([zZ])| ?([+-])([0-9]{2})(?::?([0-9]{2}))?)?)?\\z"));
+    return pattern;
+}
+
+std::optional<QTime> isoTimeOfDay(const QRegularExpressionMatch& m) {
+    if (m.capturedLength(4) == 0) {
+        return QTime(0, 0);
     }
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    if (!date.isValid()) {
-        return std::nullopt;
-    }
-    int hour = 0, minute = 0, second = 0, millis = 0;
-    if (m.capturedLength(4) > 0) {
-        hour = m.captured(4).toInt();
-        minute = m.captured(5).toInt();
-        second = m.capturedLength(6) > 0 ? m.captured(6).toInt() : 0;
-        if (m.capturedLength(7) > 0) {
-            const QString frac = (m.captured(7) + QStringLiteral("000")).left(3);
-            millis = frac.toInt();
-        }
-    }
+    const int hour = m.captured(4).toInt();
+    const int minute = m.captured(5).toInt();
+    const int second = m.capturedLength(6) > 0 ? m.captured(6).toInt() : 0;
+    // Only milliseconds are kept; further digits are cut off.
+    const int millis = m.capturedLength(7) > 0 ? (m.captured(7) + QStringLiteral("00")).left(3).toInt() : 0;
     const QTime time(hour, minute, second, millis);
     if (!time.isValid()) {
         return std::nullopt;
     }
+    return time;
+}
+
+// A wall time inside a daylight-saving gap does not exist; read it with the offset in force just
+// before the jump, which lands the same distance after it (02:30 in a 02:00->03:00 jump gives 03:30).
+QDateTime localDateTime(const QDate& date, const QTime& time) {
+    const QDateTime local(date, time, Qt::LocalTime);
+    if (local.isValid()) {
+        return local;
+    }
+    const int offsetBefore = QDateTime(date.addDays(-1), time, Qt::LocalTime).offsetFromUtc();
+    return QDateTime(date, time, Qt::UTC).addSecs(-offsetBefore).toLocalTime();
+}
+
+} // namespace
+
+std::optional<QDateTime> parseIsoDateTime(const QString& text) {
+    const auto m = isoPattern().match(text);
+    if (!m.hasMatch()) {
+        return std::nullopt;
+    }
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const std::optional<QTime> time = isoTimeOfDay(m);
+    if (!date.isValid() || !time) {
+        return std::nullopt;
+    }
     if (m.capturedLength(8) > 0) {
-        return QDateTime(date, time, Qt::UTC);
+        return QDateTime(date, *time, Qt::UTC);
     }
     if (m.capturedLength(9) > 0) {
         const int offH = m.captured(10).toInt();
@@ -377,10 +429,13 @@ std::optional<QDateTime> parseIsoDateTime(const QString& text) {
             return std::nullopt;
         }
         const int sign = m.captured(9) == QStringLiteral("-") ? -1 : 1;
-        const QDateTime withOffset(date, time, Qt::OffsetFromUTC, sign * (offH * 3600 + offM * 60));
-        return withOffset.toUTC();
+        return QDateTime(date, *time, Qt::UTC).addSecs(-sign * (offH * 3600 + offM * 60));
     }
-    return QDateTime(date, time, Qt::LocalTime);
+    const QDateTime local = localDateTime(date, *time);
+    if (!local.isValid()) {
+        return std::nullopt;
+    }
+    return local;
 }
 
 std::optional<QDateTime> readDateTime(const bj::object& map, std::string_view key) {
@@ -389,6 +444,22 @@ std::optional<QDateTime> readDateTime(const bj::object& map, std::string_view ke
         return std::nullopt;
     }
     return parseIsoDateTime(textForm(*v));
+}
+
+QString isoDateTimeText(const QDateTime& time) {
+    if (!time.isValid()) {
+        return QString();
+    }
+    static const QString format = QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz");
+    if (time.timeSpec() == Qt::UTC) {
+        return time.toString(format) + u'Z';
+    }
+    const int offset = time.offsetFromUtc();
+    const int magnitude = std::abs(offset) / 60;
+    return time.toString(format) + (offset < 0 ? u'-' : u'+') +
+           QStringLiteral("%1:%2")
+               .arg(magnitude / 60, 2, 10, QChar(u'0'))
+               .arg(magnitude % 60, 2, 10, QChar(u'0'));
 }
 
 std::optional<bj::value> parseJson(std::string_view text) {

@@ -3,13 +3,16 @@
 // The lenient readings of the master register's JSON, defined once for every record.
 //
 //  - text form: any value as text (strings unchanged, 12 -> "12", 12.0 -> "12.0", true -> "true",
-//    null -> "null", arrays and objects as compact JSON).
+//    null -> "null"). Arrays and objects are written the way the master register's own runtime prints
+//    them, elements by their text form without quotes: ["a", 2] -> "[a, 2]", {"k": 1} -> "{k: 1}".
+//    That form is usually not JSON, so a real array sent where JSON *text* is expected decodes to
+//    nothing (see the ticket modifiers).
 //  - truth value: only the boolean true and the number 1 (also 1.0) are true.
 //  - number: a JSON number or null; anything else fails the whole record (RecordParseError).
 //  - flexible real / flexible integer: numbers as they are, other values read from their text form,
 //    unreadable text gives the default. Several keys: the first numeric one wins, else the text of the
 //    first present key.
-//  - date-time: ISO-8601 in its basic and extended forms; unparseable text counts as absent.
+//  - date-time: ISO-8601 in its basic and extended forms, not trimmed; unparseable text counts as absent.
 //
 // "Absent" means the key is missing or its value is null.
 
@@ -33,6 +36,8 @@ const bj::value* find(const bj::object& map, std::string_view key);
 // Missing or null.
 bool isAbsent(const bj::value* value);
 bool isAbsent(const bj::object& map, std::string_view key);
+// The value of the first key that is present and not null, or nullptr.
+const bj::value* findFirstPresent(const bj::object& map, std::initializer_list<std::string_view> keys);
 
 // UTF-8 <-> QString, the one conversion point between the wire and Qt.
 QString toQString(std::string_view utf8);
@@ -70,7 +75,8 @@ std::int64_t readFlexibleInteger(const bj::object& map, std::string_view key, st
 std::optional<double> readOptionalFlexibleReal(const bj::object& map, std::string_view key);
 std::optional<std::int64_t> readOptionalFlexibleInteger(const bj::object& map, std::string_view key);
 // Several keys: the first key holding a JSON number wins; else the text form of the first present key
-// is parsed (later keys only when the earlier ones are absent); else the fallback.
+// is parsed (later keys only when the earlier ones are absent); else the fallback. The chosen value is
+// then read as above, so for the integer reading a winning real such as 3.0 gives the fallback.
 double readFlexibleReal(const bj::object& map, std::initializer_list<std::string_view> keys, double fallback);
 std::int64_t readFlexibleInteger(const bj::object& map, std::initializer_list<std::string_view> keys,
                                  std::int64_t fallback);
@@ -79,10 +85,13 @@ std::int64_t readFlexibleInteger(const bj::object& map, std::initializer_list<st
 std::optional<std::int64_t> parseDecimalInteger(const QString& text);
 std::optional<double> parseDecimalReal(const QString& text);
 
-// ISO-8601 date-time; none when it does not parse. With Z or an offset the result is absolute (UTC
-// offset kept); without a zone it is local time.
+// ISO-8601 date-time; none when it does not parse. With Z or an offset the result is that instant in
+// UTC; without a zone it is local time (a wall time skipped by a daylight-saving jump moves forward).
 std::optional<QDateTime> parseIsoDateTime(const QString& text);
 std::optional<QDateTime> readDateTime(const bj::object& map, std::string_view key);
+// ISO-8601 text that parseIsoDateTime reads back to the same instant: milliseconds always, "Z" for UTC,
+// the numeric offset otherwise ("2024-01-05T12:30:00.000+01:00"). Empty for an invalid time.
+QString isoDateTimeText(const QDateTime& time);
 
 // Parses JSON text; none when it is not valid JSON (never throws).
 std::optional<bj::value> parseJson(std::string_view text);
