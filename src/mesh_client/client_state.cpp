@@ -1,0 +1,373 @@
+// Fields, defaults, identity and settings of the client: construction, getters, the settings load of
+// `init`, persistence of the connection settings, and disposal.
+
+#include "mesh_client/velta_satellite_client.h"
+
+#include "core/models/json_readers.h"
+#include "core/utils/velta_currency.h"
+#include "mesh_client/velta_media_cache_service.h"
+#include "platform/platform_error.h"
+
+#include <QDebug>
+#include <QMetaMethod>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+#include <QUdpSocket>
+#include <QUuid>
+#include <QWebSocket>
+
+#include <exception>
+#include <limits>
+#include <utility>
+
+namespace velta {
+
+namespace jr = json_readers;
+
+namespace {
+
+QString trimmedOrEmpty(const std::optional<QString>& text) {
+    return text.value_or(QString()).trimmed();
+}
+
+void logLine(const QString& text) {
+    qDebug().noquote() << QStringLiteral("[VeltaSatelliteClient] ") + text;
+}
+
+} // namespace
+
+VeltaSatelliteClient::VeltaSatelliteClient(PlatformServices services, QObject* parent)
+    : VeltaSatelliteClient(std::move(services), Timings{}, Clock{}, parent) {}
+
+VeltaSatelliteClient::VeltaSatelliteClient(PlatformServices services, Timings timings, Clock clock,
+                                           QObject* parent)
+    : QObject(parent)
+    , _services(std::move(services))
+    , _timings(timings) {
+    setClock(std::move(clock));
+    _http = new QNetworkAccessManager(this);
+    _mediaCache = new VeltaMediaCacheService(_services.folders, this);
+    _deviceId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    _deviceName = _defaultDeviceName();
+    _currencySymbol = VeltaCurrency::currentSymbol();
+}
+
+VeltaSatelliteClient::~VeltaSatelliteClient() {
+    dispose();
+}
+
+void VeltaSatelliteClient::setClock(Clock clock) {
+    _clock = clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); });
+}
+
+QString VeltaSatelliteClient::_defaultDeviceName() const {
+    const QString label = _appLabel.trimmed();
+    if (!label.isEmpty()) {
+        return label;
+    }
+    return QStringLiteral("KDS-") + _deviceId.left(4).toUpper();
+}
+
+std::optional<QString> VeltaSatelliteClient::masterBaseUrl() const {
+    const QString ip = trimmedOrEmpty(_masterIp);
+    if (ip.isEmpty()) {
+        return std::nullopt;
+    }
+    return QStringLiteral("http://") + ip + QLatin1Char(':') + QString::number(_masterPort);
+}
+
+QString VeltaSatelliteClient::storeName() const {
+    if (!_storeName.isEmpty()) {
+        return _storeName;
+    }
+    if (_lease.has_value()) {
+        return _lease->clientName;
+    }
+    return QStringLiteral("Velta POS");
+}
+
+void VeltaSatelliteClient::setConnectionState(SatelliteConnectionState state) {
+    if (_disposed) {
+        return;
+    }
+    _connectionState = state;
+    _safeNotifyListeners();
+}
+
+void VeltaSatelliteClient::_safeNotifyListeners() {
+    if (_disposed) {
+        return;
+    }
+    emit changed();
+}
+
+// The event streams: an event goes to whoever listens on the next loop turn; published with nobody
+// listening, it is lost; after dispose nothing is delivered, even what was already under way.
+void VeltaSatelliteClient::_publishNewKitchenOrder(KitchenOrder order) {
+    if (_disposed || !isSignalConnected(QMetaMethod::fromSignal(&VeltaSatelliteClient::newKitchenOrder))) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, order = std::move(order)] {
+            if (!_disposed) {
+                emit newKitchenOrder(order);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void VeltaSatelliteClient::_publishOrderReady(KitchenOrder order) {
+    if (_disposed || !isSignalConnected(QMetaMethod::fromSignal(&VeltaSatelliteClient::orderReady))) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, order = std::move(order)] {
+            if (!_disposed) {
+                emit orderReady(order);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void VeltaSatelliteClient::_publishSessionRevoked(QString message) {
+    if (_disposed || !isSignalConnected(QMetaMethod::fromSignal(&VeltaSatelliteClient::sessionRevoked))) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, message = std::move(message)] {
+            if (!_disposed) {
+                emit sessionRevoked(message);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<void> VeltaSatelliteClient::init() {
+    if (_disposed) {
+        co_return;
+    }
+    co_await _loadPreferences();
+    if (_disposed) {
+        co_return;
+    }
+    co_await loadOfflineOutbox();
+    if (_disposed) {
+        co_return;
+    }
+    co_await _mediaCache->ensureCacheDirectory();
+    if (_disposed) {
+        co_return;
+    }
+    _safeNotifyListeners();
+}
+
+// Identity, settings and lease, in that order. A store failure ends the load; what was read stays.
+QCoro::Task<void> VeltaSatelliteClient::_loadPreferences() {
+    try {
+        const std::shared_ptr<PreferencesStore> prefs = _services.preferences;
+        const std::shared_ptr<CredentialStore> credentials = _services.credentials;
+        if (!prefs || !credentials) {
+            throw PlatformError("no preferences or credential store");
+        }
+
+        const QString storedId = trimmedOrEmpty(prefs->getString(client_keys::kDeviceId));
+        if (!storedId.isEmpty()) {
+            _deviceId = storedId;
+        } else {
+            prefs->setString(client_keys::kDeviceId, _deviceId);
+        }
+
+        const QString storedName = trimmedOrEmpty(prefs->getString(client_keys::kDeviceName));
+        if (!storedName.isEmpty()) {
+            _deviceName = storedName;
+        } else {
+            _deviceName = _defaultDeviceName();
+            prefs->setString(client_keys::kDeviceName, _deviceName);
+        }
+
+        const QString storedFilter = trimmedOrEmpty(prefs->getString(client_keys::kStationFilter));
+        if (!storedFilter.isEmpty()) {
+            _stationFilter = storedFilter;
+        } else if (!trimmedOrEmpty(_stationFilter).isEmpty()) {
+            prefs->setString(client_keys::kStationFilter, trimmedOrEmpty(_stationFilter));
+        }
+
+        const QString storedIp = trimmedOrEmpty(prefs->getString(client_keys::kMasterIp));
+        if (!storedIp.isEmpty()) {
+            _masterIp = storedIp;
+        }
+
+        const std::optional<qint64> storedPort = prefs->getInt(client_keys::kMasterPort);
+        const bool portFits = storedPort.has_value() && *storedPort >= std::numeric_limits<int>::min() &&
+                              *storedPort <= std::numeric_limits<int>::max();
+        _masterPort = portFits ? static_cast<int>(*storedPort) : kDefaultMasterPort;
+
+        const std::optional<QString> token = co_await credentials->readSecret(client_keys::kLeaseToken);
+        if (_disposed) {
+            co_return;
+        }
+        _applyStoredLease(trimmedOrEmpty(token));
+    } catch (const std::exception& error) {
+        logLine(QStringLiteral("Failed loading preferences: ") + QString::fromStdString(error.what()));
+    }
+}
+
+// A stored token that does not decode is left alone (it stays stored, but is not used).
+void VeltaSatelliteClient::_applyStoredLease(const QString& token) {
+    if (token.isEmpty()) {
+        return;
+    }
+    const std::optional<LanLeaseToken> decoded = LanLeaseToken::decodeToken(token);
+    if (!decoded.has_value()) {
+        return;
+    }
+    _lease = decoded;
+    _leaseToken = token;
+    const QString clientName = decoded->clientName.trimmed();
+    if (!clientName.isEmpty()) {
+        _storeName = clientName;
+    }
+    const QString symbol = decoded->currencySymbol.trimmed();
+    if (!symbol.isEmpty()) {
+        _currencySymbol = symbol;
+        VeltaCurrency::setCurrentSymbol(symbol);
+    }
+}
+
+QCoro::Task<void> VeltaSatelliteClient::setStationFilter(std::optional<QString> code) {
+    if (_disposed) {
+        co_return;
+    }
+    const QString trimmed = trimmedOrEmpty(code);
+    _stationFilter = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+    try {
+        if (_services.preferences) {
+            if (_stationFilter.has_value()) {
+                _services.preferences->setString(client_keys::kStationFilter, *_stationFilter);
+            } else {
+                _services.preferences->remove(client_keys::kStationFilter);
+            }
+        }
+    } catch (const std::exception&) {
+        // The filter still applies for this run; the next change writes it again.
+    }
+    _safeNotifyListeners();
+}
+
+// Writes what a later start needs to reconnect by itself. Never removes a key; the token goes to the
+// credential store only.
+QCoro::Task<void> VeltaSatelliteClient::_persistConnectionState() {
+    try {
+        const std::shared_ptr<PreferencesStore> prefs = _services.preferences;
+        if (!prefs || !_services.credentials) {
+            throw PlatformError("no preferences or credential store");
+        }
+        prefs->setString(client_keys::kDeviceId, _deviceId);
+        prefs->setString(client_keys::kDeviceName, _deviceName);
+        if (_masterIp.has_value() && !_masterIp->isEmpty()) {
+            prefs->setString(client_keys::kMasterIp, *_masterIp);
+            prefs->setInt(client_keys::kMasterPort, _masterPort);
+        }
+        if (_leaseToken.has_value() && !_leaseToken->isEmpty()) {
+            co_await _services.credentials->writeSecret(client_keys::kLeaseToken, *_leaseToken);
+            if (_disposed) {
+                co_return;
+            }
+        }
+        if (_stationFilter.has_value() && !_stationFilter->isEmpty()) {
+            prefs->setString(client_keys::kStationFilter, *_stationFilter);
+        }
+    } catch (const std::exception& error) {
+        logLine(QStringLiteral("Failed persisting lease: ") + QString::fromStdString(error.what()));
+    }
+}
+
+boost::json::object VeltaSatelliteClient::_tryDecodeMap(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        return {};
+    }
+    std::optional<boost::json::value> parsed = jr::parseJson(trimmed);
+    if (!parsed.has_value() || !parsed->is_object()) {
+        return {};
+    }
+    return std::move(parsed->as_object());
+}
+
+boost::json::object VeltaSatelliteClient::_tryDecodeMap(const QByteArray& utf8) {
+    return _tryDecodeMap(QString::fromUtf8(utf8));
+}
+
+void VeltaSatelliteClient::_trackReply(QNetworkReply* reply) {
+    _outstandingReplies.removeIf(
+        [](const QPointer<QNetworkReply>& r) { return r.isNull() || r->isFinished(); });
+    _outstandingReplies.append(reply);
+}
+
+void VeltaSatelliteClient::_abortOutstandingReplies() {
+    // Aborting finishes each reply with an error, which resumes the coroutine waiting on it (and that
+    // coroutine then sees `_disposed`). A reply deleted with its manager would never resume it.
+    const QList<QPointer<QNetworkReply>> replies = std::exchange(_outstandingReplies, {});
+    for (const QPointer<QNetworkReply>& reply : replies) {
+        if (reply && reply->isRunning()) {
+            reply->abort();
+        }
+    }
+}
+
+void VeltaSatelliteClient::_releaseTimersAndSockets() {
+    for (QTimer** timer : {&_heartbeatTimer, &_reconnectTimer, &_discoveryPruneTimer}) {
+        if (*timer != nullptr) {
+            (*timer)->stop();
+            (*timer)->deleteLater();
+            *timer = nullptr;
+        }
+    }
+    for (const QMetaObject::Connection& c : std::exchange(_udpSubscription, {})) {
+        QObject::disconnect(c);
+    }
+    if (_udpSocket != nullptr) {
+        _udpSocket->close();
+        _udpSocket->deleteLater();
+        _udpSocket = nullptr;
+    }
+    for (const QMetaObject::Connection& c : std::exchange(_wsSubscription, {})) {
+        QObject::disconnect(c);
+    }
+    if (_ws != nullptr) {
+        // An opening socket is aborted so that a wait on its opening ends; an open one is closed
+        // politely, without waiting for the master register's answer.
+        if (_ws->state() == QAbstractSocket::ConnectingState) {
+            _ws->abort();
+        } else {
+            _ws->close();
+        }
+        _ws->deleteLater();
+        _ws = nullptr;
+    }
+}
+
+void VeltaSatelliteClient::dispose() {
+    if (_disposed) {
+        return;
+    }
+    _disposed = true;
+    _manualDisconnect = true;
+    _releaseTimersAndSockets();
+    // The event streams are closed by `_disposed`: queued deliveries test it.
+    _abortOutstandingReplies();
+    if (_http != nullptr) {
+        _http->deleteLater();
+        _http = nullptr;
+    }
+    if (_mediaCache != nullptr) {
+        _mediaCache->dispose();
+    }
+    QObject::disconnect(this, nullptr, nullptr, nullptr);
+}
+
+} // namespace velta

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <boost/json.hpp>
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace velta {
+
+// One write queued while the master register could not be reached. Stored (as a list, oldest first) in
+// the preferences under kOfflineOutboxKey and replayed in order after the next successful connection.
+struct OfflineOutboxRecord {
+    QString idempotencyKey;   // "idempotency_key": UUID the master register recognises a replay by
+    QString path;             // "path": request path, e.g. "/api/kds/orders/42/bump"
+    boost::json::object body; // "body": request body, carrying its own "idempotency_key"
+    QString createdAt;        // "created_at": local time of queueing, ISO 8601
+
+    boost::json::object toMap() const;
+
+    // A stored element as a record: none unless it is an object with a non-empty key and path (text
+    // forms) and an object body. A missing "created_at" becomes `now`.
+    static std::optional<OfflineOutboxRecord> fromStored(const boost::json::value& element,
+                                                         const QDateTime& now);
+};
+
+inline constexpr int kOfflineOutboxCapacity = 200;
+inline constexpr char kOfflineOutboxKey[] = "velta_satellite_outbox_v1";
+
+// Local time as the ISO 8601 text the outbox and the live channel use: no zone designator.
+QString localIsoText(const QDateTime& time);
+
+} // namespace velta

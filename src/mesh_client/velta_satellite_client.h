@@ -1,0 +1,233 @@
+#pragma once
+
+#include "core/models/kitchen_order.h"
+#include "core/models/lan_lease_token.h"
+#include "core/models/satellite_app_type.h"
+#include "mesh_client/offline_outbox.h"
+#include "mesh_client/satellite_connection_state.h"
+#include "platform/platform_services.h"
+
+#include <boost/json.hpp>
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+class QUdpSocket;
+class QWebSocket;
+
+namespace velta {
+
+class VeltaMediaCacheService;
+struct VeltaSatelliteClientTestPeer;
+
+// Preference keys of the client, defined once. The client's own keys carry the prefix
+// "velta_mesh_" + app type code + "_"; this display is always the "kds" satellite.
+namespace client_keys {
+inline constexpr char kPrefsPrefix[] = "velta_mesh_kds_";
+inline constexpr char kDeviceId[] = "velta_mesh_kds_device_id";
+inline constexpr char kDeviceName[] = "velta_mesh_kds_device_name";
+inline constexpr char kStationFilter[] = "velta_mesh_kds_station_filter";
+inline constexpr char kMasterIp[] = "velta_mesh_kds_master_ip";
+inline constexpr char kMasterPort[] = "velta_mesh_kds_master_port";
+// Lives in the credential store only, never in the preferences.
+inline constexpr char kLeaseToken[] = "velta_mesh_kds_lease_token";
+} // namespace client_keys
+
+// Ordered request headers: (name, value).
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+// The display's one link to the master register: identity, remembered master and lease, the restaurant
+// data it received, and the discovery / live channel / outbox machinery. A change-notifying object: every
+// change ends in `changed()`. Only the client's own operations change its state; the operations live in
+// several .cpp files, one per concern.
+//
+// Fields other parts read are held as `_name` behind a getter `name()`.
+class VeltaSatelliteClient : public QObject {
+    Q_OBJECT
+
+public:
+    // Every documented duration, scaled down by tests.
+    struct Timings {
+        std::chrono::milliseconds requestTimeout{8000};
+        std::chrono::milliseconds webSocketOpenTimeout{8000};
+        std::chrono::milliseconds heartbeatInterval{30000};
+        std::chrono::milliseconds heartbeatSilenceLimit{75000};
+        std::chrono::milliseconds reconnectStep{4000}; // delay = step x min(max(attempt, 1), cap)
+        int reconnectAttemptCap = 3;
+        std::chrono::milliseconds failoverProbeTimeout{4000};
+        std::chrono::milliseconds discoveryPruneInterval{5000};
+        std::chrono::milliseconds discoveryMaxAge{25000};
+        std::chrono::milliseconds subnetProbeTimeout{450};
+    };
+    using Clock = std::function<QDateTime()>;
+
+    static constexpr int kDefaultMasterPort = 8089;
+    static constexpr int kDefaultDiscoveryPort = 8090;
+    static constexpr int kDefaultWarningMinutes = 8;
+    static constexpr int kDefaultUrgentMinutes = 15;
+
+    explicit VeltaSatelliteClient(PlatformServices services, QObject* parent = nullptr);
+    VeltaSatelliteClient(PlatformServices services, Timings timings, Clock clock, QObject* parent = nullptr);
+    ~VeltaSatelliteClient() override;
+
+    const Timings& timings() const { return _timings; }
+    void setTimings(Timings timings) { _timings = timings; }
+    void setClock(Clock clock);
+    // "Now" of every rule of the client (local time).
+    QDateTime now() const { return _clock(); }
+
+    // Loads identity, settings, lease and outbox, prepares the media cache, then notifies.
+    QCoro::Task<void> init();
+    // Releases every timer, socket, request and listener; a second call does nothing.
+    void dispose();
+    bool isDisposed() const { return _disposed; }
+
+    // --- state read by the rest of the application ---
+    SatelliteAppType appType() const { return _appType; }
+    QString appLabel() const { return _appLabel; }
+    int discoveryPort() const { return _discoveryPort; }
+    // Tests listen for announcements on a free port of their own.
+    void setDiscoveryPort(int port) { _discoveryPort = port; }
+    bool isDemoMode() const { return _isDemoMode; }
+    bool isScanningSubnet() const { return _isScanningSubnet; }
+    QString deviceId() const { return _deviceId; }
+    QString deviceName() const { return _deviceName; }
+    std::optional<QString> stationFilter() const { return _stationFilter; }
+    std::optional<QString> masterIp() const { return _masterIp; }
+    int masterPort() const { return _masterPort; }
+    const std::optional<LanLeaseToken>& lease() const { return _lease; }
+    QString currencySymbol() const { return _currencySymbol; }
+    SatelliteConnectionState connectionState() const { return _connectionState; }
+    std::optional<QString> lastErrorCode() const { return _lastErrorCode; }
+    std::optional<QString> lastErrorMessage() const { return _lastErrorMessage; }
+    int kdsWarningMinutes() const { return _kdsWarningMinutes; }
+    int kdsUrgentMinutes() const { return _kdsUrgentMinutes; }
+    bool showPaidBadgeOnKds() const { return _showPaidBadgeOnKds; }
+    std::optional<QDateTime> lastSnapshotAt() const { return _lastSnapshotAt; }
+    const QList<KitchenOrder>& kitchenOrders() const { return _kitchenOrders; }
+    const QSet<QString>& readyTableIds() const { return _readyTableIds; }
+    const QList<OfflineOutboxRecord>& offlineOutbox() const { return _offlineOutbox; }
+    VeltaMediaCacheService* mediaCache() const { return _mediaCache; }
+
+    // "http://" + trimmed address + ":" + port; none without an address.
+    std::optional<QString> masterBaseUrl() const;
+    // The announced store name, else the lease's client name (even empty), else "Velta POS".
+    QString storeName() const;
+
+    // Station this display serves; blank means all (the stored key is removed).
+    QCoro::Task<void> setStationFilter(std::optional<QString> code);
+
+    // Moves the connection state and notifies. Client-internal: the client's operations use it; tests of
+    // the shell drive the screen choice with it. Does nothing once disposed.
+    void setConnectionState(SatelliteConnectionState state);
+
+signals:
+    void changed();
+    // Event streams, published by the client and delivered on the next loop turn; an event published
+    // while nobody listens is lost, and nothing is delivered after dispose.
+    void newKitchenOrder(velta::KitchenOrder order);
+    void orderReady(velta::KitchenOrder order);
+    void sessionRevoked(QString message);
+
+private:
+    friend struct VeltaSatelliteClientTestPeer;
+
+    void _safeNotifyListeners();
+    void _publishNewKitchenOrder(KitchenOrder order);
+    void _publishOrderReady(KitchenOrder order);
+    void _publishSessionRevoked(QString message);
+
+    // Default name: the trimmed app label, or "KDS-" + the first four characters of the device id.
+    QString _defaultDeviceName() const;
+    QCoro::Task<void> _loadPreferences();
+    QCoro::Task<void> _persistConnectionState();
+    QCoro::Task<void> _clearPersistedLease();
+    HttpHeaders _authHeaders(bool includeJsonContentType = true) const;
+    void _applyStoredLease(const QString& token);
+
+    // Outbox (writes_outbox.cpp).
+    QCoro::Task<void> loadOfflineOutbox();
+    QCoro::Task<void> _persistOfflineOutbox();
+
+    // Every request of `_http` is registered here so that dispose can abort it: a coroutine waiting on a
+    // reply of a deleted network manager would never resume.
+    void _trackReply(QNetworkReply* reply);
+    void _abortOutstandingReplies();
+    void _releaseTimersAndSockets();
+
+    // Any text to a JSON object; empty when it is not one. Never fails.
+    static boost::json::object _tryDecodeMap(const QString& text);
+    static boost::json::object _tryDecodeMap(const QByteArray& utf8);
+
+    PlatformServices _services;
+    Timings _timings;
+    Clock _clock;
+
+    SatelliteAppType _appType = SatelliteAppType::kds;
+    QString _appLabel = QStringLiteral("Velta KDS");
+    QNetworkAccessManager* _http = nullptr;
+    VeltaMediaCacheService* _mediaCache = nullptr;
+    int _discoveryPort = kDefaultDiscoveryPort;
+    bool _disposed = false;
+    bool _manualDisconnect = false;
+    int _reconnectAttempt = 0;
+    bool _isDemoMode = false;
+    bool _isScanningSubnet = false;
+    QString _deviceId;
+    QString _deviceName;
+    std::optional<QString> _stationFilter;
+    std::optional<QString> _masterIp;
+    int _masterPort = kDefaultMasterPort;
+    QStringList _failoverUrls;
+    std::optional<QString> _standbyUrl;
+    bool _failoverInProgress = false;
+    std::optional<LanLeaseToken> _lease;
+    std::optional<QString> _leaseToken;
+    QString _storeName;
+    QString _currencySymbol;
+    SatelliteConnectionState _connectionState = SatelliteConnectionState::disconnected;
+    std::optional<QString> _lastErrorCode;
+    std::optional<QString> _lastErrorMessage;
+    std::optional<QString> _lastRpcError;
+    int _kdsWarningMinutes = kDefaultWarningMinutes;
+    int _kdsUrgentMinutes = kDefaultUrgentMinutes;
+    bool _showPaidBadgeOnKds = true;
+    std::optional<QDateTime> _lastSnapshotAt;
+    std::optional<QDateTime> _lastPongAt;
+
+    // Discovery machinery.
+    QUdpSocket* _udpSocket = nullptr;
+    QList<QMetaObject::Connection> _udpSubscription;
+    QTimer* _discoveryPruneTimer = nullptr;
+
+    // Live channel machinery.
+    QWebSocket* _ws = nullptr;
+    QList<QMetaObject::Connection> _wsSubscription;
+    QTimer* _heartbeatTimer = nullptr;
+    QTimer* _reconnectTimer = nullptr;
+
+    QList<KitchenOrder> _kitchenOrders;
+    QList<OfflineOutboxRecord> _offlineOutbox;
+    bool _flushingOutbox = false;
+    QSet<QString> _readyTableIds;
+
+    QList<QPointer<QNetworkReply>> _outstandingReplies;
+};
+
+} // namespace velta

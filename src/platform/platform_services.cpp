@@ -1,0 +1,17 @@
+#include "platform/platform_services.h"
+
+#include "platform/app_identity.h"
+
+namespace velta {
+
+PlatformServices PlatformServices::createDefault() {
+    PlatformServices services;
+    services.folders = createStandardAppFolders();
+    services.preferences = createSettingsPreferencesStore();
+    services.credentials =
+        createKeychainCredentialStore(credentialServiceName(), services.folders->configDir());
+    services.sound = createSystemSoundPlayer();
+    return services;
+}
+
+} // namespace velta
