@@ -3,6 +3,7 @@
 #include "core/models/kitchen_order.h"
 #include "core/models/lan_lease_token.h"
 #include "core/models/satellite_app_type.h"
+#include "mesh_client/http_exchange.h"
 #include "mesh_client/offline_outbox.h"
 #include "mesh_client/satellite_connection_state.h"
 #include "platform/platform_services.h"
@@ -48,9 +49,6 @@ inline constexpr char kMasterPort[] = "velta_mesh_kds_master_port";
 // Lives in the credential store only, never in the preferences.
 inline constexpr char kLeaseToken[] = "velta_mesh_kds_lease_token";
 } // namespace client_keys
-
-// Ordered request headers: (name, value).
-using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
 // The display's one link to the master register: identity, remembered master and lease, the restaurant
 // data it received, and the discovery / live channel / outbox machinery. A change-notifying object: every

@@ -1,0 +1,111 @@
+#include "mesh_client/http_exchange.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QTimer>
+
+#include <memory>
+
+namespace velta {
+
+namespace {
+
+QNetworkRequest buildRequest(const HttpRequestSpec& spec) {
+    QNetworkRequest request(spec.url);
+    for (const auto& [name, value] : spec.headers) {
+        request.setRawHeader(name, value);
+    }
+    // The master register is a peer on the LAN: a redirect elsewhere is not followed.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    return request;
+}
+
+QNetworkReply* startRequest(QNetworkAccessManager* network, const HttpRequestSpec& spec) {
+    const QNetworkRequest request = buildRequest(spec);
+    if (spec.method == "GET") {
+        return network->get(request);
+    }
+    if (spec.method == "POST") {
+        return network->post(request, spec.body);
+    }
+    return network->sendCustomRequest(request, spec.method, spec.body);
+}
+
+} // namespace
+
+QCoro::Task<HttpResponse> sendHttpRequest(QNetworkAccessManager* network, HttpRequestSpec spec,
+                                          std::function<void(QNetworkReply*)> track) {
+    HttpResponse response;
+    if (network == nullptr) {
+        response.error = QStringLiteral("no HTTP client");
+        co_return response;
+    }
+    QNetworkReply* reply = startRequest(network, spec);
+    if (track) {
+        track(reply);
+    }
+    // Shared with the timer's slot, which may outlive nothing: the timer dies with this frame.
+    auto timedOut = std::make_shared<bool>(false);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply, [reply, timedOut] {
+        *timedOut = true;
+        reply->abort();
+    });
+    deadline.start(spec.timeout);
+    if (!reply->isFinished()) {
+        co_await qCoro(reply).waitForFinished();
+    }
+    deadline.stop();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (*timedOut) {
+        response.outcome = HttpResponse::Outcome::timedOut;
+        response.error = QStringLiteral("timed out after %1 ms").arg(spec.timeout.count());
+    } else if (status.isValid() && status.toInt() > 0) {
+        response.outcome = HttpResponse::Outcome::answered;
+        response.status = status.toInt();
+        response.body = reply->readAll();
+        response.contentType = reply->rawHeader("Content-Type");
+    } else if (reply->error() == QNetworkReply::OperationCanceledError) {
+        response.outcome = HttpResponse::Outcome::aborted;
+        response.error = QStringLiteral("request cancelled");
+    } else {
+        response.outcome = HttpResponse::Outcome::networkError;
+        // errorString() carries the URL, which may carry the lease token: log the code only.
+        response.error = QStringLiteral("network error %1").arg(static_cast<int>(reply->error()));
+    }
+    reply->deleteLater();
+    co_return response;
+}
+
+std::optional<QString> decodeHttpBody(const QByteArray& body, const QByteArray& contentType) {
+    const QByteArray type = contentType.toLower();
+    QByteArray charset;
+    const qsizetype at = type.indexOf("charset=");
+    if (at >= 0) {
+        charset = type.mid(at + 8).trimmed();
+        const qsizetype end = charset.indexOf(';');
+        if (end >= 0) {
+            charset = charset.left(end).trimmed();
+        }
+        charset.replace('"', "");
+    }
+    QStringConverter::Encoding encoding = QStringConverter::Latin1;
+    if (charset.isEmpty()) {
+        encoding = type.contains("json") ? QStringConverter::Utf8 : QStringConverter::Latin1;
+    } else if (auto named = QStringConverter::encodingForName(charset.constData())) {
+        encoding = *named;
+    }
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(body);
+    if (decoder.hasError()) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+} // namespace velta

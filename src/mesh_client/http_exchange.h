@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace velta {
+
+// Ordered request headers: (name, value).
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+struct HttpRequestSpec {
+    QByteArray method = "GET";
+    QUrl url;
+    HttpHeaders headers;
+    QByteArray body;
+    // A total deadline for the whole exchange, not a silence timer.
+    std::chrono::milliseconds timeout{8000};
+};
+
+struct HttpResponse {
+    enum class Outcome {
+        answered,     // an HTTP status arrived (any status, 2xx or not)
+        timedOut,     // the deadline passed first
+        networkError, // refused, unreachable, reset, TLS...
+        aborted,      // cancelled from outside (disposal)
+    };
+    Outcome outcome = Outcome::networkError;
+    int status = 0;
+    QByteArray body;
+    // The Content-Type header as sent (for the charset rules of the callers).
+    QByteArray contentType;
+    // Human-readable reason for timedOut / networkError / aborted. Never holds the URL.
+    QString error;
+
+    bool answered() const { return outcome == Outcome::answered; }
+    bool isSuccess() const { return answered() && status >= 200 && status <= 299; }
+};
+
+// Sends one request and waits for the whole answer or the deadline. `track` (optional) is called with
+// the reply as soon as it exists, so an owner can abort everything it has in flight when it is disposed.
+QCoro::Task<HttpResponse> sendHttpRequest(QNetworkAccessManager* network, HttpRequestSpec spec,
+                                          std::function<void(QNetworkReply*)> track = {});
+
+// Body text by the answer's character set: UTF-8 when the type is JSON without a charset or names UTF-8,
+// Latin-1 when it names Latin-1 or no type is known; none when the bytes are not valid in that charset.
+std::optional<QString> decodeHttpBody(const QByteArray& body, const QByteArray& contentType);
+
+} // namespace velta
