@@ -33,3 +33,23 @@ QCoro::Task<void> VeltaSatelliteClient::_clearPersistedLease() {
 }
 
 } // namespace velta
+
+namespace velta {
+
+QCoro::Task<bool> VeltaSatelliteClient::connectToMaster(QString, int, std::optional<QString>) {
+    co_return false;
+}
+
+QCoro::Task<bool> VeltaSatelliteClient::connectFromPairingPayload(QString) {
+    co_return false;
+}
+
+std::optional<PairingPayload> VeltaSatelliteClient::parsePairingPayload(const QString&) {
+    return std::nullopt;
+}
+
+QCoro::Task<void> VeltaSatelliteClient::_handleAuthRejection(boost::json::object, int) {
+    co_return;
+}
+
+} // namespace velta

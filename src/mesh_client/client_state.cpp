@@ -81,6 +81,9 @@ QString VeltaSatelliteClient::storeName() const {
     if (!_storeName.isEmpty()) {
         return _storeName;
     }
+    if (!_visualIdentity.brandName.isEmpty()) {
+        return _visualIdentity.brandName;
+    }
     if (_lease.has_value()) {
         return _lease->clientName;
     }

@@ -1,10 +1,18 @@
 #pragma once
 
+#include "core/models/cart_item.h"
+#include "core/models/catalogue_category.h"
+#include "core/models/catalogue_product.h"
+#include "core/models/discovered_master_pos.h"
+#include "core/models/floor_settings.h"
+#include "core/models/floor_table.h"
 #include "core/models/kitchen_order.h"
 #include "core/models/lan_lease_token.h"
 #include "core/models/satellite_app_type.h"
+#include "core/models/visual_identity.h"
 #include "mesh_client/http_exchange.h"
 #include "mesh_client/offline_outbox.h"
+#include "mesh_client/pairing_payload.h"
 #include "mesh_client/satellite_connection_state.h"
 #include "platform/platform_services.h"
 
@@ -14,6 +22,7 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QMetaObject>
 #include <QObject>
 #include <QPair>
@@ -125,11 +134,61 @@ public:
 
     // "http://" + trimmed address + ":" + port; none without an address.
     std::optional<QString> masterBaseUrl() const;
-    // The announced store name, else the lease's client name (even empty), else "Velta POS".
+    // The announced store name, else the brand name of the identity, else the lease's client name
+    // (even empty), else "Velta POS".
     QString storeName() const;
 
     // Station this display serves; blank means all (the stored key is removed).
     QCoro::Task<void> setStationFilter(std::optional<QString> code);
+
+    // --- restaurant data, kept current by snapshots and events ---
+    const QList<RestaurantTable>& tables() const { return _tables; }
+    // A copy: the caller may keep it while the client replaces its own list.
+    QList<Product> products() const { return _products; }
+    const QStringList& categoryNames() const { return _categoryNames; }
+    const QList<PosCategory>& categories() const { return _categories; }
+    const QMap<QString, QList<CartItem>>& openTabItems() const { return _openTabItems; }
+    const QMap<QString, boost::json::object>& openTabs() const { return _openTabs; }
+    const QMap<QString, qint64>& openTableVersions() const { return _openTableVersions; }
+    const QList<BilliardSession>& billiardSessions() const { return _billiardSessions; }
+    const RestaurantVisualIdentity& visualIdentity() const { return _visualIdentity; }
+    const TableAccessConfig& tableAccessConfig() const { return _tableAccessConfig; }
+    const WaiterPayConfig& waiterPayConfig() const { return _waiterPayConfig; }
+
+    // --- discovery and subnet scan (discovery.cpp) ---
+    QCoro::Task<void> startDiscovery();
+    QCoro::Task<void> stopDiscovery();
+    // Sorted by store name (case-insensitive), then by address text.
+    QList<DiscoveredMasterPos> discoveredMasters() const;
+    QCoro::Task<QList<DiscoveredMasterPos>> scanLocalSubnet();
+    // Port of the health probes (8089); tests point the scan at their own servers.
+    int probePort() const { return _probePort; }
+    void setProbePort(int port) { _probePort = port; }
+
+    // --- authentication and pairing (auth_lease.cpp) ---
+    QCoro::Task<bool> connectToMaster(QString ip, int port,
+                                      std::optional<QString> pairingCode = std::nullopt);
+    QCoro::Task<bool> connectFromPairingPayload(QString text);
+    static std::optional<PairingPayload> parsePairingPayload(const QString& text);
+
+    // --- live channel (live_channel.cpp) ---
+    QCoro::Task<bool> tryFailoverToStandby();
+    // The user's disconnection: closes everything and forgets the master register and the lease.
+    // (Hides QObject::disconnect in this class: use QObject::disconnect explicitly for signals.)
+    QCoro::Task<void> disconnect();
+
+    // --- snapshots (snapshot.cpp) ---
+    QCoro::Task<void> refreshSnapshot();
+
+    // --- kitchen tickets (kitchen_events.cpp) ---
+    // Not served or cancelled, oldest first.
+    QList<KitchenOrder> activeKitchenOrders() const;
+    // Served or cancelled, newest first.
+    QList<KitchenOrder> completedKitchenOrders() const;
+
+    // --- writes and outbox (writes_outbox.cpp) ---
+    // Replays the queued writes in order; returns how many were delivered.
+    QCoro::Task<int> flushOfflineOutbox();
 
     // Moves the connection state and notifies. Client-internal: the client's operations use it; tests of
     // the shell drive the screen choice with it. Does nothing once disposed.
@@ -162,6 +221,42 @@ private:
     // Outbox (writes_outbox.cpp).
     QCoro::Task<void> loadOfflineOutbox();
     QCoro::Task<void> _persistOfflineOutbox();
+
+    // --- discovery.cpp (private) ---
+    void _handleUdpDatagram(const QByteArray& datagram, const QString& senderAddress);
+    QStringList _detectLocalSubnetPrefixes() const;
+    QCoro::Task<std::optional<DiscoveredMasterPos>> _probeMasterHealth(QString address);
+
+    // --- auth_lease.cpp (private) ---
+    QCoro::Task<void> _handleAuthRejection(boost::json::object body, int status);
+
+    // --- live_channel.cpp (private) ---
+    QCoro::Task<bool> _openWebSocket(QString host, int port);
+    void _startHeartbeat();
+    void _handleWsClosed();
+    QCoro::Task<void> _closeWebSocketOnly();
+    void _scheduleReconnect();
+    QCoro::Task<void> _clearPersistedMasterAndLease();
+    static std::optional<QString> _normalizeFailoverUrl(std::optional<QString> value);
+
+    // --- dispatch.cpp (private) ---
+    void _handleWsMessage(const QString& message);
+    QCoro::Task<void> _applySessionRevoked(boost::json::object payload);
+    QCoro::Task<void> _applyLeaseRefreshed(boost::json::object payload);
+
+    // --- snapshot.cpp (private) ---
+    // Applies the keys in their documented order; a failing step throws RecordParseError and leaves the
+    // earlier steps applied. Does not notify.
+    void _applySnapshot(const boost::json::object& snapshot);
+
+    // --- kitchen_events.cpp (private) ---
+    void _applyKitchenOrderNew(const boost::json::object& payload);
+    void _applyKitchenOrderBumped(const boost::json::object& payload);
+    void _applyKitchenOrderRecalled(const boost::json::object& payload);
+    void _applyKitchenItemToggled(const boost::json::object& payload);
+    void _replaceOrderAndNotifyReady(KitchenOrder order, bool forceEmitReady = false);
+    static KitchenStatus _deriveOrderStatusFromItems(const QList<KitchenOrderItem>& items,
+                                                     KitchenStatus fallback);
 
     // Every request of `_http` is registered here so that dispose can abort it: a coroutine waiting on a
     // reply of a deleted network manager would never resume.
@@ -219,6 +314,22 @@ private:
     QList<QMetaObject::Connection> _wsSubscription;
     QTimer* _heartbeatTimer = nullptr;
     QTimer* _reconnectTimer = nullptr;
+
+    // Found master registers by address + ":" + port.
+    QMap<QString, DiscoveredMasterPos> _discoveredMasters;
+    int _probePort = kDefaultMasterPort;
+
+    QList<RestaurantTable> _tables;
+    QList<Product> _products;
+    QStringList _categoryNames;
+    QList<PosCategory> _categories;
+    QMap<QString, QList<CartItem>> _openTabItems;
+    QMap<QString, boost::json::object> _openTabs;
+    QMap<QString, qint64> _openTableVersions;
+    QList<BilliardSession> _billiardSessions;
+    RestaurantVisualIdentity _visualIdentity;
+    TableAccessConfig _tableAccessConfig;
+    WaiterPayConfig _waiterPayConfig;
 
     QList<KitchenOrder> _kitchenOrders;
     QList<OfflineOutboxRecord> _offlineOutbox;

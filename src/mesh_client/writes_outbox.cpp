@@ -108,3 +108,13 @@ QCoro::Task<void> VeltaSatelliteClient::_persistOfflineOutbox() {
 }
 
 } // namespace velta
+
+namespace velta {
+
+// Replaying needs the write requests themselves, which come with the kitchen writes; until then the
+// queue is kept as it is and nothing is delivered.
+QCoro::Task<int> VeltaSatelliteClient::flushOfflineOutbox() {
+    co_return 0;
+}
+
+} // namespace velta
