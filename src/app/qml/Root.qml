@@ -1,0 +1,64 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Velta 1.0
+
+// The application's root: theme, locale and direction around the one screen the root chose.
+Pane {
+    id: root
+    objectName: "velta_root"
+
+    required property VeltaKdsApp app
+    readonly property KdsLivePalette theme: app.theme
+
+    padding: 0
+    locale: Qt.locale(app.localeName)
+    LayoutMirroring.enabled: app.rightToLeft
+    LayoutMirroring.childrenInherit: true
+
+    // The Basic controls draw from these roles; they follow the blended palette.
+    palette.window: theme.background
+    palette.windowText: theme.mainInk
+    palette.base: theme.surface
+    palette.alternateBase: theme.band
+    palette.text: theme.mainInk
+    palette.button: theme.idleButtonFill
+    palette.buttonText: theme.mainInk
+    palette.brightText: theme.onPrimary
+    palette.highlight: theme.primary
+    palette.highlightedText: theme.onPrimary
+    palette.light: theme.band
+    palette.midlight: theme.line
+    palette.mid: theme.strongLine
+    palette.dark: theme.strongLine
+    palette.shadow: theme.background
+    palette.placeholderText: theme.mutedInk
+    palette.toolTipBase: theme.messageBackground
+    palette.toolTipText: theme.messageText
+
+    background: Rectangle {
+        color: root.theme.background
+    }
+
+    Loader {
+        id: screenHost
+        objectName: "velta_screen_host"
+        anchors.fill: parent
+        sourceComponent: root.app.showBoard ? boardScreen : pairingScreen
+    }
+
+    Component {
+        id: pairingScreen
+        PairingPlaceholder {
+            model: root.app.placeholders
+            theme: root.theme
+        }
+    }
+
+    Component {
+        id: boardScreen
+        BoardPlaceholder {
+            model: root.app.placeholders
+            theme: root.theme
+        }
+    }
+}

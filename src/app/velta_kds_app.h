@@ -1,0 +1,92 @@
+#pragma once
+
+#include "app/control_translations.h"
+#include "app/kds_preferences_controller.h"
+#include "app/shell_placeholder_model.h"
+#include "kds/theme/kds_live_palette.h"
+#include "platform/platform_services.h"
+
+#include <QObject>
+#include <QString>
+
+namespace velta {
+
+class VeltaLocaleNotifier;
+class VeltaSatelliteClient;
+
+struct VeltaKdsAppTimings {
+    int themeTransitionMs = 200;
+};
+
+// The root of the application: creates and owns the long-lived objects, and decides which screen shows
+// (the board while the client is connected, the pairing screen otherwise), the theme and the locale.
+// QML binds to its properties; every choice is made here.
+class VeltaKdsApp : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(bool showBoard READ showBoard NOTIFY changed)
+    Q_PROPERTY(QString localeName READ localeName NOTIFY changed)
+    Q_PROPERTY(bool rightToLeft READ rightToLeft NOTIFY changed)
+    Q_PROPERTY(velta::KdsPreferencesController* preferences READ preferences CONSTANT)
+    Q_PROPERTY(velta::KdsLivePalette* theme READ theme CONSTANT)
+    Q_PROPERTY(velta::ShellPlaceholderModel* placeholders READ placeholders CONSTANT)
+    Q_PROPERTY(QObject* client READ clientObject CONSTANT)
+
+public:
+    using Timings = VeltaKdsAppTimings;
+
+    static inline const QString appTitle = QStringLiteral("Velta KDS · Écran Cuisine");
+    static inline const QString pairingTitle = QStringLiteral("Velta KDS");
+    static inline const QString pairingSubtitle = QStringLiteral(
+        "Écran cuisine tactile multi-stations synchronisé en temps réel avec la caisse principale.");
+
+    // Creates the preferences, the locale holder and the client, in that order, and starts their loads
+    // without waiting for any of them.
+    explicit VeltaKdsApp(PlatformServices services, QObject* parent = nullptr, Timings timings = {});
+    ~VeltaKdsApp() override;
+
+    QString title() const { return appTitle; }
+    bool showBoard() const { return _showBoard; }
+    QString localeName() const;
+    bool rightToLeft() const;
+    bool isDisposed() const { return _disposed; }
+
+    KdsPreferencesController* preferences() const { return _preferences; }
+    VeltaLocaleNotifier* localeNotifier() const { return _localeNotifier; }
+    VeltaSatelliteClient* client() const { return _client; }
+    bool ownsClient() const { return _ownsClient; }
+    KdsLivePalette* theme() const { return _palette; }
+    ShellPlaceholderModel* placeholders() const { return _placeholders; }
+    // Qt's control catalogues installed for the current locale.
+    QStringList controlCatalogues() const { return _translations.installedCatalogues(); }
+
+    // Disposes the owned objects (locale holder, preferences, then the client) and ignores everything
+    // that arrives later. The objects themselves are deleted with the root.
+    void dispose();
+
+signals:
+    void changed();
+
+private:
+    QObject* clientObject() const;
+    void _startLocaleLoad();
+    void _applyLocale();
+    void _applyTheme();
+    void _rebuildScreenChoice();
+    void _safeNotifyListeners();
+
+    PlatformServices _services;
+    KdsPreferencesController* _preferences = nullptr;
+    VeltaLocaleNotifier* _localeNotifier = nullptr;
+    // The desktop updater joins here, between the locale holder and the client.
+    VeltaSatelliteClient* _client = nullptr;
+    bool _ownsClient = false;
+
+    KdsLivePalette* _palette = nullptr;
+    ShellPlaceholderModel* _placeholders = nullptr;
+    ControlTranslations _translations;
+    bool _showBoard = false;
+    bool _disposed = false;
+};
+
+} // namespace velta

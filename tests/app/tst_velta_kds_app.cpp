@@ -1,0 +1,232 @@
+#include "app/app_startup.h"
+#include "app/velta_kds_app.h"
+#include "app/velta_locale_notifier.h"
+#include "kds/theme/kds_live_palette.h"
+#include "mesh_client/velta_satellite_client.h"
+#include "support/fake_platform.h"
+#include "ui/velta_sound_cue.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+
+#include <memory>
+
+using velta::KdsPreferencesController;
+using velta::KdsSurfacePalette;
+using velta::SatelliteConnectionState;
+using velta::VeltaKdsApp;
+using velta::VeltaSoundCue;
+
+namespace {
+
+// Every warning or error printed while a test runs (QML binding and type errors among them).
+QStringList g_warnings;
+QtMessageHandler g_previous = nullptr;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
+        g_warnings.append(message);
+    }
+    if (g_previous != nullptr) {
+        g_previous(type, context, message);
+    }
+}
+
+// The real root and its QML in an offscreen window, over in-memory platform layers.
+struct Shell {
+    velta::testing::FakePlatform fake = velta::testing::makeFakePlatformServices();
+    std::unique_ptr<QQuickView> view;
+    VeltaKdsApp* app = nullptr;
+
+    bool start() {
+        view = std::make_unique<QQuickView>();
+        view->resize(1280, 720);
+        app = velta::startVeltaKds(view.get(), fake.services);
+        if (app == nullptr) {
+            return false;
+        }
+        view->show();
+        return QTest::qWaitForWindowExposed(view.get());
+    }
+
+    ~Shell() {
+        if (app != nullptr) {
+            app->dispose();
+        }
+    }
+
+    QQuickItem* item(const char* objectName) const {
+        return view->rootObject()->findChild<QQuickItem*>(QString::fromLatin1(objectName));
+    }
+    QString text(const char* objectName) const {
+        QQuickItem* found = item(objectName);
+        return found != nullptr ? found->property("text").toString() : QStringLiteral("<missing>");
+    }
+    bool shows(const char* objectName) const {
+        QQuickItem* found = item(objectName);
+        return found != nullptr && found->isVisible();
+    }
+};
+
+} // namespace
+
+class TestVeltaKdsApp : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        velta::prepareVeltaApplication();
+        g_previous = qInstallMessageHandler(collectWarnings);
+    }
+
+    void cleanupTestCase() { qInstallMessageHandler(g_previous); }
+
+    void init() {
+        g_warnings.clear();
+        VeltaSoundCue::enabled = false;
+    }
+
+    void cleanup() {
+        if (!g_warnings.isEmpty()) {
+            QFAIL(qPrintable(QStringLiteral("warnings printed:\n") + g_warnings.join(QLatin1Char('\n'))));
+        }
+    }
+
+    void freshStartIsDarkWithSoundInFrenchOnThePairingScreen() {
+        Shell shell;
+        QVERIFY(shell.start());
+        VeltaKdsApp* app = shell.app;
+
+        QVERIFY(!app->preferences()->lightMode());
+        QVERIFY(!app->theme()->isLight());
+        QCOMPARE(shell.view->color(), KdsSurfacePalette::dark().screenBackground());
+        QVERIFY(VeltaSoundCue::enabled);
+        QCOMPARE(app->localeName(), QStringLiteral("fr_FR"));
+        QVERIFY(!app->rightToLeft());
+        QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+        QCOMPARE(shell.view->title(), QStringLiteral("Velta KDS · Écran Cuisine"));
+
+        QVERIFY(app->ownsClient());
+        QVERIFY(!app->showBoard());
+        QVERIFY(shell.shows("velta_pairing_placeholder"));
+        QVERIFY(shell.item("velta_board_placeholder") == nullptr);
+        QCOMPARE(shell.text("velta_pairing_title"), QStringLiteral("Velta KDS"));
+        QCOMPARE(
+            shell.text("velta_pairing_subtitle"),
+            QStringLiteral(
+                "Écran cuisine tactile multi-stations synchronisé en temps réel avec la caisse principale."));
+        QCOMPARE(shell.text("velta_pairing_status"),
+                 velta::ShellPlaceholderModel::statusTextFor(app->client()->connectionState(),
+                                                             app->client()->storeName()));
+        QVERIFY(!shell.shows("velta_pairing_error"));
+        // Reading the defaults wrote nothing.
+        QCOMPARE(shell.fake.preferences->writeCount(KdsPreferencesController::lightModeKey), 0);
+        QCOMPARE(shell.fake.preferences->writeCount(KdsPreferencesController::soundEnabledKey), 0);
+    }
+
+    void storedChoicesApplyFromTheFirstFrame() {
+        Shell shell;
+        shell.fake.preferences->values.insert(KdsPreferencesController::lightModeKey, QStringLiteral("true"));
+        shell.fake.preferences->values.insert(KdsPreferencesController::soundEnabledKey,
+                                              QStringLiteral("false"));
+        shell.fake.preferences->values.insert(velta::VeltaLocaleNotifier::localeKey, QStringLiteral(" AR "));
+        QVERIFY(shell.start());
+        VeltaKdsApp* app = shell.app;
+
+        QVERIFY(app->theme()->isLight());
+        QVERIFY(!app->theme()->isTransitioning());
+        QCOMPARE(shell.view->color(), KdsSurfacePalette::light().screenBackground());
+        QVERIFY(!VeltaSoundCue::enabled);
+        QCOMPARE(app->localeName(), QStringLiteral("ar_MA"));
+        QVERIFY(app->rightToLeft());
+        QCOMPARE(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+        QVERIFY(app->controlCatalogues().contains(QStringLiteral("qtbase_ar")));
+        // The layout is mirrored: text that starts on the left in French starts on the right.
+        QQuickItem* subtitle = shell.item("velta_pairing_subtitle");
+        QVERIFY(subtitle != nullptr);
+        QCOMPARE(subtitle->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignRight));
+        QVERIFY(shell.shows("velta_pairing_placeholder"));
+    }
+
+    void screenFollowsTheConnectionState() {
+        Shell shell;
+        QVERIFY(shell.start());
+        velta::VeltaSatelliteClient* client = shell.app->client();
+
+        client->setConnectionState(SatelliteConnectionState::connected);
+        // Queued: the swap waits for the next loop turn, after what the client published before.
+        QVERIFY(!shell.app->showBoard());
+        QTRY_VERIFY(shell.shows("velta_board_placeholder"));
+        QVERIFY(shell.item("velta_pairing_placeholder") == nullptr);
+        QCOMPARE(shell.text("velta_board_status"), QStringLiteral("Connecté à ") + client->storeName());
+
+        client->setConnectionState(SatelliteConnectionState::revoked);
+        QTRY_VERIFY(shell.shows("velta_pairing_placeholder"));
+        QVERIFY(shell.item("velta_board_placeholder") == nullptr);
+        QCOMPARE(shell.text("velta_pairing_status"), QStringLiteral("Terminal révoqué par la caisse"));
+
+        client->setConnectionState(SatelliteConnectionState::pairingRequired);
+        QTRY_COMPARE(shell.text("velta_pairing_status"), QStringLiteral("Code d'appairage requis"));
+        QVERIFY(!shell.app->showBoard());
+    }
+
+    void themeToggleBlendsTheWholeWindow() {
+        Shell shell;
+        QVERIFY(shell.start());
+        VeltaKdsApp* app = shell.app;
+
+        app->preferences()->toggleLightMode();
+        QVERIFY(app->theme()->isTransitioning());
+        QCOMPARE(shell.fake.preferences->writeCount(KdsPreferencesController::lightModeKey), 1);
+        QTRY_COMPARE(shell.view->color(), KdsSurfacePalette::light().screenBackground());
+        QQuickItem* title = shell.item("velta_pairing_title");
+        QVERIFY(title != nullptr);
+        QCOMPARE(title->property("color").value<QColor>(), KdsSurfacePalette::light().mainInk());
+
+        app->preferences()->toggleLightMode();
+        QTRY_COMPARE(shell.view->color(), KdsSurfacePalette::dark().screenBackground());
+        QCOMPARE(shell.fake.preferences->writeCount(KdsPreferencesController::lightModeKey), 2);
+    }
+
+    // Views take their figures' font from the typography singleton.
+    void typographyIsAvailableToQml() {
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Velta 1.0\n"
+                          "Text { text: \"12:05\"; font: VeltaTypography.tabularFont(22, Font.Bold) }",
+                          QUrl());
+        std::unique_ptr<QObject> text(component.create());
+        QVERIFY2(text != nullptr, qPrintable(component.errorString()));
+        const QFont font = text->property("font").value<QFont>();
+        QCOMPARE(font.pointSizeF(), 22.0);
+        QCOMPARE(font.weight(), QFont::Bold);
+        QCOMPARE(font.families().value(0), QStringLiteral("Noto Sans"));
+    }
+
+    void disposeReleasesEverythingAndIgnoresLateNotifications() {
+        Shell shell;
+        QVERIFY(shell.start());
+        VeltaKdsApp* app = shell.app;
+        velta::VeltaSatelliteClient* client = app->client();
+
+        app->dispose();
+        QVERIFY(app->localeNotifier()->isDisposed());
+        QVERIFY(app->preferences()->isDisposed());
+        QVERIFY(client->isDisposed());
+
+        client->setConnectionState(SatelliteConnectionState::connected);
+        app->preferences()->toggleLightMode();
+        QTest::qWait(50);
+        QVERIFY(!app->showBoard());
+        QVERIFY(!app->theme()->isLight());
+        QVERIFY(shell.shows("velta_pairing_placeholder"));
+        QCOMPARE(shell.fake.preferences->writeCount(KdsPreferencesController::lightModeKey), 0);
+    }
+};
+
+QTEST_MAIN(TestVeltaKdsApp)
+#include "tst_velta_kds_app.moc"

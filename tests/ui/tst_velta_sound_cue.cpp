@@ -1,0 +1,127 @@
+#include "platform/sound_player.h"
+#include "support/fake_platform.h"
+#include "ui/velta_sound_cue.h"
+
+#include <QStringList>
+#include <QTest>
+
+#include <stdexcept>
+
+using velta::VeltaSoundCue;
+using velta::testing::FakeSoundPlayer;
+
+namespace {
+
+// Records the order of the requests; can refuse every one of them like a broken audio stack.
+class RecordingPlayer : public velta::SoundPlayer {
+public:
+    void playAlert() override { record(QStringLiteral("alert")); }
+    void playClick() override { record(QStringLiteral("click")); }
+    void hapticHeavy() override { record(QStringLiteral("haptic")); }
+
+    QStringList calls;
+    bool refuse = false;
+
+private:
+    void record(const QString& call) {
+        calls.append(call);
+        if (refuse) {
+            throw std::runtime_error("no audio device");
+        }
+    }
+};
+
+void playCue(const QString& cue) {
+    if (cue == QLatin1String("alert")) {
+        VeltaSoundCue::alert();
+    } else if (cue == QLatin1String("urgentAlert")) {
+        VeltaSoundCue::urgentAlert();
+    } else {
+        VeltaSoundCue::click();
+    }
+}
+
+} // namespace
+
+class TestVeltaSoundCue : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        _player = std::make_shared<RecordingPlayer>();
+        VeltaSoundCue::setPlayer(_player);
+        VeltaSoundCue::enabled = true;
+    }
+
+    void cleanup() {
+        VeltaSoundCue::setPlayer(nullptr);
+        VeltaSoundCue::enabled = true;
+    }
+
+    void cuesUnderTheSwitch_data() {
+        QTest::addColumn<QString>("cue");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("alert, on") << "alert" << true << QStringList{"alert"};
+        QTest::newRow("urgent alert, on: alert then haptic")
+            << "urgentAlert" << true << QStringList{"alert", "haptic"};
+        QTest::newRow("click, on: once") << "click" << true << QStringList{"click"};
+        QTest::newRow("alert, off") << "alert" << false << QStringList{};
+        QTest::newRow("urgent alert, off: no haptic either") << "urgentAlert" << false << QStringList{};
+        QTest::newRow("click, off") << "click" << false << QStringList{};
+    }
+
+    void cuesUnderTheSwitch() {
+        QFETCH(QString, cue);
+        QFETCH(bool, enabled);
+        QFETCH(QStringList, expected);
+        VeltaSoundCue::enabled = enabled;
+        playCue(cue);
+        QCOMPARE(_player->calls, expected);
+    }
+
+    void refusedCuesNeverReachTheCaller_data() {
+        QTest::addColumn<QString>("cue");
+        QTest::newRow("alert") << "alert";
+        QTest::newRow("urgentAlert") << "urgentAlert";
+        QTest::newRow("click") << "click";
+    }
+
+    void refusedCuesNeverReachTheCaller() {
+        QFETCH(QString, cue);
+        _player->refuse = true;
+        playCue(cue);
+        // The haptic is still asked for after a refused alert.
+        if (cue == QLatin1String("urgentAlert")) {
+            QCOMPARE(_player->calls, (QStringList{"alert", "haptic"}));
+        }
+    }
+
+    void withoutPlayerEveryCueIsSilent() {
+        VeltaSoundCue::setPlayer(nullptr);
+        VeltaSoundCue::alert();
+        VeltaSoundCue::urgentAlert();
+        VeltaSoundCue::click();
+        QVERIFY(_player->calls.isEmpty());
+    }
+
+    // Sound off, a ticket arrives: silence; sound back on, the switch's own click plays once.
+    void switchingSoundBackOnPlaysOneClick() {
+        auto fake = std::make_shared<FakeSoundPlayer>();
+        VeltaSoundCue::setPlayer(fake);
+        VeltaSoundCue::enabled = false;
+        VeltaSoundCue::urgentAlert();
+        VeltaSoundCue::enabled = true;
+        VeltaSoundCue::click();
+        QCOMPARE(fake->alerts, 0);
+        QCOMPARE(fake->haptics, 0);
+        QCOMPARE(fake->clicks, 1);
+    }
+
+private:
+    std::shared_ptr<RecordingPlayer> _player;
+};
+
+QTEST_GUILESS_MAIN(TestVeltaSoundCue)
+#include "tst_velta_sound_cue.moc"
