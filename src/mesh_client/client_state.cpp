@@ -166,6 +166,18 @@ QCoro::Task<void> VeltaSatelliteClient::init() {
         co_return;
     }
     _safeNotifyListeners();
+
+    // Back to the remembered master register while the stored lease holds; otherwise look for one. An
+    // attempt that ends in pairing or revocation waits for the user instead.
+    const QPointer<VeltaSatelliteClient> self(this);
+    const QString rememberedIp = trimmedOrEmpty(_masterIp);
+    if (_lease.has_value() && _lease->isValidAt(now()) && !rememberedIp.isEmpty()) {
+        const bool connected = co_await connectToMaster(rememberedIp, _masterPort);
+        if (!self || connected || _disposed || _connectionState != SatelliteConnectionState::disconnected) {
+            co_return;
+        }
+    }
+    co_await startDiscovery();
 }
 
 // Identity, settings and lease, in that order. A store failure ends the load; what was read stays.

@@ -2,16 +2,237 @@
 
 #include "mesh_client/velta_satellite_client.h"
 
+#include "core/models/json_readers.h"
+
+#include <QDebug>
+#include <QWebSocket>
+
+#include <exception>
+#include <stdexcept>
+#include <string_view>
+
 namespace velta {
 
-void VeltaSatelliteClient::_handleWsMessage(const QString&) {}
+namespace jr = json_readers;
+namespace bj = boost::json;
 
-QCoro::Task<void> VeltaSatelliteClient::_applySessionRevoked(boost::json::object) {
-    co_return;
+namespace {
+
+void logLine(const QString& text) {
+    qDebug().noquote() << QStringLiteral("[VeltaSatelliteClient] ") + text;
 }
 
-QCoro::Task<void> VeltaSatelliteClient::_applyLeaseRefreshed(boost::json::object) {
-    co_return;
+const QString kDefaultRevocationMessage =
+    QStringLiteral("Session révoquée par la caisse principale Velta POS.");
+
+} // namespace
+
+void VeltaSatelliteClient::_handleWsMessage(const QString& message) {
+    if (_disposed) {
+        return;
+    }
+    try {
+        const QByteArray utf8 = message.toUtf8();
+        boost::system::error_code parseError;
+        const bj::value envelope =
+            bj::parse(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), parseError);
+        if (parseError) {
+            throw std::runtime_error("invalid JSON: " + parseError.message());
+        }
+        const bj::object* fields = envelope.if_object();
+        if (fields == nullptr) {
+            return;
+        }
+        const std::optional<QString> eventText = jr::readOptionalText(*fields, "event");
+        const QString event = eventText.value_or(QString()).trimmed();
+        if (event.isEmpty()) {
+            return;
+        }
+        static const bj::value kNoPayload;
+        const bj::value* found = jr::find(*fields, "payload");
+        const bj::value& payload = found != nullptr ? *found : kNoPayload;
+        const bj::object* payloadObject = payload.if_object();
+
+        // The rows in the order they are tested; the first name that matches decides.
+        if (event == u"PONG") {
+            _lastPongAt = now();
+            return;
+        }
+        if (event == u"PING") {
+            if (_ws != nullptr && _ws->state() == QAbstractSocket::ConnectedState) {
+                _ws->sendTextMessage(QStringLiteral(R"({"event":"PONG"})"));
+            }
+            return;
+        }
+
+        // Rows whose handler changes the store and is followed by a notification. An object row runs
+        // its handler only for a JSON object payload; the dining-room and modifier rows take any value.
+        bool applied = false;
+        if (event == u"SNAPSHOT_SYNC") {
+            if (payloadObject != nullptr) {
+                _applySnapshot(*payloadObject);
+                applied = true;
+            }
+        } else if (event == u"TABLE_UPDATED") {
+            applied = _applyTableUpdated(payload);
+        } else if (event == u"OPEN_TAB_UPDATED") {
+            applied = payloadObject != nullptr && _upsertOpenTab(*payloadObject);
+        } else if (event == u"OPEN_TAB_DELETED") {
+            applied = payloadObject != nullptr && _deleteOpenTab(*payloadObject);
+        } else if (event == u"MODIFIERS_UPDATED") {
+            applied = _applyModifiersUpdated(payload);
+        } else if (event == u"KITCHEN_ORDER_NEW") {
+            if (payloadObject != nullptr) {
+                _applyKitchenOrderNew(*payloadObject);
+                applied = true;
+            }
+        } else if (event == u"KITCHEN_ORDER_BUMPED") {
+            if (payloadObject != nullptr) {
+                _applyKitchenOrderBumped(*payloadObject);
+                applied = true;
+            }
+        } else if (event == u"KITCHEN_ITEM_TOGGLED") {
+            if (payloadObject != nullptr) {
+                _applyKitchenItemToggled(*payloadObject);
+                applied = true;
+            }
+        } else if (event == u"KITCHEN_ORDER_RECALLED") {
+            if (payloadObject != nullptr) {
+                _applyKitchenOrderRecalled(*payloadObject);
+                applied = true;
+            }
+        } else if (event == u"ORDER_CALLING_UPDATE") {
+            applied = _applyOrderCallingUpdate(payload);
+        } else if (event == u"STOCK_UPDATED") {
+            applied = payloadObject != nullptr && _applyStockUpdated(*payloadObject);
+        } else if (event == u"PRODUCT_86_UPDATED") {
+            applied = payloadObject != nullptr && _applyProduct86Updated(*payloadObject);
+        } else if (event == u"VISUAL_IDENTITY_UPDATED") {
+            applied = payloadObject != nullptr && _applyVisualIdentityUpdated(*payloadObject);
+        } else if (event == u"BILLIARD_UPDATED") {
+            applied = _applyBilliardUpdated(payload);
+        } else if (event == u"WAITER_TABLE_READY_ALERT") {
+            applied = payloadObject != nullptr && _applyWaiterTableReadyAlert(*payloadObject);
+        } else if (event == u"LEASE_REFRESHED") {
+            // Runs on by itself and notifies when it is done; the next message may come first.
+            if (payloadObject != nullptr) {
+                _applyLeaseRefreshed(*payloadObject);
+            }
+            return;
+        } else if (event == u"SESSION_REVOKED") {
+            _applySessionRevoked(payloadObject != nullptr ? *payloadObject : bj::object());
+            return;
+        } else {
+            return; // an event this display does not know
+        }
+        if (applied) {
+            _safeNotifyListeners();
+        }
+    } catch (const std::exception& error) {
+        // What a handler changed before it failed stays; nobody is told about it.
+        logLine(QStringLiteral("Failed parsing WS message: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+QCoro::Task<void> VeltaSatelliteClient::_applySessionRevoked(boost::json::object payload) {
+    const std::optional<QString> targetText = jr::readOptionalText(payload, "device_id");
+    const QString target = targetText.value_or(QString()).trimmed();
+    if (!target.isEmpty() && target != _deviceId) {
+        co_return; // another display's session
+    }
+    std::optional<QString> reason = jr::readOptionalText(payload, "reason");
+    if (!reason.has_value()) {
+        reason = jr::readOptionalText(payload, "message");
+    }
+    QString message = reason.value_or(QString()).trimmed();
+    if (message.isEmpty()) {
+        message = kDefaultRevocationMessage;
+    }
+
+    _cancelReconnectTimer();
+    _connectionState = SatelliteConnectionState::revoked;
+    _lastErrorCode = QStringLiteral("DEVICE_REVOKED");
+    _lastErrorMessage = message;
+    _lease.reset();
+    _leaseToken.reset();
+
+    co_await _closeWebSocketOnly();
+    // Even when the client is being disposed meanwhile, a revoked token must not stay in the store to
+    // be presented again at the next start.
+    co_await _clearPersistedLease();
+    if (_disposed) {
+        co_return;
+    }
+    _publishSessionRevoked(message);
+    _safeNotifyListeners();
+}
+
+QCoro::Task<void> VeltaSatelliteClient::_applyLeaseRefreshed(boost::json::object payload) {
+    if (_disposed) {
+        co_return;
+    }
+    const QString tokenText = jr::readOptionalText(payload, "lease_token").value_or(QString()).trimmed();
+    std::optional<LanLeaseToken> refreshed;
+    const bj::value* leaseValue = jr::find(payload, "lease");
+    if (leaseValue != nullptr && leaseValue->is_object()) {
+        refreshed = LanLeaseToken::fromJson(leaseValue->get_object());
+    } else if (!tokenText.isEmpty()) {
+        refreshed = LanLeaseToken::decodeToken(tokenText);
+    }
+    if (!refreshed.has_value()) {
+        co_return;
+    }
+    _leaseToken = tokenText.isEmpty() ? refreshed->encodeToken() : tokenText;
+    _lease = std::move(refreshed);
+    co_await _persistConnectionState();
+    if (_disposed) {
+        co_return;
+    }
+    _safeNotifyListeners();
+}
+
+// Handlers of the events that change the dining room, the catalogue, the order calling and the
+// identity. They recognise their event but apply nothing yet, so the dispatch drops the payload and
+// notifies nobody.
+
+bool VeltaSatelliteClient::_applyTableUpdated(const boost::json::value&) {
+    return false;
+}
+
+bool VeltaSatelliteClient::_upsertOpenTab(const boost::json::object&) {
+    return false;
+}
+
+bool VeltaSatelliteClient::_deleteOpenTab(const boost::json::object&) {
+    return false;
+}
+
+bool VeltaSatelliteClient::_applyModifiersUpdated(const boost::json::value&) {
+    return false;
+}
+
+bool VeltaSatelliteClient::_applyOrderCallingUpdate(const boost::json::value&) {
+    return false;
+}
+
+bool VeltaSatelliteClient::_applyStockUpdated(const boost::json::object&) {
+    return false;
+}
+
+bool VeltaSatelliteClient::_applyProduct86Updated(const boost::json::object&) {
+    return false;
+}
+
+bool VeltaSatelliteClient::_applyVisualIdentityUpdated(const boost::json::object&) {
+    return false;
+}
+
+bool VeltaSatelliteClient::_applyBilliardUpdated(const boost::json::value&) {
+    return false;
+}
+
+bool VeltaSatelliteClient::_applyWaiterTableReadyAlert(const boost::json::object&) {
+    return false;
 }
 
 } // namespace velta

@@ -1,30 +1,364 @@
 // Kitchen ticket events: new, bumped, recalled and toggled tickets, and the two views of the board.
+//
+// None of these operations notifies the listeners: the caller does, once the operation returned. Each
+// parses what it needs before it touches the store, so a ticket that fails to parse leaves the list as
+// it was.
 
 #include "mesh_client/velta_satellite_client.h"
 
+#include "core/models/json_readers.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <utility>
+
 namespace velta {
 
+namespace jr = json_readers;
+namespace bj = boost::json;
+
+namespace {
+
+constexpr std::string_view kOrder = "order";
+constexpr std::string_view kDeletedOrderId = "deleted_order_id";
+constexpr std::string_view kItemId = "item_id";
+constexpr std::string_view kOrderId = "order_id";
+constexpr std::string_view kStatus = "status";
+constexpr std::string_view kStation = "station";
+constexpr std::string_view kOrderStatus = "order_status";
+
+// Trimmed text form of a payload value; empty when the key is missing or null.
+QString trimmedText(const bj::object& payload, std::string_view key) {
+    const bj::value* value = jr::find(payload, key);
+    if (jr::isAbsent(value)) {
+        return {};
+    }
+    return jr::textForm(*value).trimmed();
+}
+
+const bj::object* objectMember(const bj::object& payload, std::string_view key) {
+    const bj::value* value = jr::find(payload, key);
+    return value != nullptr ? value->if_object() : nullptr;
+}
+
+bool isFinished(KitchenStatus status) {
+    return status == KitchenStatus::served || status == KitchenStatus::cancelled;
+}
+
+// A station named by a bump: none when blank or "all" in any letter case. What the words then read as
+// may still be `all` ("toutes"), which concerns every line like no station at all.
+std::optional<KitchenStation> specificStation(const QString& text) {
+    if (text.isEmpty() || text.compare(QLatin1String("all"), Qt::CaseInsensitive) == 0) {
+        return std::nullopt;
+    }
+    const KitchenStation station = kitchenStationFromString(text);
+    if (station == KitchenStation::all) {
+        return std::nullopt;
+    }
+    return station;
+}
+
+bool hasLineAt(const KitchenOrder& order, KitchenStation station) {
+    return std::any_of(order.items.cbegin(), order.items.cend(),
+                       [station](const KitchenOrderItem& item) { return item.station == station; });
+}
+
+// A ticket without a creation time of its own is timed at its arrival. The clock is read only then:
+// reading the local time is a good part of what applying an event costs.
+template <typename Now> KitchenOrder parseTicket(const bj::object& map, Now now) {
+    KitchenOrder order = KitchenOrder::fromMap(map, QDateTime());
+    if (!order.createdAt.isValid()) {
+        order.createdAt = now();
+    }
+    return order;
+}
+
+// Oldest first, or newest first; the board's two views.
+QList<KitchenOrder> sortedByCreation(QList<KitchenOrder> orders, bool newestFirst) {
+    std::stable_sort(orders.begin(), orders.end(),
+                     [newestFirst](const KitchenOrder& a, const KitchenOrder& b) {
+                         return newestFirst ? b.createdAt < a.createdAt : a.createdAt < b.createdAt;
+                     });
+    return orders;
+}
+
+} // namespace
+
 QList<KitchenOrder> VeltaSatelliteClient::activeKitchenOrders() const {
-    return {};
+    QList<KitchenOrder> active;
+    for (const KitchenOrder& order : _kitchenOrders) {
+        if (!isFinished(order.status)) {
+            active.append(order);
+        }
+    }
+    return sortedByCreation(std::move(active), false);
 }
 
 QList<KitchenOrder> VeltaSatelliteClient::completedKitchenOrders() const {
-    return {};
+    QList<KitchenOrder> completed;
+    for (const KitchenOrder& order : _kitchenOrders) {
+        if (isFinished(order.status)) {
+            completed.append(order);
+        }
+    }
+    return sortedByCreation(std::move(completed), true);
 }
 
-void VeltaSatelliteClient::_applyKitchenOrderNew(const boost::json::object&) {}
+qsizetype VeltaSatelliteClient::_indexOfKitchenOrder(const QString& id) const {
+    for (qsizetype i = 0; i < _kitchenOrders.size(); ++i) {
+        if (_kitchenOrders.at(i).id == id) {
+            return i;
+        }
+    }
+    return -1;
+}
 
-void VeltaSatelliteClient::_applyKitchenOrderBumped(const boost::json::object&) {}
+// The stored list is implicitly shared with every copy handed out: writing to it detaches it first
+// when anyone else still holds it, so a holder keeps the list it was given, exactly as if a new list
+// had replaced the stored one. Unshared, the write costs one ticket instead of a copy of the whole list.
+void VeltaSatelliteClient::_storeKitchenOrder(qsizetype index, KitchenOrder order) {
+    if (index < 0) {
+        _kitchenOrders.append(std::move(order));
+    } else {
+        _kitchenOrders[index] = std::move(order);
+    }
+}
 
-void VeltaSatelliteClient::_applyKitchenOrderRecalled(const boost::json::object&) {}
+void VeltaSatelliteClient::_forgetReadyTableOf(const KitchenOrder& order) {
+    if (isFinished(order.status) && order.tableId.has_value()) {
+        _readyTableIds.remove(order.tableId->trimmed());
+    }
+}
 
-void VeltaSatelliteClient::_applyKitchenItemToggled(const boost::json::object&) {}
+void VeltaSatelliteClient::_applyKitchenOrderNew(const bj::object& payload) {
+    const bj::object* inner = objectMember(payload, kOrder);
+    KitchenOrder order = parseTicket(inner != nullptr ? *inner : payload, [this] { return now(); });
+    const QString key = order.id.trimmed();
+    if (key.isEmpty()) {
+        return;
+    }
+    // The master register may resend a ticket with blanks around its id: it is still the same ticket.
+    const auto sameKey = [&key](const KitchenOrder& stored) {
+        return QStringView(stored.id).trimmed() == key;
+    };
+    const auto found = std::find_if(_kitchenOrders.cbegin(), _kitchenOrders.cend(), sameKey);
 
-void VeltaSatelliteClient::_replaceOrderAndNotifyReady(KitchenOrder, bool) {}
+    if (found == _kitchenOrders.cend()) {
+        _storeKitchenOrder(-1, order);
+        _publishNewKitchenOrder(order);
+        if (order.status == KitchenStatus::ready) {
+            _publishOrderReady(order);
+        }
+        return;
+    }
 
-KitchenStatus VeltaSatelliteClient::_deriveOrderStatusFromItems(const QList<KitchenOrderItem>&,
+    const qsizetype index = found - _kitchenOrders.cbegin();
+    const bool wasReady = found->status == KitchenStatus::ready;
+    // A resend without lines is a header update: the lines already known stay on the ticket.
+    if (order.items.isEmpty() && !found->items.isEmpty()) {
+        order = order.copyWith(std::nullopt, found->items);
+    }
+    const bool hasLaterDuplicate = std::any_of(found + 1, _kitchenOrders.cend(), sameKey);
+    if (hasLaterDuplicate) {
+        // Duplicates are dropped; the first position wins.
+        QList<KitchenOrder> next;
+        next.reserve(_kitchenOrders.size());
+        for (qsizetype i = 0; i < _kitchenOrders.size(); ++i) {
+            if (i == index) {
+                next.append(order);
+            } else if (i < index || !sameKey(_kitchenOrders.at(i))) {
+                next.append(_kitchenOrders.at(i));
+            }
+        }
+        _kitchenOrders = std::move(next);
+    } else {
+        _storeKitchenOrder(index, order);
+    }
+    if (order.status == KitchenStatus::ready && !wasReady) {
+        _publishOrderReady(order);
+    }
+}
+
+void VeltaSatelliteClient::_applyKitchenOrderBumped(const bj::object& payload) {
+    const QString deletedId = trimmedText(payload, kDeletedOrderId);
+    if (!deletedId.isEmpty()) {
+        if (_indexOfKitchenOrder(deletedId) >= 0) {
+            _kitchenOrders.removeIf(
+                [&deletedId](const KitchenOrder& stored) { return stored.id == deletedId; });
+        }
+        return;
+    }
+
+    if (const bj::object* full = objectMember(payload, kOrder)) {
+        _replaceOrderAndNotifyReady(parseTicket(*full, [this] { return now(); }));
+        return;
+    }
+
+    const QString itemId = trimmedText(payload, kItemId);
+    const QString statusText = trimmedText(payload, kStatus);
+    if (!itemId.isEmpty() && !statusText.isEmpty()) {
+        _applyKitchenItemToggled(payload);
+        return;
+    }
+
+    const QString orderId = trimmedText(payload, kOrderId);
+    if (orderId.isEmpty() || statusText.isEmpty()) {
+        return;
+    }
+    const KitchenStatus lineStatus = kitchenStatusFromString(statusText);
+    const std::optional<KitchenStation> station = specificStation(trimmedText(payload, kStation));
+
+    const qsizetype index = _indexOfKitchenOrder(orderId);
+    if (index < 0) {
+        return;
+    }
+    const KitchenOrder& previous = _kitchenOrders.at(index);
+    if (station.has_value() && !previous.items.isEmpty() && !hasLineAt(previous, *station) &&
+        previous.resolvedStation() != *station) {
+        return; // the bump is for another station's ticket
+    }
+
+    const std::optional<QDateTime> preparedNow =
+        lineStatus == KitchenStatus::ready ? std::optional<QDateTime>(now()) : std::nullopt;
+    QList<KitchenOrderItem> lines;
+    lines.reserve(previous.items.size());
+    for (const KitchenOrderItem& item : previous.items) {
+        if (station.has_value() && item.station != *station) {
+            lines.append(item);
+        } else {
+            lines.append(item.copyWith(lineStatus, preparedNow));
+        }
+    }
+
+    const QString orderStatusText = trimmedText(payload, kOrderStatus);
+    KitchenStatus ticketStatus = lineStatus;
+    if (!orderStatusText.isEmpty()) {
+        ticketStatus = kitchenStatusFromString(orderStatusText);
+    } else if (station.has_value()) {
+        ticketStatus = _deriveOrderStatusFromItems(lines, previous.status);
+    }
+
+    const bool wasReady = previous.status == KitchenStatus::ready;
+    KitchenOrder updated = previous.copyWith(ticketStatus, std::move(lines));
+    _storeKitchenOrder(index, updated);
+    _forgetReadyTableOf(updated);
+    if (!wasReady && updated.status == KitchenStatus::ready) {
+        _publishOrderReady(std::move(updated));
+    }
+}
+
+void VeltaSatelliteClient::_applyKitchenOrderRecalled(const bj::object& payload) {
+    if (const bj::object* full = objectMember(payload, kOrder)) {
+        _replaceOrderAndNotifyReady(parseTicket(*full, [this] { return now(); }));
+        return;
+    }
+    const QString orderId = trimmedText(payload, kOrderId);
+    if (orderId.isEmpty()) {
+        return;
+    }
+    const bj::value* statusValue = jr::find(payload, kStatus);
+    const KitchenStatus status = jr::isAbsent(statusValue)
+                                     ? KitchenStatus::preparing
+                                     : kitchenStatusFromString(jr::textForm(*statusValue));
+    const qsizetype index = _indexOfKitchenOrder(orderId);
+    if (index < 0) {
+        return;
+    }
+    const KitchenOrder& previous = _kitchenOrders.at(index);
+    QList<KitchenOrderItem> lines;
+    lines.reserve(previous.items.size());
+    for (const KitchenOrderItem& item : previous.items) {
+        lines.append(item.copyWith(status));
+    }
+    _storeKitchenOrder(index, previous.copyWith(status, std::move(lines)));
+}
+
+void VeltaSatelliteClient::_applyKitchenItemToggled(const bj::object& payload) {
+    const QString itemId = trimmedText(payload, kItemId);
+    const QString statusText = trimmedText(payload, kStatus);
+    if (itemId.isEmpty() || statusText.isEmpty()) {
+        return;
+    }
+    const QString orderId = trimmedText(payload, kOrderId);
+
+    qsizetype orderIndex = -1;
+    qsizetype lineIndex = -1;
+    for (qsizetype i = 0; i < _kitchenOrders.size() && orderIndex < 0; ++i) {
+        const KitchenOrder& candidate = _kitchenOrders.at(i);
+        if (!orderId.isEmpty() && candidate.id != orderId) {
+            continue;
+        }
+        for (qsizetype j = 0; j < candidate.items.size(); ++j) {
+            if (candidate.items.at(j).id == itemId) {
+                orderIndex = i;
+                lineIndex = j;
+                break;
+            }
+        }
+    }
+    if (orderIndex < 0) {
+        return;
+    }
+
+    const KitchenOrder& previous = _kitchenOrders.at(orderIndex);
+    const KitchenStatus lineStatus = kitchenStatusFromString(statusText);
+    QList<KitchenOrderItem> lines = previous.items;
+    lines[lineIndex] = lines.at(lineIndex).copyWith(
+        lineStatus, lineStatus == KitchenStatus::ready ? std::optional<QDateTime>(now()) : std::nullopt);
+
+    const QString orderStatusText = trimmedText(payload, kOrderStatus);
+    const KitchenStatus ticketStatus = orderStatusText.isEmpty()
+                                           ? _deriveOrderStatusFromItems(lines, previous.status)
+                                           : kitchenStatusFromString(orderStatusText);
+    const bool wasReady = previous.status == KitchenStatus::ready;
+    KitchenOrder updated = previous.copyWith(ticketStatus, std::move(lines));
+    _storeKitchenOrder(orderIndex, updated);
+    if (!wasReady && updated.status == KitchenStatus::ready) {
+        _publishOrderReady(std::move(updated));
+    }
+}
+
+void VeltaSatelliteClient::_replaceOrderAndNotifyReady(KitchenOrder order, bool forceEmitReady) {
+    if (order.id.isEmpty()) {
+        return;
+    }
+    const qsizetype index = _indexOfKitchenOrder(order.id);
+    const bool replacedReady = index >= 0 && _kitchenOrders.at(index).status == KitchenStatus::ready;
+    _storeKitchenOrder(index, order);
+    _forgetReadyTableOf(order);
+    if (forceEmitReady || (order.status == KitchenStatus::ready && !replacedReady)) {
+        _publishOrderReady(std::move(order));
+    }
+}
+
+KitchenStatus VeltaSatelliteClient::_deriveOrderStatusFromItems(const QList<KitchenOrderItem>& items,
                                                                 KitchenStatus fallback) {
-    return fallback;
+    bool any = false;
+    bool allServed = true;
+    bool allReadyOrServed = true;
+    bool anyStarted = false;
+    for (const KitchenOrderItem& item : items) {
+        if (item.status == KitchenStatus::cancelled) {
+            continue;
+        }
+        any = true;
+        allServed = allServed && item.status == KitchenStatus::served;
+        allReadyOrServed =
+            allReadyOrServed && (item.status == KitchenStatus::ready || item.status == KitchenStatus::served);
+        anyStarted = anyStarted || item.status == KitchenStatus::preparing ||
+                     item.status == KitchenStatus::ready || item.status == KitchenStatus::served;
+    }
+    if (!any) {
+        return fallback;
+    }
+    if (allServed) {
+        return KitchenStatus::served;
+    }
+    if (allReadyOrServed) {
+        return KitchenStatus::ready;
+    }
+    return anyStarted ? KitchenStatus::preparing : fallback;
 }
 
 } // namespace velta

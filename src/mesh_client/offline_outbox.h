@@ -31,4 +31,12 @@ inline constexpr char kOfflineOutboxKey[] = "velta_satellite_outbox_v1";
 // Local time as the ISO 8601 text the outbox and the live channel use: no zone designator.
 QString localIsoText(const QDateTime& time);
 
+// The rules a write's answer is read by, shared by the writes and the outbox replay.
+// "error_code", else "code": text form, trimmed, upper-cased; empty when neither is present.
+QString writeRejectionCode(const boost::json::object& answer);
+// A refusal code that makes a 401/403 an authentication problem ("MISSING_TOKEN", "INVALID_LEASE", ...).
+bool isAuthRejectionCode(const QString& upperCaseCode);
+// Accepted only when "success" is exactly the boolean true.
+bool isAcceptedWriteResult(const boost::json::object& result);
+
 } // namespace velta

@@ -1,13 +1,345 @@
 // Snapshot application and refresh.
+//
+// A snapshot is folded in step by step, in a fixed order. A step that fails (a record that does not
+// parse, a number key holding text) throws: the steps before it stay applied, the later ones do not
+// run, and the caller logs the failure. A key whose value has the wrong shape counts as absent.
 
 #include "mesh_client/velta_satellite_client.h"
 
+#include "core/models/catalogue_combo.h"
+#include "core/models/json_readers.h"
+#include "core/utils/velta_currency.h"
+
+#include <QDebug>
+#include <QUrl>
+#include <QWebSocket>
+
+#include <algorithm>
+#include <exception>
+#include <string_view>
+
 namespace velta {
 
-QCoro::Task<void> VeltaSatelliteClient::refreshSnapshot() {
-    co_return;
+namespace jr = json_readers;
+namespace bj = boost::json;
+
+namespace {
+
+void logLine(const QString& text) {
+    qDebug().noquote() << QStringLiteral("[VeltaSatelliteClient] ") + text;
 }
 
-void VeltaSatelliteClient::_applySnapshot(const boost::json::object&) {}
+constexpr int kWarningMinutesCap = 120;
+constexpr int kUrgentMinutesCap = 240;
+
+bool contains(const bj::object& snapshot, std::string_view key) {
+    return jr::find(snapshot, key) != nullptr;
+}
+
+// "An array of objects": its object elements in order; none when the value is not an array.
+const bj::array* arrayMember(const bj::object& snapshot, std::string_view key) {
+    const bj::value* value = jr::find(snapshot, key);
+    return value != nullptr ? value->if_array() : nullptr;
+}
+
+template <typename Visit> void forEachObject(const bj::array& array, Visit visit) {
+    for (const bj::value& element : array) {
+        if (const bj::object* object = element.if_object()) {
+            visit(*object);
+        }
+    }
+}
+
+QString trimmedText(const bj::object& snapshot, std::string_view key) {
+    return jr::readOptionalText(snapshot, key).value_or(QString()).trimmed();
+}
+
+// Local time with milliseconds and no zone designator, the form the master register expects.
+QString localTimestamp(const QDateTime& time) {
+    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
+}
+
+} // namespace
+
+void VeltaSatelliteClient::_applySnapshot(const bj::object& snapshot) {
+    _applySnapshotTime();
+    _applySnapshotStoreName(snapshot);
+    _applySnapshotCurrency(snapshot);
+    _readSnapshotKioskFlags(snapshot);
+    _applySnapshotWarningMinutes(snapshot);
+    _applySnapshotUrgentMinutes(snapshot);
+    _applySnapshotPaidBadge(snapshot);
+    _applySnapshotTableAccess(snapshot);
+    _applySnapshotWaiterPay(snapshot);
+    _readSnapshotKioskResetSeconds(snapshot);
+    _applySnapshotStandbyUrl(snapshot);
+    _applySnapshotVisualIdentity(snapshot);
+    _applySnapshotFloors(snapshot);
+    _applySnapshotTables(snapshot);
+    _applySnapshotProducts(snapshot);
+    _applySnapshotCategories(snapshot);
+    _applySnapshotModifierGroups(snapshot);
+    _applySnapshotKitchenOrders(snapshot);
+    _applySnapshotOpenTabs(snapshot);
+    _applySnapshotOpenTableVersions(snapshot);
+    _applySnapshotBilliardSessions(snapshot);
+    _readSnapshotComboMenus(snapshot);
+    _readSnapshotPricingRules(snapshot);
+    _applySnapshotMediaManifest(snapshot);
+}
+
+// Recorded even when the snapshot holds nothing: the network dialog shows when the last one came.
+void VeltaSatelliteClient::_applySnapshotTime() {
+    _lastSnapshotAt = now();
+}
+
+void VeltaSatelliteClient::_applySnapshotStoreName(const bj::object& snapshot) {
+    const QString name = trimmedText(snapshot, "store_name");
+    if (!name.isEmpty()) {
+        _storeName = name;
+    }
+}
+
+void VeltaSatelliteClient::_applySnapshotCurrency(const bj::object& snapshot) {
+    const QString symbol = trimmedText(snapshot, "currency_symbol");
+    if (!symbol.isEmpty()) {
+        _currencySymbol = symbol;
+        VeltaCurrency::setCurrentSymbol(symbol);
+    }
+}
+
+// The kiosk settings concern the master register's kiosks; the display reads past them.
+void VeltaSatelliteClient::_readSnapshotKioskFlags(const bj::object& snapshot) {
+    for (const std::string_view key :
+         {"kiosk_tpe_enabled", "kiosk_allow_counter_pay", "kiosk_require_tent_number"}) {
+        static_cast<void>(jr::readTruth(snapshot, key));
+    }
+}
+
+void VeltaSatelliteClient::_applySnapshotWarningMinutes(const bj::object& snapshot) {
+    const std::optional<std::int64_t> minutes =
+        jr::readOptionalIntegerNumber(snapshot, "kds_warning_minutes");
+    if (minutes.has_value() && *minutes > 0) {
+        _kdsWarningMinutes = static_cast<int>(std::min<std::int64_t>(*minutes, kWarningMinutesCap));
+    }
+}
+
+// Never below the warning threshold, which the step before may just have raised.
+void VeltaSatelliteClient::_applySnapshotUrgentMinutes(const bj::object& snapshot) {
+    const std::optional<std::int64_t> minutes = jr::readOptionalIntegerNumber(snapshot, "kds_urgent_minutes");
+    if (minutes.has_value() && *minutes > 0) {
+        const std::int64_t capped = std::min<std::int64_t>(*minutes, kUrgentMinutesCap);
+        _kdsUrgentMinutes = static_cast<int>(std::max<std::int64_t>(capped, _kdsWarningMinutes));
+    }
+}
+
+// Present, even as null, decides: null is false.
+void VeltaSatelliteClient::_applySnapshotPaidBadge(const bj::object& snapshot) {
+    if (contains(snapshot, "show_paid_badge_on_kds")) {
+        _showPaidBadgeOnKds = jr::readTruth(snapshot, "show_paid_badge_on_kds");
+    }
+}
+
+void VeltaSatelliteClient::_applySnapshotTableAccess(const bj::object&) {}
+
+void VeltaSatelliteClient::_applySnapshotWaiterPay(const bj::object&) {}
+
+// Not kept, but a value that is not a number is still the master register's error.
+void VeltaSatelliteClient::_readSnapshotKioskResetSeconds(const bj::object& snapshot) {
+    static_cast<void>(jr::readOptionalNumber(snapshot, "kiosk_auto_reset_seconds"));
+}
+
+// The standby master register that failover tries. A new address replaces the previous one in the
+// failover list; null forgets it.
+void VeltaSatelliteClient::_applySnapshotStandbyUrl(const bj::object& snapshot) {
+    if (!contains(snapshot, "standby_secondary_host_url")) {
+        return;
+    }
+    const std::optional<QString> standby =
+        _normalizeFailoverUrl(jr::readOptionalText(snapshot, "standby_secondary_host_url"));
+    if (_standbyUrl.has_value() && _standbyUrl != standby) {
+        _failoverUrls.removeAll(*_standbyUrl);
+    }
+    _standbyUrl = standby;
+    if (standby.has_value() && !_failoverUrls.contains(*standby)) {
+        _failoverUrls.append(*standby);
+    }
+}
+
+void VeltaSatelliteClient::_applySnapshotVisualIdentity(const bj::object&) {}
+
+void VeltaSatelliteClient::_applySnapshotFloors(const bj::object&) {}
+
+void VeltaSatelliteClient::_applySnapshotTables(const bj::object&) {}
+
+void VeltaSatelliteClient::_applySnapshotProducts(const bj::object& snapshot) {
+    const bj::array* products = arrayMember(snapshot, "products");
+    if (products == nullptr) {
+        return;
+    }
+    QList<Product> parsed;
+    parsed.reserve(static_cast<qsizetype>(products->size()));
+    forEachObject(*products, [&parsed](const bj::object& map) { parsed.append(Product::fromMap(map)); });
+    _products = std::move(parsed);
+}
+
+void VeltaSatelliteClient::_applySnapshotCategories(const bj::object& snapshot) {
+    const bj::array* categories = arrayMember(snapshot, "categories");
+    if (categories == nullptr) {
+        // Without a category list the names come from the products, once.
+        if (_categoryNames.isEmpty() && !_products.isEmpty()) {
+            QStringList names;
+            for (const Product& product : _products) {
+                const QString name = product.category.trimmed();
+                if (!name.isEmpty() && !names.contains(name)) {
+                    names.append(name);
+                }
+            }
+            _categoryNames = std::move(names);
+        }
+        return;
+    }
+
+    QStringList names;
+    QList<PosCategory> parsed;
+    for (const bj::value& element : *categories) {
+        if (element.is_string()) {
+            const QString name = jr::toQString(element.get_string()).trimmed();
+            if (!name.isEmpty() && !names.contains(name)) {
+                names.append(name);
+            }
+        } else if (const bj::object* object = element.if_object()) {
+            parsed.append(PosCategory::fromMap(*object));
+        }
+    }
+    if (!parsed.isEmpty()) {
+        std::stable_sort(parsed.begin(), parsed.end(), [](const PosCategory& a, const PosCategory& b) {
+            return a.displayOrder < b.displayOrder;
+        });
+        for (const PosCategory& category : parsed) {
+            const QString name = category.name.trimmed();
+            if (!name.isEmpty() && !names.contains(name)) {
+                names.append(name);
+            }
+        }
+        _categories = std::move(parsed);
+    }
+    _categoryNames = std::move(names);
+}
+
+void VeltaSatelliteClient::_applySnapshotModifierGroups(const bj::object&) {}
+
+// The whole list is replaced: a ticket missing from the snapshot is gone, and a table stays "ready"
+// only while a ready ticket of the new list still names it.
+void VeltaSatelliteClient::_applySnapshotKitchenOrders(const bj::object& snapshot) {
+    const bj::array* orders = arrayMember(snapshot, "kitchen_orders");
+    if (orders == nullptr) {
+        return;
+    }
+    const QDateTime parsedAt = now();
+    QList<KitchenOrder> parsed;
+    parsed.reserve(static_cast<qsizetype>(orders->size()));
+    forEachObject(*orders, [&parsed, &parsedAt](const bj::object& map) {
+        parsed.append(KitchenOrder::fromMap(map, parsedAt));
+    });
+
+    QSet<QString> readyTables;
+    for (const KitchenOrder& order : parsed) {
+        if (order.status == KitchenStatus::ready && order.tableId.has_value()) {
+            readyTables.insert(order.tableId->trimmed());
+        }
+    }
+    QSet<QString> keptReady;
+    for (const QString& tableId : std::as_const(_readyTableIds)) {
+        if (readyTables.contains(tableId)) {
+            keptReady.insert(tableId);
+        }
+    }
+    _kitchenOrders = std::move(parsed);
+    _readyTableIds = std::move(keptReady);
+}
+
+void VeltaSatelliteClient::_applySnapshotOpenTabs(const bj::object&) {}
+
+void VeltaSatelliteClient::_applySnapshotOpenTableVersions(const bj::object&) {}
+
+void VeltaSatelliteClient::_applySnapshotBilliardSessions(const bj::object&) {}
+
+// Combo menus and pricing rules are read only so that a malformed one is noticed; the display keeps
+// neither.
+void VeltaSatelliteClient::_readSnapshotComboMenus(const bj::object& snapshot) {
+    if (const bj::array* combos = arrayMember(snapshot, "combo_menus")) {
+        forEachObject(*combos, [](const bj::object& map) { static_cast<void>(ComboMenu::fromMap(map)); });
+    }
+}
+
+void VeltaSatelliteClient::_readSnapshotPricingRules(const bj::object& snapshot) {
+    if (const bj::array* rules = arrayMember(snapshot, "pricing_rules")) {
+        forEachObject(*rules, [](const bj::object& map) { static_cast<void>(PricingRule::fromMap(map)); });
+    }
+}
+
+void VeltaSatelliteClient::_applySnapshotMediaManifest(const bj::object&) {}
+
+QCoro::Task<void> VeltaSatelliteClient::refreshSnapshot() {
+    if (_disposed) {
+        co_return;
+    }
+    if (_isDemoMode) {
+        _lastSnapshotAt = now();
+        _safeNotifyListeners();
+        co_return;
+    }
+
+    const std::optional<QString> baseUrl = masterBaseUrl();
+    if (baseUrl.has_value() && !baseUrl->isEmpty()) {
+        HttpRequestSpec request;
+        request.url = QUrl(*baseUrl + QStringLiteral("/api/snapshot"));
+        request.headers = _authHeaders();
+        request.timeout = _timings.requestTimeout;
+        const HttpResponse response =
+            co_await sendHttpRequest(_http, std::move(request), [this](QNetworkReply* r) { _trackReply(r); });
+        if (_disposed) {
+            co_return;
+        }
+
+        try {
+            if (!response.answered()) {
+                throw std::runtime_error(response.error.toStdString());
+            }
+            if (response.status == 200 || response.status == 401 || response.status == 403) {
+                const std::optional<QString> text = decodeHttpBody(response.body, response.contentType);
+                if (!text.has_value()) {
+                    throw std::runtime_error("the answer's bytes do not match its character set");
+                }
+                bj::object body = _tryDecodeMap(*text);
+                if (response.status != 200) {
+                    co_await _handleAuthRejection(std::move(body), response.status);
+                    co_return;
+                }
+                const bj::value* inner = jr::find(body, "snapshot");
+                _applySnapshot(inner != nullptr && inner->is_object() ? inner->get_object() : body);
+                _safeNotifyListeners();
+                co_return;
+            }
+        } catch (const std::exception& error) {
+            logLine(QStringLiteral("HTTP snapshot refresh failed: ") + QString::fromUtf8(error.what()));
+        }
+        if (_disposed) {
+            co_return;
+        }
+    }
+    _requestSnapshotOnLiveChannel();
+}
+
+void VeltaSatelliteClient::_requestSnapshotOnLiveChannel() {
+    if (_ws == nullptr || _ws->state() != QAbstractSocket::ConnectedState) {
+        return;
+    }
+    const bj::object request{{"event", "SNAPSHOT_SYNC"},
+                             {"device_id", jr::toJsonValue(_deviceId)},
+                             {"timestamp", jr::toJsonValue(localTimestamp(now()))}};
+    _ws->sendTextMessage(jr::toJsonText(request));
+}
 
 } // namespace velta

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/models/media_asset_ref.h"
+#include "mesh_client/http_exchange.h"
 #include "platform/app_folders.h"
 
 #include <QCoroTask>
@@ -42,6 +44,20 @@ public:
 
     // Last piece of a path or URL, without query or fragment; empty for "", ".", ".." or only separators.
     static QString extractBasename(const QString& text);
+    // True when `expected`, trimmed, is empty or equals the bytes' SHA-256 in hexadecimal (any case).
+    static bool verifySha256(const QByteArray& bytes, const QString& expected);
+    // A name that stays a plain file inside the cache folder on every platform: no characters Windows
+    // refuses or reads as a drive or stream (":"), no trailing dot or space, no device name ("CON",
+    // "com1.png"). Expects a base name (no separators).
+    static bool isSafeCacheFileName(const QString& name);
+
+    // Brings every asset of a manifest into the cache, 4 downloads at a time in list order; returns how
+    // many are available locally afterwards (found valid or downloaded).
+    QCoro::Task<int> syncManifest(QList<MediaAssetRef> refs, HttpHeaders headers, QString baseUrl);
+    // The local path of the asset: the cached file when it is still valid (by digest, else by size),
+    // else a fresh download (kept only when it matches the digest); none when it cannot be had.
+    QCoro::Task<std::optional<QString>> downloadAsset(MediaAssetRef ref, HttpHeaders headers,
+                                                      QString baseUrl);
 
     // Marks the service disposed, aborts its requests and closes its HTTP client; a second call does
     // nothing.
@@ -55,6 +71,7 @@ public:
 
 private:
     void _indexExistingFiles(const QString& folder);
+    void _registerAliases(const MediaAssetRef& ref, const QString& path);
     void _trackReply(QNetworkReply* reply);
 
     std::shared_ptr<AppFolders> _folders;

@@ -8,6 +8,7 @@
 #include "core/models/floor_table.h"
 #include "core/models/kitchen_order.h"
 #include "core/models/lan_lease_token.h"
+#include "core/models/media_asset_ref.h"
 #include "core/models/satellite_app_type.h"
 #include "core/models/visual_identity.h"
 #include "mesh_client/http_exchange.h"
@@ -189,6 +190,17 @@ public:
     // --- writes and outbox (writes_outbox.cpp) ---
     // Replays the queued writes in order; returns how many were delivered.
     QCoro::Task<int> flushOfflineOutbox();
+    // Kitchen and menu writes: true only when the master register accepted the write (or, in demo mode,
+    // once it is applied locally). Bumps, recalls and line toggles that cannot reach the master register
+    // are queued in the offline outbox and return false. A blank or "all" station is not sent with a bump.
+    QCoro::Task<bool> bumpKitchenOrder(QString orderId, KitchenStatus status,
+                                       std::optional<QString> stationCode = std::nullopt);
+    QCoro::Task<bool> recallKitchenOrder(QString orderId);
+    QCoro::Task<bool> toggleKitchenItem(QString orderId, QString itemId, KitchenStatus status);
+    QCoro::Task<bool> reprintKitchenOrder(QString orderId, std::optional<QString> stationCode = std::nullopt);
+    QCoro::Task<bool> toggleProduct86(qint64 productId, bool is86, QString operatorName);
+    // French message of the last write that failed or was queued; none after an accepted write.
+    std::optional<QString> lastRpcError() const { return _lastRpcError; }
 
     // Moves the connection state and notifies. Client-internal: the client's operations use it; tests of
     // the shell drive the screen choice with it. Does nothing once disposed.
@@ -222,13 +234,37 @@ private:
     QCoro::Task<void> loadOfflineOutbox();
     QCoro::Task<void> _persistOfflineOutbox();
 
+    // --- writes_outbox.cpp (private) ---
+    // One authenticated POST to the master register; the write result map ("success", "queued",
+    // "status_code", "error_code", "error", then the answer's own keys). With `queueOnNetworkFailure`
+    // the write carries an idempotency key and is queued when the master register cannot take it now.
+    QCoro::Task<boost::json::object> _postRpc(QString path, boost::json::object body,
+                                              bool queueOnNetworkFailure = false);
+    QCoro::Task<void> _enqueueOfflineWrite(boost::json::object body, QString key, QString path);
+    void _applyOutboxReplayResult(const QString& path, const boost::json::object& request,
+                                  const boost::json::object& answer);
+
+    // --- media_sync.cpp (private) ---
+    // Keeps the usable entries of a manifest and syncs them in the background when a master is known.
+    void _parseAndSyncMediaManifest(const boost::json::array& list);
+    QCoro::Task<void> _syncMediaManifestInBackground(QList<MediaAssetRef> refs, QString baseUrl);
+
     // --- discovery.cpp (private) ---
     void _handleUdpDatagram(const QByteArray& datagram, const QString& senderAddress);
     QStringList _detectLocalSubnetPrefixes() const;
     QCoro::Task<std::optional<DiscoveredMasterPos>> _probeMasterHealth(QString address);
+    // The scan proper over the given /24 prefixes ("192.168.1"), once the interface rules have chosen
+    // them; tests drive it with loopback prefixes.
+    QCoro::Task<QList<DiscoveredMasterPos>> _scanSubnetPrefixes(QStringList prefixes);
+    // The prefixes worth scanning for these address texts: private ranges first, at most two.
+    static QStringList _subnetPrefixesFromAddresses(const QStringList& addresses);
+    void _readPendingDatagrams(QUdpSocket* socket);
+    void _pruneDiscoveredMasters();
 
     // --- auth_lease.cpp (private) ---
     QCoro::Task<void> _handleAuthRejection(boost::json::object body, int status);
+    // False once a later `connectToMaster` or `disconnect` took over from the attempt `attempt`.
+    bool _isCurrentConnectAttempt(quint64 attempt) const { return attempt == _connectGeneration; }
 
     // --- live_channel.cpp (private) ---
     QCoro::Task<bool> _openWebSocket(QString host, int port);
@@ -238,16 +274,62 @@ private:
     void _scheduleReconnect();
     QCoro::Task<void> _clearPersistedMasterAndLease();
     static std::optional<QString> _normalizeFailoverUrl(std::optional<QString> value);
+    void _heartbeatTick();
+    void _cancelHeartbeatTimer();
+    void _cancelReconnectTimer();
+    // The reconnection timer's work: a new attempt, then failover and a new schedule when it failed.
+    QCoro::Task<void> _reconnectFromTimer(QString address);
+    // End or failure of the socket of that generation; a socket that was replaced changes nothing.
+    void _onWsEnded(quint64 generation);
 
     // --- dispatch.cpp (private) ---
     void _handleWsMessage(const QString& message);
     QCoro::Task<void> _applySessionRevoked(boost::json::object payload);
     QCoro::Task<void> _applyLeaseRefreshed(boost::json::object payload);
+    // Handlers of the dining-room, catalogue and identity events. Each returns whether it changed the
+    // store: the dispatch notifies only then. Until they are filled in they apply nothing.
+    bool _applyTableUpdated(const boost::json::value& payload);
+    bool _upsertOpenTab(const boost::json::object& payload);
+    bool _deleteOpenTab(const boost::json::object& payload);
+    bool _applyModifiersUpdated(const boost::json::value& payload);
+    bool _applyOrderCallingUpdate(const boost::json::value& payload);
+    bool _applyStockUpdated(const boost::json::object& payload);
+    bool _applyProduct86Updated(const boost::json::object& payload);
+    bool _applyVisualIdentityUpdated(const boost::json::object& payload);
+    bool _applyBilliardUpdated(const boost::json::value& payload);
+    bool _applyWaiterTableReadyAlert(const boost::json::object& payload);
 
     // --- snapshot.cpp (private) ---
     // Applies the keys in their documented order; a failing step throws RecordParseError and leaves the
     // earlier steps applied. Does not notify.
     void _applySnapshot(const boost::json::object& snapshot);
+    // One function per step, in the order `_applySnapshot` runs them.
+    void _applySnapshotTime();
+    void _applySnapshotStoreName(const boost::json::object& snapshot);
+    void _applySnapshotCurrency(const boost::json::object& snapshot);
+    void _readSnapshotKioskFlags(const boost::json::object& snapshot);
+    void _applySnapshotWarningMinutes(const boost::json::object& snapshot);
+    void _applySnapshotUrgentMinutes(const boost::json::object& snapshot);
+    void _applySnapshotPaidBadge(const boost::json::object& snapshot);
+    void _applySnapshotTableAccess(const boost::json::object& snapshot);
+    void _applySnapshotWaiterPay(const boost::json::object& snapshot);
+    void _readSnapshotKioskResetSeconds(const boost::json::object& snapshot);
+    void _applySnapshotStandbyUrl(const boost::json::object& snapshot);
+    void _applySnapshotVisualIdentity(const boost::json::object& snapshot);
+    void _applySnapshotFloors(const boost::json::object& snapshot);
+    void _applySnapshotTables(const boost::json::object& snapshot);
+    void _applySnapshotProducts(const boost::json::object& snapshot);
+    void _applySnapshotCategories(const boost::json::object& snapshot);
+    void _applySnapshotModifierGroups(const boost::json::object& snapshot);
+    void _applySnapshotKitchenOrders(const boost::json::object& snapshot);
+    void _applySnapshotOpenTabs(const boost::json::object& snapshot);
+    void _applySnapshotOpenTableVersions(const boost::json::object& snapshot);
+    void _applySnapshotBilliardSessions(const boost::json::object& snapshot);
+    void _readSnapshotComboMenus(const boost::json::object& snapshot);
+    void _readSnapshotPricingRules(const boost::json::object& snapshot);
+    void _applySnapshotMediaManifest(const boost::json::object& snapshot);
+    // Asks for a snapshot on the live channel when it is open; a failure to send is ignored.
+    void _requestSnapshotOnLiveChannel();
 
     // --- kitchen_events.cpp (private) ---
     void _applyKitchenOrderNew(const boost::json::object& payload);
@@ -257,6 +339,12 @@ private:
     void _replaceOrderAndNotifyReady(KitchenOrder order, bool forceEmitReady = false);
     static KitchenStatus _deriveOrderStatusFromItems(const QList<KitchenOrderItem>& items,
                                                      KitchenStatus fallback);
+    // Position of the first ticket whose id equals `id` unchanged; -1 when there is none.
+    qsizetype _indexOfKitchenOrder(const QString& id) const;
+    // Puts `order` at `index` (or at the end when index is -1) of the stored list.
+    void _storeKitchenOrder(qsizetype index, KitchenOrder order);
+    // A finished ticket's table is no longer waiting for its food.
+    void _forgetReadyTableOf(const KitchenOrder& order);
 
     // Every request of `_http` is registered here so that dispose can abort it: a coroutine waiting on a
     // reply of a deleted network manager would never resume.
@@ -314,6 +402,10 @@ private:
     QList<QMetaObject::Connection> _wsSubscription;
     QTimer* _heartbeatTimer = nullptr;
     QTimer* _reconnectTimer = nullptr;
+    // Generations of the current socket (opening or open) and of the current connection attempt: a
+    // superseded attempt never installs its socket, and a replaced socket's late end changes nothing.
+    quint64 _wsGeneration = 0;
+    quint64 _connectGeneration = 0;
 
     // Found master registers by address + ":" + port.
     QMap<QString, DiscoveredMasterPos> _discoveredMasters;

@@ -1,4 +1,5 @@
-// The offline outbox: the record format, and loading and saving the queue in the preferences.
+// The offline outbox: the record format, loading and saving the queue in the preferences, queueing a
+// write, and replaying the queue in order once the master register is back.
 
 #include "mesh_client/velta_satellite_client.h"
 
@@ -6,14 +7,71 @@
 #include "platform/platform_error.h"
 
 #include <QDebug>
+#include <QNetworkReply>
 #include <QSet>
+#include <QStringList>
+#include <QUrl>
 
+#include <algorithm>
 #include <exception>
 
 namespace velta {
 
 namespace bj = boost::json;
 namespace jr = json_readers;
+
+namespace {
+
+void logLine(const QString& text) {
+    qDebug().noquote() << QStringLiteral("[VeltaSatelliteClient] ") + text;
+}
+
+// A stored path is appended to the master register's address: it must be a path on that host. One
+// starting with "//" or without a leading "/" (say "@other.host/x") would send the write, with the
+// lease, somewhere else.
+bool isSafeRequestPath(const QString& baseUrl, const QString& path) {
+    if (!path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1String("//"))) {
+        return false;
+    }
+    const QUrl base(baseUrl);
+    const QUrl target(baseUrl + path);
+    return target.isValid() && target.scheme() == base.scheme() && target.host() == base.host() &&
+           target.port() == base.port() && target.userInfo().isEmpty();
+}
+
+// Clears the replay flag however the replay ends, an unexpected error included.
+struct FlushingFlag {
+    explicit FlushingFlag(bool& flag)
+        : _flag(flag) {
+        _flag = true;
+    }
+    ~FlushingFlag() { _flag = false; }
+    FlushingFlag(const FlushingFlag&) = delete;
+    FlushingFlag& operator=(const FlushingFlag&) = delete;
+
+private:
+    bool& _flag;
+};
+
+} // namespace
+
+QString writeRejectionCode(const bj::object& answer) {
+    const bj::value* code = jr::findFirstPresent(answer, {"error_code", "code"});
+    return code != nullptr ? jr::textForm(*code).trimmed().toUpper() : QString();
+}
+
+bool isAuthRejectionCode(const QString& upperCaseCode) {
+    static const QStringList codes = {
+        QStringLiteral("MISSING_TOKEN"),    QStringLiteral("INVALID_LEASE"),
+        QStringLiteral("LEASE_REQUIRED"),   QStringLiteral("DEVICE_REVOKED"),
+        QStringLiteral("PAIRING_REQUIRED"), QStringLiteral("INVALID_PAIRING_CODE")};
+    return codes.contains(upperCaseCode);
+}
+
+bool isAcceptedWriteResult(const bj::object& result) {
+    const bj::value* success = jr::find(result, "success");
+    return success != nullptr && success->is_bool() && success->get_bool();
+}
 
 QString localIsoText(const QDateTime& time) {
     return time.toLocalTime().toString(Qt::ISODateWithMs);
@@ -107,14 +165,171 @@ QCoro::Task<void> VeltaSatelliteClient::_persistOfflineOutbox() {
     }
 }
 
-} // namespace velta
+// Queued even after dispose: the write in hand must reach the store before the process goes away.
+QCoro::Task<void> VeltaSatelliteClient::_enqueueOfflineWrite(bj::object body, QString key, QString path) {
+    const QString trimmedKey = key.trimmed();
+    if (trimmedKey.isEmpty()) {
+        co_return;
+    }
+    for (const OfflineOutboxRecord& record : _offlineOutbox) {
+        if (record.idempotencyKey == trimmedKey) {
+            co_return;
+        }
+    }
+    while (_offlineOutbox.size() >= kOfflineOutboxCapacity) {
+        _offlineOutbox.removeFirst();
+    }
+    OfflineOutboxRecord record;
+    record.idempotencyKey = trimmedKey;
+    record.path = path;
+    record.body = std::move(body);
+    record.createdAt = localIsoText(_clock());
+    _offlineOutbox.append(std::move(record));
+    co_await _persistOfflineOutbox();
+    _safeNotifyListeners();
+}
 
-namespace velta {
-
-// Replaying needs the write requests themselves, which come with the kitchen writes; until then the
-// queue is kept as it is and nothing is delivered.
 QCoro::Task<int> VeltaSatelliteClient::flushOfflineOutbox() {
-    co_return 0;
+    if (_disposed || _flushingOutbox || _isDemoMode || _offlineOutbox.isEmpty()) {
+        co_return 0;
+    }
+    const std::optional<QString> base = masterBaseUrl();
+    if (!base.has_value() || base->isEmpty()) {
+        co_return 0;
+    }
+    const QString baseUrl = *base;
+    const FlushingFlag flushing(_flushingOutbox);
+    int delivered = 0;
+
+    // Records leave by key, never by position: while a record is in flight a new write may push the
+    // oldest one out of a full queue, and the first record is then another one.
+    const auto removeRecord = [this](const QString& key) {
+        const auto at = std::find_if(_offlineOutbox.begin(), _offlineOutbox.end(),
+                                     [&](const OfflineOutboxRecord& r) { return r.idempotencyKey == key; });
+        if (at != _offlineOutbox.end()) {
+            _offlineOutbox.erase(at);
+        }
+    };
+
+    while (!_offlineOutbox.isEmpty() && !_disposed) {
+        const OfflineOutboxRecord record = _offlineOutbox.first();
+        const QString key = record.idempotencyKey;
+        const QString path = record.path;
+        if (key.isEmpty() || path.isEmpty()) {
+            _offlineOutbox.removeFirst();
+            co_await _persistOfflineOutbox();
+            continue;
+        }
+        if (!isSafeRequestPath(baseUrl, path)) {
+            logLine(QStringLiteral("Dropping malformed outbox record ") + key + QStringLiteral(": path ") +
+                    path);
+            _offlineOutbox.removeFirst();
+            co_await _persistOfflineOutbox();
+            continue;
+        }
+
+        bj::object request = record.body;
+        request["idempotency_key"] = jr::toJsonString(key);
+        HttpHeaders headers = _authHeaders();
+        headers.append({QByteArrayLiteral("X-Idempotency-Key"), key.toUtf8()});
+        HttpRequestSpec spec;
+        spec.method = "POST";
+        spec.url = QUrl(baseUrl + path);
+        spec.headers = std::move(headers);
+        spec.body = QByteArray::fromStdString(bj::serialize(request));
+        spec.timeout = _timings.requestTimeout;
+        const HttpResponse response =
+            co_await sendHttpRequest(_http, std::move(spec), [this](QNetworkReply* r) { _trackReply(r); });
+        if (_disposed) {
+            break;
+        }
+        if (!response.answered()) {
+            logLine(QStringLiteral("Outbox replay paused on ") + path + QStringLiteral(": ") +
+                    response.error);
+            break;
+        }
+        const int status = response.status;
+        const bj::object answer =
+            _tryDecodeMap(decodeHttpBody(response.body, response.contentType).value_or(QString()));
+
+        if (status >= 200 && status <= 299) {
+            removeRecord(key);
+            ++delivered;
+            co_await _persistOfflineOutbox();
+            if (_disposed) {
+                break;
+            }
+            try {
+                _applyOutboxReplayResult(path, request, answer);
+            } catch (const std::exception& error) {
+                // Delivered all the same; the master register's own event corrects the board.
+                logLine(QStringLiteral("Failed applying replayed write: ") +
+                        QString::fromStdString(error.what()));
+            }
+            continue;
+        }
+        if (status >= 500) {
+            break;
+        }
+        const QString code = writeRejectionCode(answer);
+        if ((status == 401 || status == 403) && (code.isEmpty() || isAuthRejectionCode(code))) {
+            co_await _handleAuthRejection(answer, status);
+            break;
+        }
+        // Refused for good (a ticket that no longer exists, a conflict): replaying it again would only
+        // hold up the writes behind it.
+        removeRecord(key);
+        co_await _persistOfflineOutbox();
+    }
+
+    if (delivered > 0 && !_disposed) {
+        _safeNotifyListeners();
+        if (_connectionState == SatelliteConnectionState::connected) {
+            // Not awaited: the refresh runs on and finishes by itself.
+            [[maybe_unused]] QCoro::Task<void> refresh = refreshSnapshot();
+        }
+    }
+    co_return delivered;
+}
+
+void VeltaSatelliteClient::_applyOutboxReplayResult(const QString& path, const bj::object& request,
+                                                    const bj::object& answer) {
+    const auto copyPresent = [](bj::object& to, const bj::object& from, std::string_view key) {
+        if (!jr::isAbsent(from, key)) {
+            to[key] = from.at(key);
+        }
+    };
+    const auto copyObject = [](bj::object& to, const bj::object& from, std::string_view key) {
+        const bj::value* value = jr::find(from, key);
+        if (value != nullptr && value->is_object()) {
+            to[key] = *value;
+        }
+    };
+
+    if (path.endsWith(QLatin1String("/bump"))) {
+        bj::object payload;
+        copyPresent(payload, request, "order_id");
+        copyPresent(payload, request, "status");
+        copyPresent(payload, request, "station");
+        copyPresent(payload, answer, "order_status");
+        copyObject(payload, answer, "order");
+        _applyKitchenOrderBumped(payload);
+    } else if (path.endsWith(QLatin1String("/toggle"))) {
+        bj::object payload;
+        copyPresent(payload, request, "order_id");
+        copyPresent(payload, request, "item_id");
+        copyPresent(payload, request, "status");
+        copyPresent(payload, answer, "order_status");
+        _applyKitchenItemToggled(payload);
+    } else if (path.endsWith(QLatin1String("/recall"))) {
+        bj::object payload;
+        copyPresent(payload, request, "order_id");
+        copyObject(payload, answer, "order");
+        _applyKitchenOrderRecalled(payload);
+    } else if (path.endsWith(QLatin1String("/items")) || path.endsWith(QLatin1String("/items/merge"))) {
+        // Open-tab writes: their answers are applied with the dining room, which this display does not
+        // queue yet.
+    }
 }
 
 } // namespace velta

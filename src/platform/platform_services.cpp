@@ -11,6 +11,8 @@ PlatformServices PlatformServices::createDefault() {
     services.credentials =
         createKeychainCredentialStore(credentialServiceName(), services.folders->configDir());
     services.sound = createSystemSoundPlayer();
+    services.networkInterfaces = createSystemNetworkInterfaces();
+    services.processes = createSystemProcessServices();
     return services;
 }
 

@@ -2,7 +2,9 @@
 
 #include "platform/app_folders.h"
 #include "platform/credential_store.h"
+#include "platform/network_interfaces.h"
 #include "platform/preferences_store.h"
+#include "platform/process_services.h"
 #include "platform/sound_player.h"
 
 #include <memory>
@@ -15,6 +17,8 @@ struct PlatformServices {
     std::shared_ptr<CredentialStore> credentials;
     std::shared_ptr<AppFolders> folders;
     std::shared_ptr<SoundPlayer> sound;
+    std::shared_ptr<NetworkInterfaces> networkInterfaces;
+    std::shared_ptr<ProcessServices> processes;
 
     // The real back ends of this platform.
     static PlatformServices createDefault();

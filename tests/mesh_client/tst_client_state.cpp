@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUdpSocket>
 
 using namespace velta;
 using velta::testing::FakePlatform;
@@ -40,9 +41,18 @@ LanLeaseToken sampleLease(qint64 validUntilMs, const QString& clientName = QStri
     return lease;
 }
 
+// A UDP port nobody else listens on, so that the discovery `init` ends with never meets another test.
+int freeUdpPort() {
+    QUdpSocket probe;
+    probe.bind(QHostAddress::LocalHost, 0);
+    return probe.localPort();
+}
+
 std::unique_ptr<VeltaSatelliteClient> makeClient(const FakePlatform& fake) {
-    return std::make_unique<VeltaSatelliteClient>(fake.services, VeltaSatelliteClient::Timings{},
-                                                  [] { return kNow; });
+    auto client = std::make_unique<VeltaSatelliteClient>(fake.services, VeltaSatelliteClient::Timings{},
+                                                         [] { return kNow; });
+    client->setDiscoveryPort(freeUdpPort());
+    return client;
 }
 
 } // namespace
@@ -102,9 +112,10 @@ void TstClientState::firstStartWritesIdentity() {
     QCOMPARE(client->masterPort(), 8089);
     QVERIFY(!client->masterIp().has_value());
     QVERIFY(!client->lease().has_value());
-    QCOMPARE(client->connectionState(), SatelliteConnectionState::disconnected);
+    // Without a lease nothing is tried: the display listens for master registers instead.
+    QCOMPARE(client->connectionState(), SatelliteConnectionState::discovering);
     QCOMPARE(client->storeName(), QStringLiteral("Velta POS"));
-    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.count(), 2); // settings loaded, then discovering
     // Two displays never share an identity.
     auto other = makeClient(testing::makeFakePlatformServices());
     QVERIFY(other->deviceId() != client->deviceId());
@@ -252,6 +263,8 @@ void TstClientState::tokenNeverInLogOrPreferences() {
     FakePlatform fake = testing::makeFakePlatformServices();
     fake.credentials->secrets.insert(kTokenKey, token);
     fake.preferences->values.insert(kIpKey, QStringLiteral("127.0.0.1"));
+    // Port 1: the automatic connection of `init` is refused at once instead of reaching a real server.
+    fake.preferences->values.insert(kPortKey, QStringLiteral("1"));
 
     testing::LogCapture log;
     auto client = makeClient(fake);
@@ -290,7 +303,7 @@ void TstClientState::storeFailuresKeepWhatWasLoaded() {
         QCOMPARE(client->deviceName(), QStringLiteral("Velta KDS"));
         QVERIFY(log.lines().contains(QStringLiteral(
             "[VeltaSatelliteClient] Failed loading preferences: preferences store unavailable")));
-        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.count(), 2); // what was loaded, then discovering
     }
     {
         // The credential store fails after the settings were read: they stay.

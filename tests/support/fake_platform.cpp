@@ -3,6 +3,7 @@
 #include "platform/platform_error.h"
 
 #include <QDir>
+#include <QProcess>
 
 namespace velta::testing {
 
@@ -93,6 +94,46 @@ QString FakeAppFolders::temporaryDir() const {
     return QDir(_root.path()).filePath(QStringLiteral("tmp"));
 }
 
+QList<NetworkInterfaceInfo> FakeNetworkInterfaces::listIpv4Interfaces() const {
+    ++listCount;
+    if (failListing) {
+        throw PlatformError(failureMessage.toStdString());
+    }
+    return interfaces;
+}
+
+std::optional<QString> FakeProcessServices::environmentValue(const QString& name) const {
+    const auto it = environment.constFind(name);
+    if (it == environment.constEnd()) {
+        return std::nullopt;
+    }
+    return *it;
+}
+
+bool FakeProcessServices::startDetached(const QString& program, const QStringList& arguments,
+                                        const QString& workingDirectory) {
+    started.append({program, arguments, workingDirectory});
+    if (failStarts) {
+        return false;
+    }
+    if (!startForReal) {
+        return true;
+    }
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(workingDirectory);
+    process.setStandardInputFile(QProcess::nullDevice());
+    return process.startDetached();
+}
+
+void FakeProcessServices::exit(int code) {
+    exitCodes.append(code);
+    if (onExit) {
+        onExit(code);
+    }
+}
+
 FakePlatform makeFakePlatformServices() {
     FakePlatform fake;
     fake.preferences = std::make_shared<FakePreferencesStore>();
@@ -103,6 +144,10 @@ FakePlatform makeFakePlatformServices() {
     fake.services.credentials = fake.credentials;
     fake.services.folders = fake.folders;
     fake.services.sound = fake.sound;
+    fake.networkInterfaces = std::make_shared<FakeNetworkInterfaces>();
+    fake.services.networkInterfaces = fake.networkInterfaces;
+    fake.processes = std::make_shared<FakeProcessServices>();
+    fake.services.processes = fake.processes;
     return fake;
 }
 

@@ -6,11 +6,14 @@
 #include "platform/platform_services.h"
 
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -91,6 +94,46 @@ public:
     int haptics = 0;
 };
 
+// Interfaces and addresses set by the test; never contacted. `failListing` makes the listing throw
+// PlatformError like a platform that refuses to enumerate its interfaces.
+class FakeNetworkInterfaces : public NetworkInterfaces {
+public:
+    QList<NetworkInterfaceInfo> listIpv4Interfaces() const override;
+
+    QList<NetworkInterfaceInfo> interfaces;
+    bool failListing = false;
+    QString failureMessage = QStringLiteral("interfaces unavailable");
+    mutable int listCount = 0;
+};
+
+// The running process without touching it: a chosen identifier and executable path, an environment of
+// its own, detached starts recorded (and run for real only when `startForReal` is set), and exits
+// recorded instead of ending the test (`onExit` lets a test react, e.g. stop a program it started).
+class FakeProcessServices : public ProcessServices {
+public:
+    struct StartedProcess {
+        QString program;
+        QStringList arguments;
+        QString workingDirectory;
+    };
+
+    qint64 processId() const override { return pid; }
+    QString executablePath() const override { return executable; }
+    std::optional<QString> environmentValue(const QString& name) const override;
+    bool startDetached(const QString& program, const QStringList& arguments,
+                       const QString& workingDirectory) override;
+    void exit(int code) override;
+
+    qint64 pid = 4242;
+    QString executable = QStringLiteral("/opt/velta_kds/velta_kds");
+    QHash<QString, QString> environment;
+    QList<StartedProcess> started;
+    bool failStarts = false;
+    bool startForReal = false;
+    QList<int> exitCodes;
+    std::function<void(int)> onExit;
+};
+
 // The bundle handed to production code plus typed access to each fake.
 struct FakePlatform {
     PlatformServices services;
@@ -98,6 +141,8 @@ struct FakePlatform {
     std::shared_ptr<FakeCredentialStore> credentials;
     std::shared_ptr<FakeAppFolders> folders;
     std::shared_ptr<FakeSoundPlayer> sound;
+    std::shared_ptr<FakeNetworkInterfaces> networkInterfaces;
+    std::shared_ptr<FakeProcessServices> processes;
 };
 
 FakePlatform makeFakePlatformServices();

@@ -39,6 +39,113 @@ struct VeltaSatelliteClientTestPeer {
         return VeltaSatelliteClient::_tryDecodeMap(text);
     }
 
+    // dispatch, snapshot, kitchen events
+    void handleWsMessage(const QString& message) { c._handleWsMessage(message); }
+    QCoro::Task<void> applySessionRevoked(boost::json::object payload) {
+        return c._applySessionRevoked(std::move(payload));
+    }
+    QCoro::Task<void> applyLeaseRefreshed(boost::json::object payload) {
+        return c._applyLeaseRefreshed(std::move(payload));
+    }
+    void applySnapshot(const boost::json::object& snapshot) { c._applySnapshot(snapshot); }
+    void applyKitchenOrderNew(const boost::json::object& payload) { c._applyKitchenOrderNew(payload); }
+    void applyKitchenOrderBumped(const boost::json::object& payload) { c._applyKitchenOrderBumped(payload); }
+    void applyKitchenOrderRecalled(const boost::json::object& payload) {
+        c._applyKitchenOrderRecalled(payload);
+    }
+    void applyKitchenItemToggled(const boost::json::object& payload) { c._applyKitchenItemToggled(payload); }
+    void replaceOrderAndNotifyReady(KitchenOrder order, bool forceEmitReady = false) {
+        c._replaceOrderAndNotifyReady(std::move(order), forceEmitReady);
+    }
+    static KitchenStatus deriveOrderStatusFromItems(const QList<KitchenOrderItem>& items,
+                                                    KitchenStatus fallback) {
+        return VeltaSatelliteClient::_deriveOrderStatusFromItems(items, fallback);
+    }
+    QList<KitchenOrder>& kitchenOrders() { return c._kitchenOrders; }
+    QSet<QString>& readyTableIds() { return c._readyTableIds; }
+    QList<Product>& products() { return c._products; }
+    QStringList& categoryNames() { return c._categoryNames; }
+    QList<PosCategory>& categories() { return c._categories; }
+    int& kdsWarningMinutes() { return c._kdsWarningMinutes; }
+    int& kdsUrgentMinutes() { return c._kdsUrgentMinutes; }
+    bool& showPaidBadgeOnKds() { return c._showPaidBadgeOnKds; }
+    bool& isDemoMode() { return c._isDemoMode; }
+    QString& currencySymbolField() { return c._currencySymbol; }
+    std::optional<QDateTime>& lastSnapshotAt() { return c._lastSnapshotAt; }
+    std::optional<QDateTime>& lastPongAt() { return c._lastPongAt; }
+    QStringList& failoverUrls() { return c._failoverUrls; }
+    std::optional<QString>& standbyUrl() { return c._standbyUrl; }
+    SatelliteConnectionState& connectionStateField() { return c._connectionState; }
+    std::optional<QString>& lastErrorCodeField() { return c._lastErrorCode; }
+    std::optional<QString>& lastErrorMessageField() { return c._lastErrorMessage; }
+    // The live channel's socket: tests install one connected to their own server.
+    QWebSocket*& ws() { return c._ws; }
+    QTimer*& reconnectTimer() { return c._reconnectTimer; }
+
+    // discovery
+    QMap<QString, DiscoveredMasterPos>& discoveredMastersField() { return c._discoveredMasters; }
+    QUdpSocket* udpSocket() const { return c._udpSocket; }
+    QTimer* discoveryPruneTimer() const { return c._discoveryPruneTimer; }
+    void handleUdpDatagram(const QByteArray& datagram, const QString& senderAddress) {
+        c._handleUdpDatagram(datagram, senderAddress);
+    }
+    void pruneDiscoveredMasters() { c._pruneDiscoveredMasters(); }
+    QStringList detectLocalSubnetPrefixes() const { return c._detectLocalSubnetPrefixes(); }
+    static QStringList subnetPrefixesFromAddresses(const QStringList& addresses) {
+        return VeltaSatelliteClient::_subnetPrefixesFromAddresses(addresses);
+    }
+    QCoro::Task<std::optional<DiscoveredMasterPos>> probeMasterHealth(QString address) {
+        return c._probeMasterHealth(std::move(address));
+    }
+    QCoro::Task<QList<DiscoveredMasterPos>> scanSubnetPrefixes(QStringList prefixes) {
+        return c._scanSubnetPrefixes(std::move(prefixes));
+    }
+
+    // writes, outbox, media
+    QCoro::Task<boost::json::object> postRpc(QString path, boost::json::object body,
+                                             bool queueOnNetworkFailure = false) {
+        return c._postRpc(std::move(path), std::move(body), queueOnNetworkFailure);
+    }
+    QCoro::Task<void> enqueueOfflineWrite(boost::json::object body, QString key, QString path) {
+        return c._enqueueOfflineWrite(std::move(body), std::move(key), std::move(path));
+    }
+    void applyOutboxReplayResult(const QString& path, const boost::json::object& request,
+                                 const boost::json::object& answer) {
+        c._applyOutboxReplayResult(path, request, answer);
+    }
+    std::optional<QString>& lastRpcErrorField() { return c._lastRpcError; }
+    bool& flushingOutbox() { return c._flushingOutbox; }
+    void parseAndSyncMediaManifest(const boost::json::array& list) { c._parseAndSyncMediaManifest(list); }
+    QCoro::Task<void> syncMediaManifestInBackground(QList<MediaAssetRef> refs, QString baseUrl) {
+        return c._syncMediaManifestInBackground(std::move(refs), std::move(baseUrl));
+    }
+
+    // auth and live channel
+    int& reconnectAttempt() { return c._reconnectAttempt; }
+    QTimer* heartbeatTimer() const { return c._heartbeatTimer; }
+    bool failoverInProgress() const { return c._failoverInProgress; }
+    QCoro::Task<void> handleAuthRejection(boost::json::object body, int status) {
+        return c._handleAuthRejection(std::move(body), status);
+    }
+    QCoro::Task<bool> openWebSocket(QString host, int port) {
+        return c._openWebSocket(std::move(host), port);
+    }
+    QCoro::Task<void> closeWebSocketOnly() { return c._closeWebSocketOnly(); }
+    void handleWsClosed() { c._handleWsClosed(); }
+    void heartbeatTick() { c._heartbeatTick(); }
+    void scheduleReconnect() { c._scheduleReconnect(); }
+    // What the reconnection timer runs when it fires.
+    QCoro::Task<void> reconnectFromTimer(QString address) {
+        return c._reconnectFromTimer(std::move(address));
+    }
+    QCoro::Task<void> clearPersistedMasterAndLease() { return c._clearPersistedMasterAndLease(); }
+    static std::optional<QString> normalizeFailoverUrl(std::optional<QString> value) {
+        return VeltaSatelliteClient::_normalizeFailoverUrl(std::move(value));
+    }
+
+    // board
+    QString& deviceIdField() { return c._deviceId; }
+
     VeltaSatelliteClient& c;
 };
 

@@ -1,0 +1,539 @@
+// Kitchen ticket events: what each payload does to the stored tickets, to the ready tables and to the
+// two ticket streams, and the board's two views.
+//
+// Every table row starts from the same small service (below) and describes the whole list afterwards
+// as "id=status{line=status,...}|..." so a change to a ticket that should have stayed is visible too.
+
+#include "core/models/json_readers.h"
+#include "core/models/record_parse_error.h"
+#include "mesh_client/velta_satellite_client.h"
+#include "support/fake_platform.h"
+#include "support/satellite_client_peer.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace velta;
+using velta::testing::FakePlatform;
+
+namespace {
+
+namespace jr = json_readers;
+
+const QDateTime kNow(QDate(2024, 5, 1), QTime(12, 0));
+
+KitchenOrderItem line(const QString& id, KitchenStation station, KitchenStatus status) {
+    KitchenOrderItem item;
+    item.id = id;
+    item.station = station;
+    item.status = status;
+    return item;
+}
+
+KitchenOrder ticket(const QString& id, KitchenStatus status, QList<KitchenOrderItem> items,
+                    std::optional<QString> tableId = std::nullopt,
+                    std::optional<KitchenStation> station = std::nullopt) {
+    KitchenOrder order;
+    order.id = id;
+    order.status = status;
+    order.items = std::move(items);
+    order.tableId = std::move(tableId);
+    order.station = station;
+    order.createdAt = kNow.addSecs(-600);
+    return order;
+}
+
+using S = KitchenStatus;
+using St = KitchenStation;
+
+// a: grill and bar lines, table " T1 ";   b: ready at table T2;
+// c: a grill ticket whose line sits at the hot kitchen (the line default);   d: bar only, no table;
+// e, " e ", e: the same ticket three times (two exact ids and one with blanks); no lines on the first.
+// The line id s1 exists in c and in d.
+QList<KitchenOrder> service() {
+    return {
+        ticket("a", S::pending, {line("a1", St::grill, S::pending), line("a2", St::bar, S::pending)}, " T1 "),
+        ticket("b", S::ready, {line("b1", St::hotKitchen, S::ready)}, "T2"),
+        ticket("c", S::held, {line("s1", St::hotKitchen, S::preparing)}, std::nullopt, St::grill),
+        ticket("d", S::preparing, {line("s1", St::bar, S::pending)}),
+        ticket("e", S::pending, {}),
+        ticket(" e ", S::held, {line("e1", St::hotKitchen, S::held)}),
+        ticket("e", S::cancelled, {line("e2", St::dessert, S::cancelled)}),
+    };
+}
+
+const QString kA = QStringLiteral("a=pending{a1=pending,a2=pending}");
+const QString kB = QStringLiteral("b=ready{b1=ready}");
+const QString kC = QStringLiteral("c=held{s1=preparing}");
+const QString kD = QStringLiteral("d=preparing{s1=pending}");
+const QString kE = QStringLiteral("e=pending{}| e =held{e1=held}|e=cancelled{e2=cancelled}");
+
+QString list(std::initializer_list<QString> parts) {
+    return QStringList(parts).join(QLatin1Char('|'));
+}
+
+const QString kUnchanged = list({kA, kB, kC, kD, kE});
+
+QString summary(const QList<KitchenOrder>& orders) {
+    QStringList tickets;
+    for (const KitchenOrder& order : orders) {
+        QStringList lines;
+        for (const KitchenOrderItem& item : order.items) {
+            lines.append(item.id + QLatin1Char('=') + name(item.status));
+        }
+        tickets.append(order.id + QLatin1Char('=') + name(order.status) + QLatin1Char('{') +
+                       lines.join(QLatin1Char(',')) + QLatin1Char('}'));
+    }
+    return tickets.join(QLatin1Char('|'));
+}
+
+QStringList idsOf(const QSignalSpy& spy) {
+    QStringList ids;
+    for (const QList<QVariant>& call : spy) {
+        ids.append(call.at(0).value<KitchenOrder>().id);
+    }
+    return ids;
+}
+
+QStringList sorted(QSet<QString> set) {
+    QStringList values(set.begin(), set.end());
+    values.sort();
+    return values;
+}
+
+boost::json::object object(const char* json) {
+    std::optional<boost::json::value> parsed = jr::parseJson(std::string_view(json));
+    if (!parsed || !parsed->is_object()) {
+        qFatal("bad fixture JSON: %s", json);
+    }
+    return parsed->as_object();
+}
+
+// A client holding the service, listening on both streams.
+struct Kitchen {
+    Kitchen()
+        : client(fake.services, VeltaSatelliteClient::Timings{}, [] { return kNow; })
+        , peer(client)
+        , fresh(&client, &VeltaSatelliteClient::newKitchenOrder)
+        , ready(&client, &VeltaSatelliteClient::orderReady) {
+        peer.kitchenOrders() = service();
+        peer.readyTableIds() = {QStringLiteral("T1"), QStringLiteral("T2"), QStringLiteral("T9")};
+    }
+    // Publications go out on a later loop turn: none may have arrived while the operation ran.
+    void deliver() {
+        QVERIFY(fresh.isEmpty() && ready.isEmpty());
+        QCoreApplication::sendPostedEvents();
+    }
+
+    FakePlatform fake = testing::makeFakePlatformServices();
+    VeltaSatelliteClient client;
+    VeltaSatelliteClientTestPeer peer;
+    QSignalSpy fresh;
+    QSignalSpy ready;
+};
+
+const QStringList kAllTables{QStringLiteral("T1"), QStringLiteral("T2"), QStringLiteral("T9")};
+
+} // namespace
+
+class TstKitchenEvents : public QObject {
+    Q_OBJECT
+
+private slots:
+    void newTicket_data();
+    void newTicket();
+    void bump_data();
+    void bump();
+    void toggle_data();
+    void toggle();
+    void recall_data();
+    void recall();
+    void replaceOrder_data();
+    void replaceOrder();
+    void preparationTimeOnlyForLinesMadeReady();
+    void ticketWithoutCreationTimeIsTimedAtArrival();
+    void deriveStatus_data();
+    void deriveStatus();
+    void viewsSplitAndOrderTickets();
+    void failedParseLeavesTheListAndEarlierCopies();
+};
+
+void TstKitchenEvents::newTicket_data() {
+    QTest::addColumn<QString>("payload");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QStringList>("published");
+    QTest::addColumn<QStringList>("madeReady");
+
+    QTest::newRow("unknown id is appended and announced")
+        << R"({"order": {"id": "n1", "items": [{"id": "n1a"}]}})"
+        << list({kUnchanged, "n1=pending{n1a=pending}"}) << QStringList{"n1"} << QStringList{};
+    QTest::newRow("payload itself is the ticket when order is not an object")
+        << R"({"order": "n9", "id": "n2", "status": "preparing"})" << list({kUnchanged, "n2=preparing{}"})
+        << QStringList{"n2"} << QStringList{};
+    QTest::newRow("arriving ready is announced on both streams")
+        << R"({"order": {"id": "n3", "status": "ready"}})" << list({kUnchanged, "n3=ready{}"})
+        << QStringList{"n3"} << QStringList{"n3"};
+    QTest::newRow("known id with blanks replaces in place and keeps the stored lines")
+        << R"({"order": {"id": "  a ", "status": "preparing"}})"
+        << list({"  a =preparing{a1=pending,a2=pending}", kB, kC, kD, kE}) << QStringList{} << QStringList{};
+    QTest::newRow("resent lines replace the stored ones")
+        << R"({"order": {"id": "d", "status": "pending", "items": [{"id": "d9", "status": "held"}]}})"
+        << list({kA, kB, kC, "d=pending{d9=held}", kE}) << QStringList{} << QStringList{};
+    QTest::newRow("becoming ready is announced once")
+        << R"({"order": {"id": "a", "status": "ready"}})"
+        << list({"a=ready{a1=pending,a2=pending}", kB, kC, kD, kE}) << QStringList{} << QStringList{"a"};
+    QTest::newRow("already ready and sent again is not announced")
+        << R"({"order": {"id": "b", "status": "ready", "table_id": "T2"}})" << kUnchanged << QStringList{}
+        << QStringList{};
+    QTest::newRow("duplicates after the first position are dropped")
+        << R"({"order": {"id": "e", "status": "preparing"}})" << list({kA, kB, kC, kD, "e=preparing{}"})
+        << QStringList{} << QStringList{};
+    QTest::newRow("blank id changes nothing")
+        << R"({"order": {"id": "   ", "status": "ready"}})" << kUnchanged << QStringList{} << QStringList{};
+    QTest::newRow("missing id changes nothing")
+        << R"({"status": "ready"})" << kUnchanged << QStringList{} << QStringList{};
+}
+
+void TstKitchenEvents::newTicket() {
+    QFETCH(QString, payload);
+    QFETCH(QString, after);
+    QFETCH(QStringList, published);
+    QFETCH(QStringList, madeReady);
+
+    Kitchen k;
+    k.peer.applyKitchenOrderNew(object(payload.toUtf8().constData()));
+    QCOMPARE(summary(k.client.kitchenOrders()), after);
+    k.deliver();
+    QCOMPARE(idsOf(k.fresh), published);
+    QCOMPARE(idsOf(k.ready), madeReady);
+    QCOMPARE(sorted(k.client.readyTableIds()), kAllTables);
+}
+
+void TstKitchenEvents::bump_data() {
+    QTest::addColumn<QString>("payload");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QStringList>("madeReady");
+    QTest::addColumn<QStringList>("readyTables");
+
+    QTest::newRow("station bump changes that station's lines, status derived")
+        << R"({"order_id": "a", "status": "ready", "station": "grill"})"
+        << list({"a=preparing{a1=ready,a2=pending}", kB, kC, kD, kE}) << QStringList{} << kAllTables;
+    QTest::newRow("station words are read in French too")
+        << R"({"order_id": "a", "status": "ready", "station": " Boissons "})"
+        << list({"a=preparing{a1=pending,a2=ready}", kB, kC, kD, kE}) << QStringList{} << kAllTables;
+    QTest::newRow("station with no line and not the ticket's own changes nothing")
+        << R"({"order_id": "d", "status": "ready", "station": "grill"})" << kUnchanged << QStringList{}
+        << kAllTables;
+    QTest::newRow("ticket's own station: no line changes, status derived again")
+        << R"({"order_id": "c", "status": "served", "station": "grill"})"
+        << list({kA, kB, "c=preparing{s1=preparing}", kD, kE}) << QStringList{} << kAllTables;
+    QTest::newRow("station all bumps every line to the bump status")
+        << R"({"order_id": "a", "status": "ready", "station": "ALL"})"
+        << list({"a=ready{a1=ready,a2=ready}", kB, kC, kD, kE}) << QStringList{"a"} << kAllTables;
+    QTest::newRow("toutes means every station as well")
+        << R"({"order_id": "a", "status": "served", "station": "toutes"})"
+        << list({"a=served{a1=served,a2=served}", kB, kC, kD, kE}) << QStringList{}
+        << QStringList{"T2", "T9"};
+    QTest::newRow("no station bumps the whole ticket")
+        << R"({"order_id": "b", "status": "served"})" << list({kA, "b=served{b1=served}", kC, kD, kE})
+        << QStringList{} << QStringList{"T1", "T9"};
+    QTest::newRow("order_status of the master register wins over the lines")
+        << R"({"order_id": "a", "status": "ready", "station": "grill", "order_status": "served"})"
+        << list({"a=served{a1=ready,a2=pending}", kB, kC, kD, kE}) << QStringList{}
+        << QStringList{"T2", "T9"};
+    QTest::newRow("blanks around the id are trimmed from the payload")
+        << R"({"order_id": "  d  ", "status": "preparing"})"
+        << list({kA, kB, kC, "d=preparing{s1=preparing}", kE}) << QStringList{} << kAllTables;
+    QTest::newRow("first ticket with the exact id is bumped")
+        << R"({"order_id": "e", "status": "preparing"})"
+        << list({kA, kB, kC, kD, "e=preparing{}| e =held{e1=held}|e=cancelled{e2=cancelled}"})
+        << QStringList{} << kAllTables;
+    QTest::newRow("deleted_order_id removes every exact match and ignores the rest")
+        << R"({"deleted_order_id": " e ", "order_id": "a", "status": "ready"})"
+        << list({kA, kB, kC, kD, " e =held{e1=held}"}) << QStringList{} << kAllTables;
+    QTest::newRow("a full ticket replaces the stored one without merging lines")
+        << R"({"order": {"id": "d", "status": "ready"}, "order_id": "a", "status": "served"})"
+        << list({kA, kB, kC, "d=ready{}", kE}) << QStringList{"d"} << kAllTables;
+    QTest::newRow("a line named with a status is a toggle")
+        << R"({"item_id": "s1", "status": "ready", "order_id": "d"})"
+        << list({kA, kB, kC, "d=ready{s1=ready}", kE}) << QStringList{"d"} << kAllTables;
+    QTest::newRow("without status nothing happens")
+        << R"({"order_id": "a", "station": "grill"})" << kUnchanged << QStringList{} << kAllTables;
+    QTest::newRow("blank status nothing happens")
+        << R"({"order_id": "a", "status": "  "})" << kUnchanged << QStringList{} << kAllTables;
+    QTest::newRow("unknown ticket nothing happens")
+        << R"({"order_id": "zz", "status": "ready"})" << kUnchanged << QStringList{} << kAllTables;
+    QTest::newRow("ids are compared as texts")
+        << R"({"order_id": 7, "status": "ready"})" << kUnchanged << QStringList{} << kAllTables;
+}
+
+void TstKitchenEvents::bump() {
+    QFETCH(QString, payload);
+    QFETCH(QString, after);
+    QFETCH(QStringList, madeReady);
+    QFETCH(QStringList, readyTables);
+
+    Kitchen k;
+    k.peer.applyKitchenOrderBumped(object(payload.toUtf8().constData()));
+    QCOMPARE(summary(k.client.kitchenOrders()), after);
+    QCOMPARE(sorted(k.client.readyTableIds()), readyTables);
+    k.deliver();
+    QCOMPARE(idsOf(k.ready), madeReady);
+    QVERIFY(k.fresh.isEmpty());
+}
+
+void TstKitchenEvents::toggle_data() {
+    QTest::addColumn<QString>("payload");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QStringList>("madeReady");
+
+    QTest::newRow("line id in two tickets: the first in list order")
+        << R"({"item_id": "s1", "status": "ready"})" << list({kA, kB, "c=ready{s1=ready}", kD, kE})
+        << QStringList{"c"};
+    QTest::newRow("order_id narrows the search")
+        << R"({"item_id": "s1", "status": "preparing", "order_id": "d"})"
+        << list({kA, kB, kC, "d=preparing{s1=preparing}", kE}) << QStringList{};
+    QTest::newRow("status derived from the lines")
+        << R"({"item_id": "a2", "status": "served"})"
+        << list({"a=preparing{a1=pending,a2=served}", kB, kC, kD, kE}) << QStringList{};
+    QTest::newRow("order_status wins, ready tables untouched")
+        << R"({"item_id": "a1", "status": "ready", "order_status": "served"})"
+        << list({"a=served{a1=ready,a2=pending}", kB, kC, kD, kE}) << QStringList{};
+    QTest::newRow("already ready stays unannounced")
+        << R"({"item_id": "b1", "status": "served"})" << list({kA, "b=served{b1=served}", kC, kD, kE})
+        << QStringList{};
+    QTest::newRow("line of another ticket than order_id")
+        << R"({"item_id": "a1", "status": "ready", "order_id": "b"})" << kUnchanged << QStringList{};
+    QTest::newRow("line ids are not trimmed on the stored side") << R"({"item_id": "e1 ", "status": "ready"})"
+                                                                 << list({kA, kB, kC, kD,
+                                                                          "e=pending{}| e =ready{e1=ready}|"
+                                                                          "e=cancelled{e2=cancelled}"})
+                                                                 << QStringList{" e "};
+    QTest::newRow("unknown line") << R"({"item_id": "zz", "status": "ready"})" << kUnchanged << QStringList{};
+    QTest::newRow("no status") << R"({"item_id": "a1"})" << kUnchanged << QStringList{};
+    QTest::newRow("no line id") << R"({"order_id": "a", "status": "ready"})" << kUnchanged << QStringList{};
+}
+
+void TstKitchenEvents::toggle() {
+    QFETCH(QString, payload);
+    QFETCH(QString, after);
+    QFETCH(QStringList, madeReady);
+
+    Kitchen k;
+    k.peer.applyKitchenItemToggled(object(payload.toUtf8().constData()));
+    QCOMPARE(summary(k.client.kitchenOrders()), after);
+    QCOMPARE(sorted(k.client.readyTableIds()), kAllTables);
+    k.deliver();
+    QCOMPARE(idsOf(k.ready), madeReady);
+}
+
+void TstKitchenEvents::recall_data() {
+    QTest::addColumn<QString>("payload");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QStringList>("madeReady");
+
+    QTest::newRow("without status: preparing, lines too")
+        << R"({"order_id": "b"})" << list({kA, "b=preparing{b1=preparing}", kC, kD, kE}) << QStringList{};
+    QTest::newRow("null status: preparing")
+        << R"({"order_id": "a", "status": null})"
+        << list({"a=preparing{a1=preparing,a2=preparing}", kB, kC, kD, kE}) << QStringList{};
+    QTest::newRow("back to ready is not announced")
+        << R"({"order_id": "a", "status": "ready"})" << list({"a=ready{a1=ready,a2=ready}", kB, kC, kD, kE})
+        << QStringList{};
+    QTest::newRow("the status text is not trimmed")
+        << R"({"order_id": "b", "status": " ready"})" << list({kA, "b=pending{b1=pending}", kC, kD, kE})
+        << QStringList{};
+    QTest::newRow("a full ticket goes through the replacement")
+        << R"({"order": {"id": "d", "status": "ready"}, "order_id": "a"})"
+        << list({kA, kB, kC, "d=ready{}", kE}) << QStringList{"d"};
+    QTest::newRow("no order_id") << R"({"status": "ready"})" << kUnchanged << QStringList{};
+    QTest::newRow("unknown ticket") << R"({"order_id": "zz"})" << kUnchanged << QStringList{};
+}
+
+void TstKitchenEvents::recall() {
+    QFETCH(QString, payload);
+    QFETCH(QString, after);
+    QFETCH(QStringList, madeReady);
+
+    Kitchen k;
+    k.peer.applyKitchenOrderRecalled(object(payload.toUtf8().constData()));
+    QCOMPARE(summary(k.client.kitchenOrders()), after);
+    QCOMPARE(sorted(k.client.readyTableIds()), kAllTables);
+    k.deliver();
+    QCOMPARE(idsOf(k.ready), madeReady);
+    QVERIFY(k.fresh.isEmpty());
+}
+
+void TstKitchenEvents::replaceOrder_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("force");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QStringList>("madeReady");
+    QTest::addColumn<QStringList>("readyTables");
+
+    QTest::newRow("unknown id is appended, not announced as new")
+        << "n1" << int(S::pending) << false << list({kUnchanged, "n1=pending{}"}) << QStringList{}
+        << kAllTables;
+    QTest::newRow("ready replacing a ready ticket is quiet")
+        << "b" << int(S::ready) << false << list({kA, "b=ready{}", kC, kD, kE}) << QStringList{}
+        << kAllTables;
+    QTest::newRow("forced announcement even when not ready")
+        << "a" << int(S::preparing) << true << list({"a=preparing{}", kB, kC, kD, kE}) << QStringList{"a"}
+        << kAllTables;
+    QTest::newRow("cancelled frees its table, trimmed")
+        << "a" << int(S::cancelled) << false << list({"a=cancelled{}", kB, kC, kD, kE}) << QStringList{}
+        << QStringList{"T2", "T9"};
+    QTest::newRow("id compared unchanged: blanks make another ticket")
+        << "a " << int(S::ready) << false << list({kUnchanged, "a =ready{}"}) << QStringList{"a "}
+        << kAllTables;
+    QTest::newRow("empty id is ignored")
+        << "" << int(S::ready) << true << kUnchanged << QStringList{} << kAllTables;
+}
+
+void TstKitchenEvents::replaceOrder() {
+    QFETCH(QString, id);
+    QFETCH(int, status);
+    QFETCH(bool, force);
+    QFETCH(QString, after);
+    QFETCH(QStringList, madeReady);
+    QFETCH(QStringList, readyTables);
+
+    Kitchen k;
+    k.peer.replaceOrderAndNotifyReady(ticket(id, S(status), {}, QStringLiteral("T1")), force);
+    QCOMPARE(summary(k.client.kitchenOrders()), after);
+    QCOMPARE(sorted(k.client.readyTableIds()), readyTables);
+    k.deliver();
+    QCOMPARE(idsOf(k.ready), madeReady);
+    QVERIFY(k.fresh.isEmpty());
+}
+
+// The time a line became ready is stamped on the lines a bump or toggle makes ready, and nowhere else.
+void TstKitchenEvents::preparationTimeOnlyForLinesMadeReady() {
+    Kitchen k;
+    const QDateTime earlier = kNow.addSecs(-300);
+    k.peer.kitchenOrders()[0].items[1].preparedAt = earlier;
+
+    k.peer.applyKitchenOrderBumped(object(R"({"order_id": "a", "status": "ready", "station": "grill"})"));
+    QCOMPARE(k.client.kitchenOrders().at(0).items.at(0).preparedAt, std::optional<QDateTime>(kNow));
+    QCOMPARE(k.client.kitchenOrders().at(0).items.at(1).preparedAt, std::optional<QDateTime>(earlier));
+
+    k.peer.applyKitchenOrderBumped(object(R"({"order_id": "a", "status": "served"})"));
+    QCOMPARE(k.client.kitchenOrders().at(0).items.at(0).preparedAt, std::optional<QDateTime>(kNow));
+    QCOMPARE(k.client.kitchenOrders().at(0).items.at(1).preparedAt, std::optional<QDateTime>(earlier));
+
+    k.peer.applyKitchenItemToggled(object(R"({"item_id": "s1", "order_id": "d", "status": "ready"})"));
+    QCOMPARE(k.client.kitchenOrders().at(3).items.at(0).preparedAt, std::optional<QDateTime>(kNow));
+
+    // A recall keeps the times: the lines were ready once.
+    k.peer.applyKitchenOrderRecalled(object(R"({"order_id": "a"})"));
+    QCOMPARE(k.client.kitchenOrders().at(0).items.at(1).preparedAt, std::optional<QDateTime>(earlier));
+}
+
+void TstKitchenEvents::ticketWithoutCreationTimeIsTimedAtArrival() {
+    Kitchen k;
+    k.peer.applyKitchenOrderNew(object(R"({"order": {"id": "n1", "created_at": "2024-05-01T11:42:10Z"}})"));
+    k.peer.applyKitchenOrderNew(object(R"({"order": {"id": "n2", "created_at": "hier soir"}})"));
+    k.peer.applyKitchenOrderBumped(object(R"({"order": {"id": "a"}})"));
+    k.peer.applyKitchenOrderRecalled(object(R"({"order": {"id": "b", "created_at": null}})"));
+    const QList<KitchenOrder>& orders = k.client.kitchenOrders();
+    QCOMPARE(orders.at(0).createdAt, kNow);
+    QCOMPARE(orders.at(1).createdAt, kNow);
+    QCOMPARE(orders.at(7).createdAt, QDateTime(QDate(2024, 5, 1), QTime(11, 42, 10), Qt::UTC));
+    QCOMPARE(orders.at(8).createdAt, kNow);
+}
+
+void TstKitchenEvents::deriveStatus_data() {
+    QTest::addColumn<QList<int>>("lines");
+    QTest::addColumn<int>("fallback");
+    QTest::addColumn<int>("expected");
+
+    const auto i = [](S s) { return int(s); };
+    QTest::newRow("no lines keep the previous status") << QList<int>{} << i(S::held) << i(S::held);
+    QTest::newRow("all cancelled keep the previous status")
+        << QList<int>{i(S::cancelled), i(S::cancelled)} << i(S::ready) << i(S::ready);
+    QTest::newRow("cancelled and served: served")
+        << QList<int>{i(S::cancelled), i(S::served)} << i(S::pending) << i(S::served);
+    QTest::newRow("ready and served: ready")
+        << QList<int>{i(S::ready), i(S::served)} << i(S::pending) << i(S::ready);
+    QTest::newRow("pending and ready: preparing")
+        << QList<int>{i(S::pending), i(S::ready)} << i(S::held) << i(S::preparing);
+    QTest::newRow("held and served: preparing")
+        << QList<int>{i(S::held), i(S::served)} << i(S::pending) << i(S::preparing);
+    QTest::newRow("held and pending keep the previous status")
+        << QList<int>{i(S::held), i(S::pending)} << i(S::served) << i(S::served);
+}
+
+void TstKitchenEvents::deriveStatus() {
+    QFETCH(QList<int>, lines);
+    QFETCH(int, fallback);
+    QFETCH(int, expected);
+    QList<KitchenOrderItem> items;
+    for (int status : lines) {
+        items.append(line(QStringLiteral("l"), St::hotKitchen, S(status)));
+    }
+    QCOMPARE(int(VeltaSatelliteClientTestPeer::deriveOrderStatusFromItems(items, S(fallback))), expected);
+}
+
+void TstKitchenEvents::viewsSplitAndOrderTickets() {
+    Kitchen k;
+    QList<KitchenOrder> orders;
+    const QList<QPair<QString, S>> made{{"t-20", S::served},    {"t-5", S::pending}, {"t-30", S::preparing},
+                                        {"t-10", S::cancelled}, {"t-40", S::ready},  {"t-1", S::held},
+                                        {"t-50", S::served}};
+    for (const auto& [id, status] : made) {
+        KitchenOrder order = ticket(id, status, {});
+        order.createdAt = kNow.addSecs(-60 * id.mid(2).toInt());
+        orders.append(order);
+    }
+    k.peer.kitchenOrders() = orders;
+
+    QStringList active;
+    for (const KitchenOrder& order : k.client.activeKitchenOrders()) {
+        active.append(order.id);
+    }
+    QStringList completed;
+    for (const KitchenOrder& order : k.client.completedKitchenOrders()) {
+        completed.append(order.id);
+    }
+    QCOMPARE(active, (QStringList{"t-40", "t-30", "t-5", "t-1"})); // oldest first
+    QCOMPARE(completed, (QStringList{"t-10", "t-20", "t-50"}));    // newest first
+    QCOMPARE(summary(k.client.kitchenOrders()), summary(orders));  // the store keeps arrival order
+}
+
+// A ticket that does not parse raises out of the operation before the list is touched; and a list
+// handed out earlier never changes under its holder, whatever the operations do afterwards.
+void TstKitchenEvents::failedParseLeavesTheListAndEarlierCopies() {
+    Kitchen k;
+    const QList<KitchenOrder> held = k.client.kitchenOrders();
+
+    const char* broken[] = {
+        R"({"order": {"id": "a", "status": "ready", "guest_count": "deux"}})",
+        R"({"order": {"id": "n1", "items": [{"id": "x", "quantity": "1"}]}})",
+    };
+    for (const char* payload : broken) {
+        QVERIFY_THROWS_EXCEPTION(RecordParseError, k.peer.applyKitchenOrderNew(object(payload)));
+        QVERIFY_THROWS_EXCEPTION(RecordParseError, k.peer.applyKitchenOrderBumped(object(payload)));
+        QVERIFY_THROWS_EXCEPTION(RecordParseError, k.peer.applyKitchenOrderRecalled(object(payload)));
+    }
+    QCOMPARE(summary(k.client.kitchenOrders()), kUnchanged);
+    QCOMPARE(sorted(k.client.readyTableIds()), kAllTables);
+
+    k.peer.applyKitchenOrderNew(object(R"({"order": {"id": "a", "status": "ready"}})"));
+    k.peer.applyKitchenOrderBumped(object(R"({"order_id": "b", "status": "served"})"));
+    k.peer.applyKitchenItemToggled(object(R"({"item_id": "s1", "status": "ready"})"));
+    k.peer.applyKitchenOrderRecalled(object(R"({"order_id": "d"})"));
+    k.peer.applyKitchenOrderBumped(object(R"({"deleted_order_id": "e"})"));
+    QCOMPARE(summary(held), kUnchanged);
+    QCOMPARE(summary(k.client.kitchenOrders()),
+             list({"a=ready{a1=pending,a2=pending}", "b=served{b1=served}", "c=ready{s1=ready}",
+                   "d=preparing{s1=preparing}", " e =held{e1=held}"}));
+    k.deliver();
+    QCOMPARE(idsOf(k.ready), (QStringList{"a", "c"}));
+}
+
+QTEST_GUILESS_MAIN(TstKitchenEvents)
+#include "tst_kitchen_events.moc"

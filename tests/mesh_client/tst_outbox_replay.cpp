@@ -1,0 +1,458 @@
+// No write lost: queued writes survive a restart (even a killed process) and reach the master register
+// later, in their order, each applied once; the replay stops, drops or hands over to the rejection
+// handling by the answer.
+
+#include "core/models/json_readers.h"
+#include "mesh_client/velta_satellite_client.h"
+#include "support/fake_platform.h"
+#include "support/log_capture.h"
+#include "support/satellite_client_peer.h"
+#include "support_canned_http_server.h"
+#include "velta_master_simulator.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace velta;
+using velta::testing::CannedHttpServer;
+using velta::testing::CannedReply;
+using velta::testing::CannedRequest;
+using velta::testing::FakePlatform;
+
+namespace bj = boost::json;
+namespace jr = velta::json_readers;
+
+namespace {
+
+// Run as a child process with this flag and an ini path, the test binary queues one bump and waits
+// to be killed.
+constexpr char kQueueingChildFlag[] = "--velta-queue-one-write-and-wait";
+
+const QDateTime kNow = QDateTime(QDate(2024, 3, 14), QTime(12, 30, 5, 250));
+const QString kKey = QString::fromLatin1(kOfflineOutboxKey);
+
+bj::object parseObject(const QByteArray& json) {
+    std::optional<bj::value> parsed = jr::parseJson(QString::fromUtf8(json));
+    return parsed.has_value() && parsed->is_object() ? parsed->as_object() : bj::object{};
+}
+
+// Disposal aborts what is in flight; the waiting coroutines resume on the next loop turns, so the loop
+// runs a little before the client goes (as the application does at exit).
+struct DisposeAndDrain {
+    void operator()(VeltaSatelliteClient* client) const {
+        client->dispose();
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        delete client;
+    }
+};
+using ClientPtr = std::unique_ptr<VeltaSatelliteClient, DisposeAndDrain>;
+
+ClientPtr makeClient(const PlatformServices& services) {
+    VeltaSatelliteClient::Timings timings;
+    timings.requestTimeout = std::chrono::seconds(5);
+    return ClientPtr(new VeltaSatelliteClient(services, timings, [] { return kNow; }));
+}
+
+std::unique_ptr<sim::VeltaMasterSimulator> startSimulator() {
+    sim::MasterSimConfig config;
+    config.port = 0;
+    config.announce = false;
+    auto simulator = std::make_unique<sim::VeltaMasterSimulator>(config);
+    QString error;
+    if (!simulator->start(&error)) {
+        qWarning() << "simulator did not start:" << error;
+        return nullptr;
+    }
+    return simulator;
+}
+
+void pointAt(VeltaSatelliteClient& client, quint16 port, const QString& token) {
+    VeltaSatelliteClientTestPeer peer(client);
+    peer.masterIp() = QStringLiteral("127.0.0.1");
+    peer.masterPort() = port;
+    peer.leaseToken() = token;
+    peer.connectionStateField() = SatelliteConnectionState::connected;
+}
+
+OfflineOutboxRecord record(const QString& key, const QString& path, bj::object body) {
+    OfflineOutboxRecord r;
+    r.idempotencyKey = key;
+    r.path = path;
+    body["idempotency_key"] = jr::toJsonString(key);
+    r.body = std::move(body);
+    r.createdAt = QStringLiteral("2024-03-14T12:00:00");
+    return r;
+}
+
+QStringList keysOf(const QList<OfflineOutboxRecord>& outbox) {
+    QStringList keys;
+    for (const OfflineOutboxRecord& r : outbox) {
+        keys.append(r.idempotencyKey);
+    }
+    return keys;
+}
+
+QList<sim::SimRequestRecord> writesSeenBy(const sim::VeltaMasterSimulator& simulator) {
+    QList<sim::SimRequestRecord> writes;
+    for (const sim::SimRequestRecord& r : simulator.requests()) {
+        if (r.method == QLatin1String("POST") && r.path.startsWith(QLatin1String("/api/kds/"))) {
+            writes.append(r);
+        }
+    }
+    return writes;
+}
+
+std::optional<KitchenOrder> ticket(const VeltaSatelliteClient& client, const QString& id) {
+    for (const KitchenOrder& order : client.kitchenOrders()) {
+        if (order.id == id) {
+            return order;
+        }
+    }
+    return std::nullopt;
+}
+
+// The child: a display with its preferences in `iniPath` and no master register, which queues a bump,
+// says so on its output, and then runs until it is killed.
+int runQueueingChild(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QString iniPath = QString::fromLocal8Bit(argv[2]);
+    PlatformServices services;
+    services.preferences = createIniPreferencesStore(iniPath);
+    services.credentials = std::make_shared<testing::FakeCredentialStore>();
+    services.folders = std::make_shared<testing::FakeAppFolders>();
+    VeltaSatelliteClient client(services);
+    QCoro::waitFor(client.init());
+    const bool accepted = QCoro::waitFor(
+        client.bumpKitchenOrder(QStringLiteral("KO-1001"), KitchenStatus::ready, QStringLiteral("chaud")));
+    if (accepted || client.offlineOutbox().size() != 1) {
+        std::printf("UNEXPECTED\n");
+        std::fflush(stdout);
+        return 3;
+    }
+    std::printf("QUEUED %s\n", client.offlineOutbox().first().idempotencyKey.toUtf8().constData());
+    std::fflush(stdout);
+    return app.exec();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(velta::SatelliteConnectionState)
+
+class TstOutboxReplay : public QObject {
+    Q_OBJECT
+
+private slots:
+    void queuedWritesReplayInOrderAfterRestart();
+    void replayAnswers_data();
+    void replayAnswers();
+    void malformedPathsAreDropped_data();
+    void malformedPathsAreDropped();
+    void recordsLeaveByKeyWhileTheQueueIsFull();
+    void killedDisplayReplaysAfterRestart();
+};
+
+void TstOutboxReplay::queuedWritesReplayInOrderAfterRestart() {
+    FakePlatform fake = testing::makeFakePlatformServices();
+    QStringList keys;
+    {
+        auto offline = makeClient(fake.services);
+        QCoro::waitFor(offline->init());
+        QVERIFY(!QCoro::waitFor(offline->bumpKitchenOrder(QStringLiteral("KO-1001"), KitchenStatus::ready,
+                                                          QStringLiteral("chaud"))));
+        QVERIFY(!QCoro::waitFor(offline->toggleKitchenItem(
+            QStringLiteral("KO-1002"), QStringLiteral("KO-1002-L1"), KitchenStatus::ready)));
+        QVERIFY(!QCoro::waitFor(offline->recallKitchenOrder(QStringLiteral("KO-1007"))));
+        keys = keysOf(offline->offlineOutbox());
+        QCOMPARE(keys.size(), 3);
+    }
+
+    auto simulator = startSimulator();
+    QVERIFY(simulator);
+    auto client = makeClient(fake.services);
+    QCoro::waitFor(client->init());
+    QCOMPARE(keysOf(client->offlineOutbox()), keys);
+    pointAt(*client, simulator->port(), simulator->issueLease(client->deviceId()).token);
+
+    QCOMPARE(QCoro::waitFor(client->flushOfflineOutbox()), 3);
+    QVERIFY(client->offlineOutbox().isEmpty());
+    QVERIFY(!fake.preferences->contains(kKey));
+
+    const QList<sim::SimRequestRecord> writes = writesSeenBy(*simulator);
+    QCOMPARE(writes.size(), 3);
+    const QStringList paths = {QStringLiteral("/api/kds/orders/KO-1001/bump"),
+                               QStringLiteral("/api/kds/orders/KO-1002/items/KO-1002-L1/toggle"),
+                               QStringLiteral("/api/kds/orders/KO-1007/recall")};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(writes[i].path, paths[i]);
+        QCOMPARE(QString::fromUtf8(writes[i].header("X-Idempotency-Key")), keys[i]);
+        QCOMPARE(jr::readText(parseObject(writes[i].body), "idempotency_key"), keys[i]);
+        QCOMPARE(writes[i].header("Authorization").left(7), QByteArray("Bearer "));
+    }
+    QCOMPARE(simulator->appliedIdempotencyKeys(), keys);
+
+    // Each answer is applied to the board's copy.
+    QCOMPARE(ticket(*client, QStringLiteral("KO-1001")).value_or(KitchenOrder()).items.value(0).status,
+             KitchenStatus::ready);
+    QCOMPARE(ticket(*client, QStringLiteral("KO-1007")).value_or(KitchenOrder()).status,
+             KitchenStatus::preparing);
+    // And the whole picture is fetched again.
+    QTRY_COMPARE(simulator->requestsTo(QStringLiteral("/api/snapshot")).size(), 1);
+
+    // Answers lost on the way: the same records come again and the master register applies nothing twice.
+    for (const sim::SimRequestRecord& write : writes) {
+        const bj::object body = parseObject(write.body);
+        VeltaSatelliteClientTestPeer(*client).offlineOutbox().append(
+            record(jr::readText(body, "idempotency_key"), write.path, body));
+    }
+    QCOMPARE(QCoro::waitFor(client->flushOfflineOutbox()), 3);
+    QCOMPARE(simulator->appliedWriteCount(), 3);
+    QCOMPARE(simulator->idempotentReplayCount(), 3);
+}
+
+void TstOutboxReplay::replayAnswers_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("firstPath");
+    QTest::addColumn<QByteArray>("firstBody");
+    QTest::addColumn<int>("delivered");
+    QTest::addColumn<QStringList>("remaining");
+    QTest::addColumn<int>("writesSent");
+    QTest::addColumn<QString>("lastErrorCode");
+    QTest::addColumn<SatelliteConnectionState>("state");
+
+    const QString bump = QStringLiteral("/api/kds/orders/KO-1001/bump");
+    const QByteArray bumpBody = R"({"order_id":"KO-1001","status":"ready"})";
+    const QStringList both = {QStringLiteral("first"), QStringLiteral("second")};
+    using S = SatelliteConnectionState;
+
+    QTest::newRow("503 stops with the record first")
+        << "503" << bump << bumpBody << 0 << both << 1 << "" << S::connected;
+    QTest::newRow("network error stops")
+        << "unreachable" << bump << bumpBody << 0 << both << 0 << "" << S::connected;
+    QTest::newRow("409 drops the record and goes on")
+        << "" << bump << QByteArray(R"({"order_id":"KO-1001","status":"ready","station":"bar"})") << 1
+        << QStringList{} << 2 << "" << S::connected;
+    QTest::newRow("404 drops the record and goes on")
+        << "" << QStringLiteral("/api/kds/orders/KO-9999/bump")
+        << QByteArray(R"({"order_id":"KO-9999","status":"ready"})") << 1 << QStringList{} << 2 << ""
+        << S::connected;
+    QTest::newRow("401 INVALID_LEASE stops through the rejection handling")
+        << "bad lease" << bump << bumpBody << 0 << both << 1 << "INVALID_LEASE" << S::disconnected;
+    QTest::newRow("403 DEVICE_REVOKED stops through the rejection handling")
+        << "revoked" << bump << bumpBody << 0 << both << 1 << "DEVICE_REVOKED" << S::revoked;
+}
+
+void TstOutboxReplay::replayAnswers() {
+    QFETCH(QString, fault);
+    QFETCH(QString, firstPath);
+    QFETCH(QByteArray, firstBody);
+    QFETCH(int, delivered);
+    QFETCH(QStringList, remaining);
+    QFETCH(int, writesSent);
+    QFETCH(QString, lastErrorCode);
+    QFETCH(SatelliteConnectionState, state);
+
+    auto simulator = startSimulator();
+    QVERIFY(simulator);
+    FakePlatform fake = testing::makeFakePlatformServices();
+    auto client = makeClient(fake.services);
+    const QString lease = simulator->issueLease(client->deviceId()).token;
+    pointAt(*client, simulator->port(),
+            fault == QLatin1String("bad lease") ? QStringLiteral("bm90LWEtbGVhc2U") : lease);
+    VeltaSatelliteClientTestPeer(*client).offlineOutbox() = {
+        record(QStringLiteral("first"), firstPath, parseObject(firstBody)),
+        record(QStringLiteral("second"), QStringLiteral("/api/kds/orders/KO-1002/bump"),
+               bj::object{{"order_id", "KO-1002"}, {"status", "ready"}})};
+    QCoro::waitFor(VeltaSatelliteClientTestPeer(*client).persistOfflineOutbox());
+
+    if (fault == QLatin1String("503")) {
+        simulator->setWriteFailure(503, 1);
+    } else if (fault == QLatin1String("unreachable")) {
+        simulator->stopListening();
+    } else if (fault == QLatin1String("revoked")) {
+        simulator->revokeDevice(client->deviceId());
+    }
+
+    testing::LogCapture log;
+    QCOMPARE(QCoro::waitFor(client->flushOfflineOutbox()), delivered);
+    QCOMPARE(keysOf(client->offlineOutbox()), remaining);
+    QCOMPARE(writesSeenBy(*simulator).size(), writesSent);
+    QCOMPARE(client->lastErrorCode().value_or(QString()), lastErrorCode);
+    QCOMPARE(client->connectionState(), state);
+    if (fault == QLatin1String("unreachable")) {
+        QVERIFY(log.contains(QStringLiteral("[VeltaSatelliteClient] Outbox replay paused on ") + firstPath +
+                             QStringLiteral(": ")));
+    }
+    // What is stored follows what is queued.
+    QCOMPARE(fake.preferences->contains(kKey), !remaining.isEmpty());
+    if (!remaining.isEmpty()) {
+        QCOMPARE(fake.preferences->storedText(kKey)->count(QLatin1String("\"idempotency_key\":\"first\"")),
+                 2);
+    }
+}
+
+void TstOutboxReplay::malformedPathsAreDropped_data() {
+    QTest::addColumn<QString>("path"); // $OTHER: host and port of a server that must hear nothing
+    QTest::newRow("user info") << "@$OTHER/api/kds/orders/KO-1001/bump";
+    QTest::newRow("two slashes") << "//$OTHER/api/kds/orders/KO-1001/bump";
+    QTest::newRow("no leading slash") << "api/kds/orders/KO-1001/bump";
+    QTest::newRow("port continuation") << "0/api/kds/orders/KO-1001/bump";
+}
+
+void TstOutboxReplay::malformedPathsAreDropped() {
+    QFETCH(QString, path);
+    auto simulator = startSimulator();
+    QVERIFY(simulator);
+    CannedHttpServer other;
+    QVERIFY(other.listen());
+    path.replace(QLatin1String("$OTHER"), QStringLiteral("127.0.0.1:%1").arg(other.port()));
+
+    // As a start would find them in the store.
+    FakePlatform fake = testing::makeFakePlatformServices();
+    bj::array stored;
+    stored.push_back(
+        record(QStringLiteral("bad"), path, bj::object{{"order_id", "KO-1001"}, {"status", "ready"}})
+            .toMap());
+    stored.push_back(record(QStringLiteral("good"), QStringLiteral("/api/kds/orders/KO-1002/bump"),
+                            bj::object{{"order_id", "KO-1002"}, {"status", "ready"}})
+                         .toMap());
+    fake.preferences->values.insert(kKey, jr::toJsonText(bj::value(stored)));
+    auto client = makeClient(fake.services);
+    QCoro::waitFor(client->init());
+    QCOMPARE(keysOf(client->offlineOutbox()), (QStringList{"bad", "good"}));
+    pointAt(*client, simulator->port(), simulator->issueLease(client->deviceId()).token);
+
+    testing::LogCapture log;
+    QCOMPARE(QCoro::waitFor(client->flushOfflineOutbox()), 1);
+    QVERIFY(client->offlineOutbox().isEmpty());
+    QVERIFY(log.contains(
+        QStringLiteral("[VeltaSatelliteClient] Dropping malformed outbox record bad: path ") + path));
+    const QList<sim::SimRequestRecord> writes = writesSeenBy(*simulator);
+    QCOMPARE(writes.size(), 1);
+    QCOMPARE(writes.first().path, QStringLiteral("/api/kds/orders/KO-1002/bump"));
+    QVERIFY(other.requests.isEmpty());
+}
+
+// A write queued while the first record is in flight pushes that record out of a full queue; when its
+// answer comes, the replay must not take the next record for it.
+void TstOutboxReplay::recordsLeaveByKeyWhileTheQueueIsFull() {
+    CannedHttpServer server;
+    QVERIFY(server.listen());
+    bool holdFirst = true;
+    server.handler = [&](const CannedRequest&) -> std::optional<CannedReply> {
+        if (std::exchange(holdFirst, false)) {
+            return std::nullopt;
+        }
+        return CannedReply{};
+    };
+    FakePlatform fake = testing::makeFakePlatformServices();
+    auto client = makeClient(fake.services);
+    pointAt(*client, server.port(), QStringLiteral("lease"));
+    VeltaSatelliteClientTestPeer peer(*client);
+    QStringList expected;
+    for (int i = 0; i < kOfflineOutboxCapacity; ++i) {
+        const QString key = QStringLiteral("k%1").arg(i);
+        peer.offlineOutbox().append(
+            record(key, QStringLiteral("/api/kds/orders/%1/bump").arg(i), bj::object{}));
+        expected.append(key);
+    }
+    expected.append(QStringLiteral("late"));
+
+    std::optional<int> delivered;
+    auto replay = [&]() -> QCoro::Task<void> { delivered = co_await client->flushOfflineOutbox(); };
+    QCoro::Task<void> running = replay();
+    QTRY_COMPARE(server.heldCount(), 1);
+    // A second replay does not start while one runs.
+    QCOMPARE(QCoro::waitFor(client->flushOfflineOutbox()), 0);
+    QCoro::waitFor(
+        peer.enqueueOfflineWrite(bj::object{{"n", 1}}, QStringLiteral("late"), QStringLiteral("/late")));
+    QCOMPARE(client->offlineOutbox().first().idempotencyKey, QStringLiteral("k1"));
+    server.releaseHeld();
+
+    QTRY_VERIFY_WITH_TIMEOUT(delivered.has_value(), 20000);
+    QCOMPARE(*delivered, kOfflineOutboxCapacity + 1);
+    QStringList sent;
+    for (const CannedRequest& request : server.requests) {
+        if (request.method != "POST") {
+            continue; // the snapshot refresh that follows a delivery
+        }
+        sent.append(QString::fromUtf8(request.header("X-Idempotency-Key").value_or("")));
+    }
+    QCOMPARE(sent, expected);
+    QVERIFY(client->offlineOutbox().isEmpty());
+    QVERIFY(!peer.flushingOutbox());
+}
+
+// The display process dies (SIGKILL: no chance to save anything) right after a bump was queued; the
+// restarted display finds the bump and delivers it once connected.
+void TstOutboxReplay::killedDisplayReplaysAfterRestart() {
+#ifdef Q_OS_WIN
+    QSKIP("needs SIGKILL");
+#endif
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString ini = dir.filePath(QStringLiteral("velta_kds.ini"));
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kQueueingChildFlag), ini});
+    QVERIFY(child.waitForStarted());
+    QByteArray line;
+    while (!line.endsWith('\n') && child.state() == QProcess::Running) {
+        child.waitForReadyRead(200);
+        line += child.readLine();
+    }
+    QVERIFY2(line.startsWith("QUEUED "), line.constData());
+    const QString key = QString::fromUtf8(line.mid(7).trimmed());
+    child.kill();
+    QVERIFY(child.waitForFinished());
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+    auto simulator = startSimulator();
+    QVERIFY(simulator);
+    PlatformServices services;
+    services.preferences = createIniPreferencesStore(ini);
+    services.credentials = std::make_shared<testing::FakeCredentialStore>();
+    services.folders = std::make_shared<testing::FakeAppFolders>();
+    auto client = makeClient(services);
+    QCoro::waitFor(client->init());
+    QCOMPARE(keysOf(client->offlineOutbox()), QStringList{key});
+
+    QVERIFY(QCoro::waitFor(client->connectToMaster(QStringLiteral("127.0.0.1"), simulator->port())));
+    QTRY_COMPARE(simulator->appliedIdempotencyKeys(), QStringList{key});
+    const QList<sim::SimRequestRecord> writes = writesSeenBy(*simulator);
+    QCOMPARE(writes.size(), 1);
+    QCOMPARE(writes.first().path, QStringLiteral("/api/kds/orders/KO-1001/bump"));
+    QCOMPARE(QString::fromUtf8(writes.first().header("X-Idempotency-Key")), key);
+    QCOMPARE(
+        QString::fromUtf8(writes.first().body),
+        QStringLiteral(
+            R"({"order_id":"KO-1001","status":"ready","station":"chaud","device_id":"%1","idempotency_key":"%2"})")
+            .arg(client->deviceId(), key));
+    QTRY_VERIFY(client->offlineOutbox().isEmpty());
+
+    // Delivered means gone from the file too (read raw: another QSettings would answer from its cache).
+    QFile file(ini);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains(kOfflineOutboxKey));
+}
+
+int main(int argc, char** argv) {
+    if (argc == 3 && qstrcmp(argv[1], kQueueingChildFlag) == 0) {
+        return runQueueingChild(argc, argv);
+    }
+    QCoreApplication app(argc, argv);
+    TstOutboxReplay test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_outbox_replay.moc"
