@@ -1,0 +1,58 @@
+#pragma once
+
+// Diagonal warning stripes behind the header of a cancellation notice: the base colour, then 14-pixel
+// stripes every 28 pixels leaning right at 45 degrees. The base pulses between `baseColor` (pulse 0)
+// and `pulseColor` (pulse 1); QML animates `pulse` and stops it when the platform asks for reduced motion.
+
+#include <QColor>
+#include <QQuickPaintedItem>
+
+class QPainter;
+
+namespace velta {
+
+class KdsHazardStripes : public QQuickPaintedItem {
+    Q_OBJECT
+    Q_PROPERTY(QColor baseColor READ baseColor WRITE setBaseColor NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor pulseColor READ pulseColor WRITE setPulseColor NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor stripeColor READ stripeColor WRITE setStripeColor NOTIFY appearanceChanged)
+    Q_PROPERTY(qreal pulse READ pulse WRITE setPulse NOTIFY appearanceChanged)
+    // The card's corner radius: the stripes follow the rounded top corners of the card.
+    Q_PROPERTY(qreal topRadius READ topRadius WRITE setTopRadius NOTIFY appearanceChanged)
+
+public:
+    explicit KdsHazardStripes(QQuickItem* parent = nullptr);
+
+    QColor baseColor() const { return _baseColor; }
+    void setBaseColor(const QColor& color);
+    QColor pulseColor() const { return _pulseColor; }
+    void setPulseColor(const QColor& color);
+    QColor stripeColor() const { return _stripeColor; }
+    void setStripeColor(const QColor& color);
+    qreal pulse() const { return _pulse; }
+    void setPulse(qreal pulse);
+    qreal topRadius() const { return _topRadius; }
+    void setTopRadius(qreal radius);
+
+    // The base colour at this point of the pulse: linear from `from` (0) to `to` (1); an invalid `to`
+    // means no pulse.
+    static QColor pulsedBase(const QColor& from, const QColor& to, qreal pulse);
+    // Fills `rect` with `base` and paints the stripes over it, clipped to the rectangle (with its top
+    // corners rounded by `topRadius`).
+    static void paintStripes(QPainter& painter, const QRectF& rect, const QColor& base, const QColor& stripe,
+                             qreal topRadius = 0);
+
+    void paint(QPainter* painter) override;
+
+signals:
+    void appearanceChanged();
+
+private:
+    QColor _baseColor;
+    QColor _pulseColor;
+    QColor _stripeColor;
+    qreal _pulse = 0;
+    qreal _topRadius = 0;
+};
+
+} // namespace velta
