@@ -13,6 +13,7 @@ PlatformServices PlatformServices::createDefault() {
     services.sound = createSystemSoundPlayer();
     services.networkInterfaces = createSystemNetworkInterfaces();
     services.processes = createSystemProcessServices();
+    services.motion = createSystemMotionSettings();
     return services;
 }
 

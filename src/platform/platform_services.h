@@ -2,6 +2,7 @@
 
 #include "platform/app_folders.h"
 #include "platform/credential_store.h"
+#include "platform/motion_settings.h"
 #include "platform/network_interfaces.h"
 #include "platform/preferences_store.h"
 #include "platform/process_services.h"
@@ -19,6 +20,7 @@ struct PlatformServices {
     std::shared_ptr<SoundPlayer> sound;
     std::shared_ptr<NetworkInterfaces> networkInterfaces;
     std::shared_ptr<ProcessServices> processes;
+    std::shared_ptr<MotionSettings> motion;
 
     // The real back ends of this platform.
     static PlatformServices createDefault();

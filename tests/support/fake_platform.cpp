@@ -148,6 +148,8 @@ FakePlatform makeFakePlatformServices() {
     fake.services.networkInterfaces = fake.networkInterfaces;
     fake.processes = std::make_shared<FakeProcessServices>();
     fake.services.processes = fake.processes;
+    fake.motion = std::make_shared<FakeMotionSettings>();
+    fake.services.motion = fake.motion;
     return fake;
 }
 
