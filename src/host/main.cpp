@@ -1,3 +1,181 @@
-int main() {
-    return 1;
+// velta_kds: the program the user starts. It owns the window and the event loop and holds no application
+// logic: everything the window shows comes from the application module data/app.so, loaded at run time
+// (the self-updater replaces that file, so the host never links it).
+
+#include "app/module_entry/velta_module_api.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLibrary>
+#include <QPoint>
+#include <QQuickView>
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#ifdef Q_OS_WIN
+#include "host/win32/win32_host.h"
+#else
+#include "host/close_requests.h"
+#endif
+
+namespace {
+
+constexpr char kModulePath[] = "data/app.so";
+
+// Host-only diagnostic for the start-up benchmark and the host's own tests.
+constexpr char kReportFirstFrameVariable[] = "VELTA_KDS_REPORT_FIRST_FRAME";
+
+void reportFailure(const QString& reason) {
+    std::fprintf(stderr, "velta_kds: %s\n", reason.toLocal8Bit().constData());
+    std::fputs("Failed to create view controller.\n", stderr);
+    std::fflush(stderr);
+}
+
+// The arguments handed to the module: the command line without the program name, in UTF-8, as the user
+// typed them (taken before Qt removes the options it understands).
+std::vector<std::string> moduleArguments(int argc, char** argv) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    return velta::win32::commandLineArgumentsUtf8();
+#else
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.emplace_back(argv[i]);
+    }
+    return arguments;
+#endif
+}
+
+// One line on standard error once the first frame is on screen. steady_ns is the monotonic clock, which a
+// launcher on the same machine reads too, so it can measure the whole start including process creation.
+void reportFirstFrame(QQuickView& view, std::chrono::steady_clock::time_point mainStarted) {
+    // Direct: with the threaded render loop the signal comes from the render thread, and the time of the
+    // swap is what counts, not when the UI thread gets round to it.
+    const auto connection = static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection);
+    QObject::connect(
+        &view, &QQuickWindow::frameSwapped, &view,
+        [mainStarted] {
+            const auto now = std::chrono::steady_clock::now();
+            const long long steadyNs =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
+            const double sinceMainMs = std::chrono::duration<double, std::milli>(now - mainStarted).count();
+            std::fprintf(stderr, "velta_kds: first frame steady_ns=%lld since_main_ms=%.1f\n", steadyNs,
+                         sinceMainMs);
+            std::fflush(stderr);
+        },
+        connection);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const auto mainStarted = std::chrono::steady_clock::now();
+
+#ifdef Q_OS_WIN
+    velta::win32::attachConsole();
+    const velta::win32::ComApartment comApartment;
+#endif
+
+    const std::vector<std::string> arguments = moduleArguments(argc, argv);
+    std::vector<const char*> argumentPointers;
+    for (const std::string& argument : arguments) {
+        argumentPointers.push_back(argument.c_str());
+    }
+    argumentPointers.push_back(nullptr);
+
+    // A process started with an empty argv still gets a program name for Qt.
+    char fallbackName[] = "velta_kds";
+    char* fallbackArgv[] = {fallbackName, nullptr};
+    int qtArgc = argc;
+    char** qtArgv = argv;
+    if (argc < 1) {
+        qtArgc = 1;
+        qtArgv = fallbackArgv;
+    }
+    QGuiApplication application(qtArgc, qtArgv);
+
+#ifndef Q_OS_WIN
+    // Installed before the module starts, so that a stop request during start-up is kept for the loop.
+    CloseRequests closeRequests;
+#endif
+
+    // The window is created hidden: a hidden Qt Quick window renders nothing, so it is shown only once the
+    // module has loaded its root and set the window colour to the theme background.
+    QQuickView view;
+    view.setTitle(QStringLiteral("velta_kds"));
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    // Logical pixels: Qt applies the monitor's scale factor.
+    view.resize(1280, 720);
+    view.setFramePosition(QPoint(10, 10));
+
+    // Resolve everything at load: a module with a missing dependency is refused here instead of failing
+    // half-way through the service. Never unloaded: its types and QML live until the process ends.
+    const QString modulePath =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(kModulePath));
+    if (!QFileInfo(modulePath).isFile()) {
+        // Checked here because QLibrary would go on to try other names and report the last one.
+        reportFailure(QStringLiteral("%1 not found").arg(QDir::toNativeSeparators(modulePath)));
+        return 1;
+    }
+    QLibrary module(modulePath);
+    module.setLoadHints(QLibrary::ResolveAllSymbolsHint | QLibrary::PreventUnloadHint);
+    if (!module.load()) {
+        reportFailure(module.errorString());
+        return 1;
+    }
+    const auto entry = reinterpret_cast<VeltaAppEntryFn>(module.resolve(VELTA_APP_ENTRY_SYMBOL));
+    if (entry == nullptr) {
+        reportFailure(QStringLiteral("%1 does not export %2")
+                          .arg(QDir::toNativeSeparators(modulePath), QLatin1String(VELTA_APP_ENTRY_SYMBOL)));
+        return 1;
+    }
+
+    int entryResult = 1;
+    try {
+        entryResult = entry(&view, static_cast<int>(arguments.size()), argumentPointers.data());
+    } catch (const std::exception& error) {
+        reportFailure(
+            QStringLiteral("the module's entry point threw: %1").arg(QString::fromUtf8(error.what())));
+        return 1;
+    } catch (...) {
+        reportFailure(QStringLiteral("the module's entry point threw"));
+        return 1;
+    }
+    if (entryResult != 0) {
+        reportFailure(QStringLiteral("the module's entry point returned %1").arg(entryResult));
+        return 1;
+    }
+
+#ifdef Q_OS_WIN
+    // winId() creates the native window, still hidden: after the module has configured the window (a
+    // surface format only applies before creation) and before the first paint, so the title bar never
+    // flashes in the wrong colour.
+    velta::win32::followSystemTitleBarTheme(reinterpret_cast<void*>(view.winId()));
+#else
+    QObject::connect(&closeRequests, &CloseRequests::requested, &view, [&view] {
+        view.close();
+        // A window that refuses to close (its content asked to stay) keeps the process running; a closed
+        // one ends the loop as the last window.
+        if (!view.isVisible()) {
+            QCoreApplication::quit();
+        }
+    });
+    closeRequests.startReporting();
+#endif
+
+    if (qEnvironmentVariable(kReportFirstFrameVariable) == QLatin1String("1")) {
+        reportFirstFrame(view, mainStarted);
+    }
+    view.show();
+
+    // Closing the window (the last one) ends the loop with 0; the module's updater may end it itself.
+    return application.exec();
 }

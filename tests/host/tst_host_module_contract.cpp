@@ -1,0 +1,198 @@
+// The host program against stand-in modules: what it hands to the module, when it shows the window, how
+// it ends on a close request, and how it fails when the module is missing or refuses to start. Each run
+// uses a copy of velta_kds in its own folder, laid out as an installed application.
+
+#include "host_run.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+constexpr int kStartTimeoutMs = 30000;
+constexpr int kExitTimeoutMs = 20000;
+
+enum class Module { None, NotALibrary, WithoutEntry, Fixture };
+
+// <folder>/velta_kds and, unless Module::None, <folder>/data/app.so.
+bool layOutApplication(const QTemporaryDir& folder, Module module, QString* program) {
+    *program = folder.filePath(QStringLiteral("velta_kds"));
+    if (!QFile::copy(QStringLiteral(VELTA_KDS_PATH), *program)) {
+        return false;
+    }
+    if (module == Module::None) {
+        return true;
+    }
+    if (!QDir(folder.path()).mkpath(QStringLiteral("data"))) {
+        return false;
+    }
+    const QString target = folder.filePath(QStringLiteral("data/app.so"));
+    switch (module) {
+    case Module::NotALibrary: {
+        QFile file(target);
+        return file.open(QIODevice::WriteOnly) && file.write("not a shared library\n") > 0;
+    }
+    case Module::WithoutEntry:
+        return QFile::copy(QStringLiteral(FIXTURE_WITHOUT_ENTRY_PATH), target);
+    case Module::Fixture:
+        return QFile::copy(QStringLiteral(FIXTURE_MODULE_PATH), target);
+    case Module::None:
+        break;
+    }
+    return false;
+}
+
+QMap<QByteArray, QByteArrayList> readReport(const QString& path) {
+    QMap<QByteArray, QByteArrayList> report;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return report;
+    }
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0) {
+            report[line.left(equals)].append(line.mid(equals + 1));
+        }
+    }
+    return report;
+}
+
+} // namespace
+
+class TestHostModuleContract : public QObject {
+    Q_OBJECT
+
+private slots:
+    void handsOverHiddenWindowAndArguments();
+    void closeRequestEndsWithZero_data();
+    void closeRequestEndsWithZero();
+    void closeRequestDuringModuleStart();
+    void failureToCreateContent_data();
+    void failureToCreateContent();
+};
+
+void TestHostModuleContract::handsOverHiddenWindowAndArguments() {
+    QTemporaryDir folder;
+    QString program;
+    QVERIFY(layOutApplication(folder, Module::Fixture, &program));
+    const QString reportPath = folder.filePath(QStringLiteral("report.txt"));
+
+    // Non-ASCII, empty and spaced arguments must reach the module byte for byte, in UTF-8.
+    const QStringList arguments{QStringLiteral("--report=") + reportPath, QStringLiteral("crème brûlée"),
+                                QString(), QStringLiteral("two words"), QStringLiteral("طاولة 4")};
+    HostRun run(program, arguments);
+    QVERIFY(run.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(run.hasPrinted(HostRun::kFirstFrame), kStartTimeoutMs);
+
+    const auto report = readReport(reportPath);
+    QCOMPARE(report.value("title"), QByteArrayList{"velta_kds"});
+    // Hidden while the module builds its content: the user never sees an empty window.
+    QCOMPARE(report.value("visible"), QByteArrayList{"0"});
+    QCOMPARE(report.value("geometry"), QByteArrayList{"10,10,1280,720"});
+    // The root item follows the window, not the other way round.
+    QCOMPARE(report.value("resize_mode"),
+             QByteArrayList{QByteArray::number(QQuickView::SizeRootObjectToView)});
+    QCOMPARE(report.value("argc"), QByteArrayList{QByteArray::number(arguments.size())});
+    QCOMPARE(report.value("argv_terminated"), QByteArrayList{"1"});
+    QByteArrayList expected;
+    for (const QString& argument : arguments) {
+        expected.append(argument.toUtf8());
+    }
+    QCOMPARE(report.value("arg"), expected);
+
+    // Shown after the module returned: the first frame came, and the process keeps running.
+    QVERIFY(run.isRunning());
+    run.sendSignal(SIGTERM);
+    QVERIFY(run.waitForFinished(kExitTimeoutMs));
+    QCOMPARE(run.exitCode(), 0);
+}
+
+void TestHostModuleContract::closeRequestEndsWithZero_data() {
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("SIGTERM from a service manager") << int(SIGTERM) << QStringList{};
+    QTest::newRow("SIGINT from a terminal") << int(SIGINT) << QStringList{};
+    QTest::newRow("window closed by its content")
+        << 0 << QStringList{QStringLiteral("--close-on-first-frame")};
+}
+
+void TestHostModuleContract::closeRequestEndsWithZero() {
+    QFETCH(int, signal);
+    QFETCH(QStringList, arguments);
+
+    QTemporaryDir folder;
+    QString program;
+    QVERIFY(layOutApplication(folder, Module::Fixture, &program));
+    HostRun run(program, arguments);
+    QVERIFY(run.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(run.hasPrinted(HostRun::kFirstFrame) || !run.isRunning(), kStartTimeoutMs);
+    QVERIFY(run.hasPrinted(HostRun::kFirstFrame));
+
+    if (signal != 0) {
+        QVERIFY(run.isRunning());
+        run.sendSignal(signal);
+    }
+    QVERIFY(run.waitForFinished(kExitTimeoutMs));
+    // Ended by its own loop, not killed by the signal.
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.exitCode(), 0);
+    QVERIFY(!run.hasPrinted(HostRun::kFailure));
+}
+
+// A stop request that arrives while the module is still starting is kept and honoured once the loop
+// runs: the process neither dies mid-start nor ignores it.
+void TestHostModuleContract::closeRequestDuringModuleStart() {
+    QTemporaryDir folder;
+    QString program;
+    QVERIFY(layOutApplication(folder, Module::Fixture, &program));
+    HostRun run(program, {QStringLiteral("--slow-start=1500")});
+    QVERIFY(run.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(run.hasPrinted("fixture: entry started"), kStartTimeoutMs);
+
+    run.sendSignal(SIGTERM);
+    QVERIFY(run.waitForFinished(kExitTimeoutMs));
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.exitCode(), 0);
+}
+
+void TestHostModuleContract::failureToCreateContent_data() {
+    QTest::addColumn<int>("module");
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("no data folder") << int(Module::None) << QStringList{};
+    QTest::newRow("data/app.so is not a library") << int(Module::NotALibrary) << QStringList{};
+    QTest::newRow("module without the entry point") << int(Module::WithoutEntry) << QStringList{};
+    QTest::newRow("entry point reports failure")
+        << int(Module::Fixture) << QStringList{QStringLiteral("--fail")};
+    QTest::newRow("entry point throws") << int(Module::Fixture) << QStringList{QStringLiteral("--throw")};
+}
+
+void TestHostModuleContract::failureToCreateContent() {
+    QFETCH(int, module);
+    QFETCH(QStringList, arguments);
+
+    QTemporaryDir folder;
+    QString program;
+    QVERIFY(layOutApplication(folder, static_cast<Module>(module), &program));
+    HostRun run(program, arguments);
+    QVERIFY(run.waitForStarted());
+    QVERIFY(run.waitForFinished(kExitTimeoutMs));
+
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.exitCode(), 1);
+    // The message is a line of its own, whatever diagnostic precedes it.
+    const QByteArray text = run.stderrText();
+    QVERIFY2(text.startsWith(HostRun::kFailure) || text.contains(QByteArray("\n") + HostRun::kFailure),
+             text.constData());
+    // The window was never shown.
+    QVERIFY(!run.hasPrinted(HostRun::kFirstFrame));
+}
+
+QTEST_GUILESS_MAIN(TestHostModuleContract)
+#include "tst_host_module_contract.moc"
