@@ -3,7 +3,11 @@
 #include "app/kds_preferences_controller.h"
 #include "app/shell_placeholder_model.h"
 #include "app/velta_locale_notifier.h"
+#include "kds/screens/kds_board_screen.h"
+#include "kds/screens/kds_bottom_message_host.h"
+#include "kds/screens/kds_ticket_card_list_model.h"
 #include "kds/theme/kds_live_palette.h"
+#include "kds/views/kds_view_types.h"
 #include "platform/app_identity.h"
 #include "ui/velta_sound_cue.h"
 #include "ui/velta_typography.h"
@@ -32,6 +36,11 @@ void registerQmlTypes() {
     qmlRegisterUncreatableType<KdsPreferencesController>(kQmlUri, 1, 0, "KdsPreferencesController", reason);
     qmlRegisterUncreatableType<KdsLivePalette>(kQmlUri, 1, 0, "KdsLivePalette", reason);
     qmlRegisterUncreatableType<ShellPlaceholderModel>(kQmlUri, 1, 0, "ShellPlaceholderModel", reason);
+    qmlRegisterUncreatableType<KdsBoardScreen>(kQmlUri, 1, 0, "KdsBoardScreen", reason);
+    qmlRegisterUncreatableType<KdsBottomMessageHost>(kQmlUri, 1, 0, "KdsBottomMessageHost", reason);
+    qmlRegisterUncreatableType<KdsTicketCardListModel>(kQmlUri, 1, 0, "KdsTicketCardListModel",
+                                                       QStringLiteral("created by the board screen"));
+    registerKdsViewTypes(kQmlUri);
     qmlRegisterSingletonType<VeltaTypography>(
         kQmlUri, 1, 0, "VeltaTypography",
         [](QQmlEngine*, QJSEngine*) -> QObject* { return new VeltaTypography(); });
@@ -86,6 +95,9 @@ PlatformServices registerPlatformBackEnds() {
         services.credentials = createKeychainCredentialStore(credentialServiceName(), fallback);
     });
     tryRegister("sound player", [&] { services.sound = createSystemSoundPlayer(); });
+    tryRegister("network interfaces", [&] { services.networkInterfaces = createSystemNetworkInterfaces(); });
+    tryRegister("process services", [&] { services.processes = createSystemProcessServices(); });
+    tryRegister("motion settings", [&] { services.motion = createSystemMotionSettings(); });
     return services;
 }
 

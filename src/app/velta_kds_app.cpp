@@ -4,6 +4,8 @@
 #include "app/shell_placeholder_model.h"
 #include "app/velta_locale_notifier.h"
 #include "kds/theme/kds_live_palette.h"
+#include "mesh_client/updater/ui/velta_desktop_update_host_model.h"
+#include "mesh_client/updater/velta_desktop_updater.h"
 #include "mesh_client/velta_satellite_client.h"
 
 #include <QGuiApplication>
@@ -14,7 +16,8 @@ namespace velta {
 
 VeltaKdsApp::VeltaKdsApp(PlatformServices services, QObject* parent, Timings timings)
     : QObject(parent)
-    , _services(std::move(services)) {
+    , _services(std::move(services))
+    , _timings(timings) {
     _preferences = new KdsPreferencesController(_services.preferences, this);
     _preferences->load();
     // The palette starts from whatever the load has produced so far, without a transition; later
@@ -28,18 +31,24 @@ VeltaKdsApp::VeltaKdsApp(PlatformServices services, QObject* parent, Timings tim
     _applyLocale();
     _startLocaleLoad();
 
-    // The desktop updater is created here and started after the client's init.
+    _updater = new VeltaDesktopUpdater(_services, this);
+    _updateHost = new VeltaDesktopUpdateHostModel(_updater, _palette, this);
 
     _client = new VeltaSatelliteClient(_services, this);
     _ownsClient = true;
     _placeholders = new ShellPlaceholderModel(_client, _palette, pairingTitle, pairingSubtitle, this);
+    _messages = new KdsBottomMessageHost(this, _timings.messages);
     // Queued: the client's event streams are queued too, so whatever it published before this
     // notification (a revocation message for the board) is delivered before the screens are swapped.
     connect(_client, &VeltaSatelliteClient::changed, this, &VeltaKdsApp::_rebuildScreenChoice,
             Qt::QueuedConnection);
     _showBoard = _client->connectionState() == SatelliteConnectionState::connected;
+    if (_showBoard) {
+        _showBoardScreen();
+    }
     // Not awaited: the first frame shows the pairing screen and follows the client as it notifies.
     _client->init();
+    _updater->start();
 }
 
 VeltaKdsApp::~VeltaKdsApp() = default;
@@ -56,18 +65,27 @@ QObject* VeltaKdsApp::clientObject() const {
     return _client;
 }
 
+QObject* VeltaKdsApp::updateHostObject() const {
+    return _updateHost;
+}
+
 void VeltaKdsApp::dispose() {
     if (_disposed) {
         return;
     }
     _disposed = true;
-    // The updater is disposed first, once it exists.
+    if (_board != nullptr) {
+        _board->dispose();
+    }
+    _updateHost->dispose();
+    _updater->dispose();
     _localeNotifier->dispose();
     _preferences->dispose();
     if (_ownsClient) {
         _client->dispose();
     }
     _placeholders->dispose();
+    _messages->dispose();
     _palette->dispose();
 }
 
@@ -102,7 +120,29 @@ void VeltaKdsApp::_rebuildScreenChoice() {
         return;
     }
     _showBoard = connected;
+    if (connected) {
+        _showBoardScreen();
+    } else {
+        _leaveBoardScreen();
+    }
     _safeNotifyListeners();
+}
+
+void VeltaKdsApp::_showBoardScreen() {
+    // A fresh screen state each time the board comes back: no busy marks or highlights of the last one.
+    // The previous controller may still have a write in flight; its coroutines hold a guard.
+    if (_board != nullptr) {
+        _board->dispose();
+        _board->deleteLater();
+    }
+    _board = new KdsBoardScreen(_client, _preferences, _messages, this, _timings.board);
+}
+
+void VeltaKdsApp::_leaveBoardScreen() {
+    // Kept (disposed) until the next board replaces it: the leaving view may still read it.
+    if (_board != nullptr) {
+        _board->dispose();
+    }
 }
 
 void VeltaKdsApp::_safeNotifyListeners() {

@@ -3,6 +3,8 @@
 #include "app/control_translations.h"
 #include "app/kds_preferences_controller.h"
 #include "app/shell_placeholder_model.h"
+#include "kds/screens/kds_board_screen.h"
+#include "kds/screens/kds_bottom_message_host.h"
 #include "kds/theme/kds_live_palette.h"
 #include "platform/platform_services.h"
 
@@ -13,9 +15,13 @@ namespace velta {
 
 class VeltaLocaleNotifier;
 class VeltaSatelliteClient;
+class VeltaDesktopUpdater;
+class VeltaDesktopUpdateHostModel;
 
 struct VeltaKdsAppTimings {
     int themeTransitionMs = 200;
+    KdsBoardScreenTimings board;
+    KdsBottomMessageHostTimings messages;
 };
 
 // The root of the application: creates and owns the long-lived objects, and decides which screen shows
@@ -31,6 +37,12 @@ class VeltaKdsApp : public QObject {
     Q_PROPERTY(velta::KdsLivePalette* theme READ theme CONSTANT)
     Q_PROPERTY(velta::ShellPlaceholderModel* placeholders READ placeholders CONSTANT)
     Q_PROPERTY(QObject* client READ clientObject CONSTANT)
+    // The board's controller while the board is shown (and the last one after it went away, until the
+    // next board replaces it, so bindings of the leaving screen never see it vanish).
+    Q_PROPERTY(velta::KdsBoardScreen* board READ board NOTIFY changed)
+    // The floating bottom message, above whichever screen is shown.
+    Q_PROPERTY(velta::KdsBottomMessageHost* messages READ messages CONSTANT)
+    Q_PROPERTY(QObject* updateHost READ updateHostObject CONSTANT)
 
 public:
     using Timings = VeltaKdsAppTimings;
@@ -57,33 +69,44 @@ public:
     bool ownsClient() const { return _ownsClient; }
     KdsLivePalette* theme() const { return _palette; }
     ShellPlaceholderModel* placeholders() const { return _placeholders; }
+    KdsBoardScreen* board() const { return _board; }
+    KdsBottomMessageHost* messages() const { return _messages; }
     // Qt's control catalogues installed for the current locale.
     QStringList controlCatalogues() const { return _translations.installedCatalogues(); }
 
-    // Disposes the owned objects (locale holder, preferences, then the client) and ignores everything
-    // that arrives later. The objects themselves are deleted with the root.
+    // Disposes the board, then the owned objects (updater, locale holder, preferences, then the client) and
+    // ignores everything that arrives later. The objects themselves are deleted with the root.
     void dispose();
+
+    VeltaDesktopUpdater* updater() const { return _updater; }
 
 signals:
     void changed();
 
 private:
     QObject* clientObject() const;
+    QObject* updateHostObject() const;
     void _startLocaleLoad();
     void _applyLocale();
     void _applyTheme();
     void _rebuildScreenChoice();
+    void _showBoardScreen();
+    void _leaveBoardScreen();
     void _safeNotifyListeners();
 
     PlatformServices _services;
+    Timings _timings;
     KdsPreferencesController* _preferences = nullptr;
     VeltaLocaleNotifier* _localeNotifier = nullptr;
-    // The desktop updater joins here, between the locale holder and the client.
+    VeltaDesktopUpdater* _updater = nullptr;
+    VeltaDesktopUpdateHostModel* _updateHost = nullptr;
     VeltaSatelliteClient* _client = nullptr;
     bool _ownsClient = false;
 
     KdsLivePalette* _palette = nullptr;
     ShellPlaceholderModel* _placeholders = nullptr;
+    KdsBottomMessageHost* _messages = nullptr;
+    KdsBoardScreen* _board = nullptr;
     ControlTranslations _translations;
     bool _showBoard = false;
     bool _disposed = false;

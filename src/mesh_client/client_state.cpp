@@ -327,11 +327,7 @@ void VeltaSatelliteClient::_abortOutstandingReplies() {
     // Aborting finishes each reply with an error, which resumes the coroutine waiting on it (and that
     // coroutine then sees `_disposed`). A reply deleted with its manager would never resume it.
     const QList<QPointer<QNetworkReply>> replies = std::exchange(_outstandingReplies, {});
-    for (const QPointer<QNetworkReply>& reply : replies) {
-        if (reply && reply->isRunning()) {
-            reply->abort();
-        }
-    }
+    abortPendingReplies(replies);
 }
 
 void VeltaSatelliteClient::_releaseTimersAndSockets() {

@@ -1,17 +1,34 @@
 #include "mesh_client/http_exchange.h"
 
-#include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
 #include <QTimer>
+#include <coroutine>
 
 #include <memory>
 
 namespace velta {
 
 namespace {
+
+// Resumes the waiting coroutine directly from the reply's finished signal. QCoro's own wait resumes on a
+// later loop turn, so a reply aborted while its owner is being disposed would leave the coroutine
+// suspended for good when the owner is deleted before the loop turns again.
+struct ReplyFinished {
+    QNetworkReply* reply;
+    QMetaObject::Connection connection;
+
+    bool await_ready() const noexcept { return reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> waiting) {
+        connection = QObject::connect(reply, &QNetworkReply::finished, reply, [this, waiting] {
+            QObject::disconnect(connection);
+            waiting.resume();
+        });
+    }
+    void await_resume() const noexcept {}
+};
 
 QNetworkRequest buildRequest(const HttpRequestSpec& spec) {
     QNetworkRequest request(spec.url);
@@ -56,9 +73,7 @@ QCoro::Task<HttpResponse> sendHttpRequest(QNetworkAccessManager* network, HttpRe
         reply->abort();
     });
     deadline.start(spec.timeout);
-    if (!reply->isFinished()) {
-        co_await qCoro(reply).waitForFinished();
-    }
+    co_await ReplyFinished{reply, {}};
     deadline.stop();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -80,6 +95,17 @@ QCoro::Task<HttpResponse> sendHttpRequest(QNetworkAccessManager* network, HttpRe
     }
     reply->deleteLater();
     co_return response;
+}
+
+void abortPendingReplies(const QList<QPointer<QNetworkReply>>& replies) {
+    for (const QPointer<QNetworkReply>& reply : replies) {
+        if (reply.isNull()) {
+            continue;
+        }
+        if (reply->isRunning()) {
+            reply->abort();
+        }
+    }
 }
 
 std::optional<QString> decodeHttpBody(const QByteArray& body, const QByteArray& contentType) {

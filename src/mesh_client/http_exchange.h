@@ -4,6 +4,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -50,6 +51,10 @@ struct HttpResponse {
 // the reply as soon as it exists, so an owner can abort everything it has in flight when it is disposed.
 QCoro::Task<HttpResponse> sendHttpRequest(QNetworkAccessManager* network, HttpRequestSpec spec,
                                           std::function<void(QNetworkReply*)> track = {});
+
+// Ends every request still running: each `sendHttpRequest` waiting on one resumes at once, with the
+// outcome `aborted`, before the owner deletes its network manager.
+void abortPendingReplies(const QList<QPointer<QNetworkReply>>& replies);
 
 // Body text by the answer's character set: UTF-8 when the type is JSON without a charset or names UTF-8,
 // Latin-1 when it names Latin-1 or no type is known; none when the bytes are not valid in that charset.

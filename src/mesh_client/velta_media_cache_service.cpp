@@ -333,11 +333,7 @@ void VeltaMediaCacheService::dispose() {
     // Aborting resumes every waiting download (which then sees `_disposed`); deleting the manager first
     // would leave them suspended for good.
     const QList<QPointer<QNetworkReply>> replies = std::exchange(_outstandingReplies, {});
-    for (const QPointer<QNetworkReply>& reply : replies) {
-        if (reply && reply->isRunning()) {
-            reply->abort();
-        }
-    }
+    abortPendingReplies(replies);
     if (_http != nullptr) {
         _http->deleteLater();
         _http = nullptr;

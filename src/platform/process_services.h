@@ -29,4 +29,10 @@ public:
 
 std::shared_ptr<ProcessServices> createSystemProcessServices();
 
+// Present in the environment of an automated test run (the test set-up sets it for every test): the
+// updater then schedules no checks. The only environment variable the application itself looks at.
+inline QString testRunEnvironmentVariable() {
+    return QStringLiteral("VELTA_KDS_TEST_RUN");
+}
+
 } // namespace velta

@@ -113,7 +113,7 @@ private slots:
         QVERIFY(app->ownsClient());
         QVERIFY(!app->showBoard());
         QVERIFY(shell.shows("velta_pairing_placeholder"));
-        QVERIFY(shell.item("velta_board_placeholder") == nullptr);
+        QVERIFY(shell.item("kds_board_scaffold") == nullptr);
         QCOMPARE(shell.text("velta_pairing_title"), QStringLiteral("Velta KDS"));
         QCOMPARE(
             shell.text("velta_pairing_subtitle"),
@@ -160,13 +160,12 @@ private slots:
         client->setConnectionState(SatelliteConnectionState::connected);
         // Queued: the swap waits for the next loop turn, after what the client published before.
         QVERIFY(!shell.app->showBoard());
-        QTRY_VERIFY(shell.shows("velta_board_placeholder"));
+        QTRY_VERIFY(shell.shows("kds_board_scaffold"));
         QVERIFY(shell.item("velta_pairing_placeholder") == nullptr);
-        QCOMPARE(shell.text("velta_board_status"), QStringLiteral("Connecté à ") + client->storeName());
 
         client->setConnectionState(SatelliteConnectionState::revoked);
         QTRY_VERIFY(shell.shows("velta_pairing_placeholder"));
-        QVERIFY(shell.item("velta_board_placeholder") == nullptr);
+        QVERIFY(shell.item("kds_board_scaffold") == nullptr);
         QCOMPARE(shell.text("velta_pairing_status"), QStringLiteral("Terminal révoqué par la caisse"));
 
         client->setConnectionState(SatelliteConnectionState::pairingRequired);

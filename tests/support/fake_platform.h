@@ -108,8 +108,9 @@ public:
 };
 
 // The running process without touching it: a chosen identifier and executable path, an environment of
-// its own, detached starts recorded (and run for real only when `startForReal` is set), and exits
-// recorded instead of ending the test (`onExit` lets a test react, e.g. stop a program it started).
+// its own (marked as a test run, so nothing schedules update checks unless a test removes the mark),
+// detached starts recorded (and run for real only when `startForReal` is set), and exits recorded instead
+// of ending the test (`onExit` lets a test react, e.g. stop a program it started).
 class FakeProcessServices : public ProcessServices {
 public:
     struct StartedProcess {
@@ -127,7 +128,7 @@ public:
 
     qint64 pid = 4242;
     QString executable = QStringLiteral("/opt/velta_kds/velta_kds");
-    QHash<QString, QString> environment;
+    QHash<QString, QString> environment{{testRunEnvironmentVariable(), QStringLiteral("1")}};
     QList<StartedProcess> started;
     bool failStarts = false;
     bool startForReal = false;

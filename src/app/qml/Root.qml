@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Velta 1.0
+import "qrc:/velta/kds/screens/qml"
+import "qrc:/velta/mesh_client/updater/ui/qml"
 
 // The application's root: theme, locale and direction around the one screen the root chose.
 Pane {
@@ -39,11 +41,17 @@ Pane {
         color: root.theme.background
     }
 
-    Loader {
-        id: screenHost
-        objectName: "velta_screen_host"
+    // The update banner floats over whichever screen is shown.
+    VeltaDesktopUpdateHost {
         anchors.fill: parent
-        sourceComponent: root.app.showBoard ? boardScreen : pairingScreen
+        model: root.app.updateHost
+
+        Loader {
+            id: screenHost
+            objectName: "velta_screen_host"
+            anchors.fill: parent
+            sourceComponent: root.app.showBoard ? boardScreen : pairingScreen
+        }
     }
 
     Component {
@@ -56,9 +64,20 @@ Pane {
 
     Component {
         id: boardScreen
-        BoardPlaceholder {
-            model: root.app.placeholders
+        BoardScreen {
+            controller: root.app.board
             theme: root.theme
         }
+    }
+
+    // Above the screen swap: a message the board raised just before the pairing screen replaced it
+    // (a revocation) stays on screen.
+    KdsBottomMessage {
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 20
+        z: 10
+        host: root.app.messages
+        theme: root.theme
     }
 }
