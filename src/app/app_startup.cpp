@@ -7,6 +7,7 @@
 #include "kds/screens/kds_bottom_message_host.h"
 #include "kds/screens/kds_ticket_card_list_model.h"
 #include "kds/theme/kds_live_palette.h"
+#include "kds/views/dialogs/kds_dialog_types.h"
 #include "kds/views/kds_view_types.h"
 #include "platform/app_identity.h"
 #include "ui/velta_sound_cue.h"
@@ -41,6 +42,7 @@ void registerQmlTypes() {
     qmlRegisterUncreatableType<KdsTicketCardListModel>(kQmlUri, 1, 0, "KdsTicketCardListModel",
                                                        QStringLiteral("created by the board screen"));
     registerKdsViewTypes(kQmlUri);
+    registerDialogQmlTypes(kQmlUri);
     qmlRegisterSingletonType<VeltaTypography>(
         kQmlUri, 1, 0, "VeltaTypography",
         [](QQmlEngine*, QJSEngine*) -> QObject* { return new VeltaTypography(); });

@@ -12,6 +12,14 @@ Item {
     required property KdsBoardScreen controller
     required property KdsLivePalette theme
 
+    // The header's recall, 86 and network buttons open their dialogs over this screen.
+    Connections {
+        target: screen.controller
+        function onRecallDialogRequested() { KdsDialogs.openRecall(screen, screen.controller, screen.theme) }
+        function onStock86DialogRequested() { KdsDialogs.openStock86(screen, screen.controller, screen.theme) }
+        function onNetworkDialogRequested() { KdsDialogs.openNetwork(screen, screen.controller, screen.theme) }
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
