@@ -135,7 +135,7 @@ void VeltaKdsApp::_showBoardScreen() {
         _board->dispose();
         _board->deleteLater();
     }
-    _board = new KdsBoardScreen(_client, _preferences, _messages, this, _timings.board);
+    _board = new KdsBoardScreen(_client, _preferences, _messages, this, _timings.board, {}, _services.motion);
 }
 
 void VeltaKdsApp::_leaveBoardScreen() {

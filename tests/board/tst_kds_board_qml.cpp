@@ -159,6 +159,51 @@ private slots:
         }
     }
 
+    // The void notice's pulse follows the platform's motion setting, read again on every tick: it runs
+    // only while animations are allowed and stops on the plain red base once reduced motion is asked.
+    void voidPulseFollowsThePlatformMotionSetting_data() {
+        QTest::addColumn<bool>("allowedAtStart");
+        QTest::newRow("animations allowed, then reduced") << true;
+        QTest::newRow("reduced motion, then allowed") << false;
+    }
+
+    void voidPulseFollowsThePlatformMotionSetting() {
+        QFETCH(bool, allowedAtStart);
+        Shell shell;
+        shell.fake.motion->allowed = allowedAtStart;
+        VeltaKdsApp::Timings timings;
+        timings.board.clockInterval = 50ms;
+        QVERIFY(shell.start({1280, 720}, timings));
+        shell.setOrders({boardVoidNotice(QStringLiteral("v")), dish(QStringLiteral("1"))});
+        QVERIFY(shell.showBoard());
+        const auto pulseRunning = [&] {
+            QQuickItem* stripes = shell.item("kds_hazard_stripes");
+            QObject* pulse =
+                stripes != nullptr ? stripes->findChild<QObject*>(QStringLiteral("kds_void_pulse")) : nullptr;
+            return pulse != nullptr && pulse->property("running").toBool();
+        };
+        const auto stripesPulse = [&] {
+            QQuickItem* stripes = shell.item("kds_hazard_stripes");
+            return stripes != nullptr ? stripes->property("pulse").toReal() : -1.0;
+        };
+        QTRY_VERIFY(shell.item("kds_hazard_stripes") != nullptr);
+        QTRY_COMPARE(pulseRunning(), allowedAtStart);
+        if (!allowedAtStart) {
+            QTest::qWait(300); // several ticks: still no pulse
+            QVERIFY(!pulseRunning());
+            QCOMPARE(stripesPulse(), 0.0);
+        }
+
+        shell.fake.motion->allowed = !allowedAtStart;
+        QTRY_COMPARE(pulseRunning(), !allowedAtStart);
+        if (allowedAtStart) {
+            QCOMPARE(stripesPulse(), 0.0);
+        } else {
+            QTRY_VERIFY(stripesPulse() > 0.05);
+        }
+        QVERIFY(shell.fake.motion->reads > 0);
+    }
+
     // The revocation reaches the board before the root swaps it out, and its message, in the root above
     // the swap, stays over the pairing screen.
     void revocationMessageStaysOverThePairingScreen_data() {

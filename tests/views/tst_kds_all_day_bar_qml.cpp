@@ -30,6 +30,12 @@ QColor rgb(QRgb value) {
     return QColor::fromRgba(value);
 }
 
+// Whether `item` lies entirely inside the visible part of `scroller`.
+bool fullyInView(QQuickItem* item, QQuickItem* scroller) {
+    const QRectF r = item->mapRectToItem(scroller, QRectF(0, 0, item->width(), item->height()));
+    return r.left() >= -0.5 && r.right() <= scroller->width() + 0.5;
+}
+
 } // namespace
 
 class TestKdsAllDayBarQml : public QObject {
@@ -90,6 +96,36 @@ private slots:
                      .value<QColor>(),
                  rgb(0xFF222C3D));
         QCOMPARE(markupTexts(bar), QStringList()); // dish names are shown as typed
+    }
+
+    // The chips overflow a narrow bar: it opens on the first (largest) chip, on the left or, right to
+    // left, on the right; the last chip is out of view until the cook scrolls.
+    void chipsStartAtTheLeadingEdge_data() {
+        QTest::addColumn<bool>("mirrored");
+        QTest::newRow("left to right") << false;
+        QTest::newRow("right to left") << true;
+    }
+
+    void chipsStartAtTheLeadingEdge() {
+        QFETCH(bool, mirrored);
+        KdsAllDayBarViewModel vm;
+        ViewsHarness harness;
+        QList<AllDayProductionItem> items;
+        for (int i = 0; i < 12; ++i) {
+            items.append({QStringLiteral("Entrecôte grillée %1").arg(i), 12.0 - i});
+        }
+        vm.setItems(items, KitchenStation::grill);
+        QVERIFY(harness.load(QStringLiteral("KdsAllDayBar"), vmProperty(&vm), 700) != nullptr);
+        if (mirrored) {
+            harness.mirror();
+        }
+        QQuickItem* scroller = harness.find(QStringLiteral("kds_all_day_scroller"));
+        QQuickItem* first = harness.find(QStringLiteral("kds_all_day_chip_0"));
+        QQuickItem* last = harness.find(QStringLiteral("kds_all_day_chip_11"));
+        QVERIFY(scroller != nullptr && first != nullptr && last != nullptr);
+        QTRY_VERIFY(fullyInView(first, scroller));
+        QVERIFY(!fullyInView(last, scroller));
+        QCOMPARE(sceneXOf(first) > sceneXOf(last), mirrored);
     }
 
     void sizes_data() {

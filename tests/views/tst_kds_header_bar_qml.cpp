@@ -56,6 +56,12 @@ QQuickItem* menuItemByKey(QQuickItem* bar, const QString& key) {
     return nullptr;
 }
 
+// Whether `item` lies entirely inside the visible part of `scroller`.
+bool fullyInView(QQuickItem* item, QQuickItem* scroller) {
+    const QRectF r = item->mapRectToItem(scroller, QRectF(0, 0, item->width(), item->height()));
+    return r.left() >= -0.5 && r.right() <= scroller->width() + 0.5;
+}
+
 } // namespace
 
 class TestKdsHeaderBarQml : public QObject {
@@ -184,6 +190,30 @@ private slots:
         // A ticket served: the button comes.
         vm.setInputs(inputsWith(1));
         QVERIFY(ViewsHarness::isShown(harness.find(QStringLiteral("kds_undo_last_button"))));
+    }
+
+    // On a phone the station pills overflow their row: it opens on "Tous", on the left or, right to
+    // left, on the right.
+    void stationRowStartsAtTheLeadingEdge_data() {
+        QTest::addColumn<bool>("mirrored");
+        QTest::newRow("left to right") << false;
+        QTest::newRow("right to left") << true;
+    }
+
+    void stationRowStartsAtTheLeadingEdge() {
+        QFETCH(bool, mirrored);
+        KdsHeaderBarViewModel vm;
+        ViewsHarness harness;
+        vm.setInputs(inputsWith(0));
+        QVERIFY(harness.load(QStringLiteral("KdsHeaderBar"), vmProperty(&vm), 390, 0, 800) != nullptr);
+        if (mirrored) {
+            harness.mirror();
+        }
+        QQuickItem* scroller = harness.find(QStringLiteral("kds_station_scroller"));
+        QQuickItem* all = harness.find(QStringLiteral("kds_station_pill_all"));
+        QVERIFY(scroller != nullptr && all != nullptr);
+        QVERIFY(scroller->property("contentWidth").toReal() > scroller->width()); // it does overflow
+        QTRY_VERIFY(fullyInView(all, scroller));
     }
 
     void stationPillsChooseTheirStationEvenWhenSelected() {

@@ -139,6 +139,58 @@ private slots:
         QCOMPARE(bump.count(), 1);
     }
 
+    // In the four columns of a narrow board: the title and the header callout end in "…" inside the
+    // header, and the allergen caption wraps in full instead of losing its end.
+    void narrowCardsElideTitlesAndWrapTheAllergenCaption_data() {
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("230, allergen note") << 230.0 << false;
+        QTest::newRow("190, allergen note") << 190.0 << false;
+        QTest::newRow("190, held ticket") << 190.0 << true;
+    }
+
+    void narrowCardsElideTitlesAndWrapTheAllergenCaption() {
+        QFETCH(qreal, width);
+        QFETCH(bool, held);
+        KdsTicketCardViewModel vm;
+        ViewsHarness harness;
+        KitchenOrder order = sampleTicket();
+        order.orderNumber = QStringLiteral("#105");
+        order.tableId.reset();
+        order.tableName.reset();
+        if (held) {
+            order.status = KitchenStatus::held;
+            order.items = {dish({.status = KitchenStatus::held})};
+        } else {
+            order.generalNotes = QStringLiteral("Allergie arachide à la table");
+        }
+        vm.update(cardInputs(order));
+        QCOMPARE(vm.title(), QStringLiteral("Sur Place #105"));
+        QQuickItem* card = harness.load(QStringLiteral("KdsTicketCard"), vmProperty(&vm), width);
+        QVERIFY(card != nullptr);
+        const auto endsInside = [card](QQuickItem* text) {
+            const QRectF r = text->mapRectToItem(card, QRectF(0, 0, text->width(), text->height()));
+            return r.left() >= 0 && r.right() <= card->width() &&
+                   text->property("contentWidth").toReal() <= text->width() + 0.5;
+        };
+        QQuickItem* title = harness.find(QStringLiteral("kds_ticket_title"));
+        QVERIFY(title != nullptr);
+        QVERIFY(title->property("truncated").toBool()); // "Sur Place #1…"
+        QVERIFY(endsInside(title));
+        if (held) {
+            QQuickItem* callout = harness.find(QStringLiteral("kds_ticket_callout"));
+            QVERIFY(ViewsHarness::isShown(callout));
+            QVERIFY(endsInside(callout));
+        } else {
+            QQuickItem* caption = harness.find(QStringLiteral("kds_allergen_caption"));
+            QVERIFY(ViewsHarness::isShown(caption));
+            QCOMPARE(caption->property("text").toString(), QStringLiteral("ALLERGÈNE / ATTENTION"));
+            QVERIFY(!caption->property("truncated").toBool());
+            QVERIFY(caption->property("lineCount").toInt() >= 2);
+            QVERIFY(endsInside(caption));
+        }
+    }
+
     void voidPulseFollowsTheMotionSetting_data() {
         QTest::addColumn<bool>("animationsAllowed");
         QTest::newRow("animations allowed") << true;

@@ -115,6 +115,28 @@ private slots:
                                   .arg(state, light ? QStringLiteral("light") : QStringLiteral("dark")));
     }
 
+    // A card in the four columns of a narrow board: the title elides, the allergen banner wraps.
+    void narrowCards_data() {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<qreal>("width");
+        QTest::newRow("allergens-230") << QStringLiteral("allergens") << 230.0;
+        QTest::newRow("critique-230") << QStringLiteral("critique") << 230.0;
+        QTest::newRow("allergens-190") << QStringLiteral("allergens") << 190.0;
+    }
+
+    void narrowCards() {
+        QFETCH(QString, state);
+        QFETCH(qreal, width);
+        KdsTicketCardViewModel vm;
+        ViewsHarness harness(false);
+        vm.update(cardFor(state));
+        QQuickItem* card = harness.load(QStringLiteral("KdsTicketCard"),
+                                        {{QStringLiteral("viewModel"), QVariant::fromValue(&vm)}}, width);
+        QVERIFY2(card != nullptr, qPrintable(harness.lastError()));
+        saveScreenshot(harness.render(),
+                       QStringLiteral("card_narrow_%1").arg(QString::fromLatin1(QTest::currentDataTag())));
+    }
+
     // The Arabic locale lays the views out right to left.
     void mirrored() {
         KdsTicketCardViewModel card;
@@ -146,6 +168,32 @@ private slots:
             harness.mirror();
             harness.window().resize(1280, qCeil(bar->height()));
             saveScreenshot(harness.render(), QStringLiteral("header_1280_dark_rtl"));
+        }
+        {
+            ViewsHarness harness(false);
+            QQuickItem* bar =
+                harness.load(QStringLiteral("KdsHeaderBar"),
+                             {{QStringLiteral("viewModel"), QVariant::fromValue(&header)}}, 390, 0, 800);
+            QVERIFY(bar != nullptr);
+            harness.mirror();
+            harness.window().resize(390, qCeil(bar->height()));
+            saveScreenshot(harness.render(), QStringLiteral("header_390_dark_rtl"));
+        }
+        {
+            KdsAllDayBarViewModel allDay;
+            ViewsHarness harness(false);
+            QList<AllDayProductionItem> items;
+            for (int i = 0; i < 10; ++i) {
+                items.append({QStringLiteral("Entrecôte %1").arg(i + 1), 10.0 - i});
+            }
+            allDay.setItems(items, KitchenStation::all);
+            QQuickItem* bar =
+                harness.load(QStringLiteral("KdsAllDayBar"),
+                             {{QStringLiteral("viewModel"), QVariant::fromValue(&allDay)}}, 700);
+            QVERIFY(bar != nullptr);
+            harness.mirror();
+            harness.window().resize(700, qCeil(bar->height()));
+            saveScreenshot(harness.render(), QStringLiteral("allday_700_dark_rtl"));
         }
     }
 

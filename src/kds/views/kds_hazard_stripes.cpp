@@ -15,11 +15,48 @@ constexpr qreal kStripePeriod = 28;
 
 } // namespace
 
+// The band on the pulse colour, stacked over the owner and faded in by the pulse.
+class KdsHazardStripes::PulseLayer : public QQuickPaintedItem {
+public:
+    explicit PulseLayer(KdsHazardStripes* owner)
+        : QQuickPaintedItem(owner)
+        , _owner(owner) {
+        setAntialiasing(true);
+        setOpaquePainting(false);
+    }
+
+    void paint(QPainter* painter) override {
+        if (painter != nullptr && width() > 0 && height() > 0) {
+            _owner->paintLayer(*painter, _owner->_pulseColor);
+        }
+    }
+
+private:
+    KdsHazardStripes* _owner;
+};
+
 KdsHazardStripes::KdsHazardStripes(QQuickItem* parent)
-    : QQuickPaintedItem(parent) {
+    : QQuickPaintedItem(parent)
+    , _pulseLayer(new PulseLayer(this)) {
     setAntialiasing(true);
     setOpaquePainting(false);
-    connect(this, &KdsHazardStripes::appearanceChanged, this, [this] { update(); });
+    _pulseLayer->setOpacity(0);
+    _pulseLayer->setVisible(false);
+    // The layer covers the band; the painted-item cache repaints both only on a resize or here.
+    connect(this, &QQuickItem::widthChanged, _pulseLayer, [this] { _pulseLayer->setWidth(width()); });
+    connect(this, &QQuickItem::heightChanged, _pulseLayer, [this] { _pulseLayer->setHeight(height()); });
+    connect(this, &KdsHazardStripes::appearanceChanged, this, [this] {
+        update();
+        _pulseLayer->update();
+        _syncPulseLayer();
+    });
+    connect(this, &KdsHazardStripes::pulseChanged, this, &KdsHazardStripes::_syncPulseLayer);
+}
+
+void KdsHazardStripes::_syncPulseLayer() {
+    const bool shown = _pulseColor.isValid() && _pulse > 0;
+    _pulseLayer->setVisible(shown);
+    _pulseLayer->setOpacity(shown ? _pulse : 0);
 }
 
 void KdsHazardStripes::setBaseColor(const QColor& color) {
@@ -47,7 +84,7 @@ void KdsHazardStripes::setPulse(qreal pulse) {
     pulse = std::clamp(pulse, 0.0, 1.0);
     if (!qFuzzyCompare(1.0 + pulse, 1.0 + _pulse)) {
         _pulse = pulse;
-        emit appearanceChanged();
+        emit pulseChanged();
     }
 }
 
@@ -112,8 +149,11 @@ void KdsHazardStripes::paint(QPainter* painter) {
     if (painter == nullptr || width() <= 0 || height() <= 0) {
         return;
     }
-    paintStripes(*painter, QRectF(0, 0, width(), height()), pulsedBase(_baseColor, _pulseColor, _pulse),
-                 _stripeColor, _topRadius);
+    paintLayer(*painter, _baseColor);
+}
+
+void KdsHazardStripes::paintLayer(QPainter& painter, const QColor& base) {
+    paintStripes(painter, QRectF(0, 0, width(), height()), base, _stripeColor, _topRadius);
 }
 
 } // namespace velta

@@ -3,6 +3,11 @@
 // Diagonal warning stripes behind the header of a cancellation notice: the base colour, then 14-pixel
 // stripes every 28 pixels leaning right at 45 degrees. The base pulses between `baseColor` (pulse 0)
 // and `pulseColor` (pulse 1); QML animates `pulse` and stops it when the platform asks for reduced motion.
+//
+// Painting the stripes is far too slow to redo on every frame of the pulse with the software renderer,
+// so the band is painted once per size and colour in two layers: this item on `baseColor`, and a child
+// layer on `pulseColor` whose opacity is the pulse. Blending the two gives the interpolated base with
+// the stripes over it, and the pulse only changes an opacity.
 
 #include <QColor>
 #include <QQuickPaintedItem>
@@ -16,7 +21,7 @@ class KdsHazardStripes : public QQuickPaintedItem {
     Q_PROPERTY(QColor baseColor READ baseColor WRITE setBaseColor NOTIFY appearanceChanged)
     Q_PROPERTY(QColor pulseColor READ pulseColor WRITE setPulseColor NOTIFY appearanceChanged)
     Q_PROPERTY(QColor stripeColor READ stripeColor WRITE setStripeColor NOTIFY appearanceChanged)
-    Q_PROPERTY(qreal pulse READ pulse WRITE setPulse NOTIFY appearanceChanged)
+    Q_PROPERTY(qreal pulse READ pulse WRITE setPulse NOTIFY pulseChanged)
     // The card's corner radius: the stripes follow the rounded top corners of the card.
     Q_PROPERTY(qreal topRadius READ topRadius WRITE setTopRadius NOTIFY appearanceChanged)
 
@@ -45,9 +50,22 @@ public:
     void paint(QPainter* painter) override;
 
 signals:
+    // Colours or shape: both layers repaint.
     void appearanceChanged();
+    // Only the opacity of the pulse layer follows; nothing repaints.
+    void pulseChanged();
+
+protected:
+    // Paints one layer of the band on `base`; every repaint of either layer goes through here.
+    virtual void paintLayer(QPainter& painter, const QColor& base);
 
 private:
+    class PulseLayer;
+    friend class PulseLayer;
+
+    void _syncPulseLayer();
+
+    PulseLayer* _pulseLayer = nullptr;
     QColor _baseColor;
     QColor _pulseColor;
     QColor _stripeColor;

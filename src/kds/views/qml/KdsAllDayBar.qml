@@ -105,19 +105,16 @@ Rectangle {
             maximumLineCount: 1
         }
 
-        Flickable {
+        KdsLeadingScroller {
             objectName: "kds_all_day_scroller"
             visible: bar.viewModel.hasItems
             Layout.fillWidth: true
             Layout.fillHeight: true
-            contentWidth: chipRow.implicitWidth
-            contentHeight: height
-            flickableDirection: Flickable.HorizontalFlick
-            boundsBehavior: Flickable.StopAtBounds
-            clip: true
+            contentWidth: Math.max(width, chipRow.implicitWidth)
 
             Row {
                 id: chipRow
+                anchors.left: parent.left // mirrored with the layout
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 8
                 Repeater {

@@ -36,13 +36,15 @@ Rectangle {
             Text {
                 textFormat: Text.PlainText
                 width: parent.width
+                objectName: "kds_allergen_caption"
                 text: banner.caption
                 horizontalAlignment: Text.AlignLeft
                 color: banner.theme.onPrimary
                 font.pointSize: 9
                 font.weight: Font.Black
                 font.letterSpacing: 1.1
-                elide: Text.ElideRight
+                // The whole warning stays readable on a narrow card: it wraps at the slash.
+                wrapMode: Text.Wrap
             }
             Text {
                 textFormat: Text.PlainText

@@ -73,20 +73,18 @@ Item {
             height: bar.lay.stationRowHeight
             color: bar.viewModel.stationRowColor
 
-            Flickable {
+            KdsLeadingScroller {
                 id: pillScroller
+                objectName: "kds_station_scroller"
                 anchors.fill: parent
                 anchors.topMargin: bar.lay.stationRowVerticalPadding
                 anchors.bottomMargin: bar.lay.stationRowVerticalPadding + 1
-                contentWidth: pillRow.width + 24
-                contentHeight: height
-                flickableDirection: Flickable.HorizontalFlick
-                boundsBehavior: Flickable.StopAtBounds
-                clip: true
+                contentWidth: Math.max(width, pillRow.width + 24)
 
                 Row {
                     id: pillRow
-                    x: 12
+                    anchors.left: parent.left // mirrored with the layout
+                    anchors.leftMargin: 12
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 8
                     Repeater {

@@ -107,10 +107,13 @@ Item {
                 spacing: 4
 
                 Row {
+                    id: calloutRow
                     visible: card.vm.hasHeaderCallout
                     anchors.left: parent.left // mirrored with the layout
+                    width: parent.width
                     spacing: 6
                     KdsIcon {
+                        id: calloutIcon
                         name: card.vm.headerCalloutIcon
                         size: 16
                         color: card.palette.onPrimary
@@ -119,7 +122,11 @@ Item {
                     Text {
                         textFormat: Text.PlainText
                         objectName: "kds_ticket_callout"
+                        width: calloutRow.width - calloutIcon.width - calloutRow.spacing
                         text: card.vm.headerCalloutText
+                        horizontalAlignment: Text.AlignLeft
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
                         color: card.palette.onPrimary
                         font.pointSize: 10.5
                         font.weight: Font.Black
