@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QWebSocket>
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 #include <string_view>
@@ -22,6 +23,14 @@ void logLine(const QString& text) {
     qDebug().noquote() << QStringLiteral("[VeltaSatelliteClient] ") + text;
 }
 
+// The parsed message lives in one arena, released in one go once the message is handled: a snapshot
+// of thousands of records is freed without thousands of frees. The arena is reference-counted, so a
+// copy that outlives the message keeps its memory alive instead of pointing into freed memory; what
+// the client keeps is copied into memory of its own anyway.
+bj::storage_ptr messageArena(std::size_t textSize) {
+    return bj::make_shared_resource<bj::monotonic_resource>(std::max<std::size_t>(2 * textSize, 1024));
+}
+
 const QString kDefaultRevocationMessage =
     QStringLiteral("Session révoquée par la caisse principale Velta POS.");
 
@@ -35,7 +44,8 @@ void VeltaSatelliteClient::_handleWsMessage(const QString& message) {
         const QByteArray utf8 = message.toUtf8();
         boost::system::error_code parseError;
         const bj::value envelope =
-            bj::parse(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), parseError);
+            bj::parse(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), parseError,
+                      messageArena(static_cast<std::size_t>(utf8.size())));
         if (parseError) {
             throw std::runtime_error("invalid JSON: " + parseError.message());
         }
@@ -66,61 +76,55 @@ void VeltaSatelliteClient::_handleWsMessage(const QString& message) {
         }
 
         // Rows whose handler changes the store and is followed by a notification. An object row runs
-        // its handler only for a JSON object payload; the dining-room and modifier rows take any value.
-        bool applied = false;
+        // its handler only for a JSON object payload (and otherwise drops the message without telling
+        // anyone); the dining-room, modifier and order-calling rows take any value.
+        const auto objectRow = [payloadObject](auto handler) {
+            if (payloadObject == nullptr) {
+                return false;
+            }
+            handler(*payloadObject);
+            return true;
+        };
+        bool applied = true;
         if (event == u"SNAPSHOT_SYNC") {
-            if (payloadObject != nullptr) {
-                _applySnapshot(*payloadObject);
-                applied = true;
-            }
+            applied = objectRow([this](const bj::object& p) { _applySnapshot(p); });
         } else if (event == u"TABLE_UPDATED") {
-            applied = _applyTableUpdated(payload);
+            _applyTableUpdated(payload);
         } else if (event == u"OPEN_TAB_UPDATED") {
-            applied = payloadObject != nullptr && _upsertOpenTab(*payloadObject);
+            applied = objectRow([this](const bj::object& p) { _upsertOpenTab(p); });
         } else if (event == u"OPEN_TAB_DELETED") {
-            applied = payloadObject != nullptr && _deleteOpenTab(*payloadObject);
+            applied = objectRow([this](const bj::object& p) { _deleteOpenTab(p); });
         } else if (event == u"MODIFIERS_UPDATED") {
-            applied = _applyModifiersUpdated(payload);
+            _applyModifiersUpdated(payload);
         } else if (event == u"KITCHEN_ORDER_NEW") {
-            if (payloadObject != nullptr) {
-                _applyKitchenOrderNew(*payloadObject);
-                applied = true;
-            }
+            applied = objectRow([this](const bj::object& p) { _applyKitchenOrderNew(p); });
         } else if (event == u"KITCHEN_ORDER_BUMPED") {
-            if (payloadObject != nullptr) {
-                _applyKitchenOrderBumped(*payloadObject);
-                applied = true;
-            }
+            applied = objectRow([this](const bj::object& p) { _applyKitchenOrderBumped(p); });
         } else if (event == u"KITCHEN_ITEM_TOGGLED") {
-            if (payloadObject != nullptr) {
-                _applyKitchenItemToggled(*payloadObject);
-                applied = true;
-            }
+            applied = objectRow([this](const bj::object& p) { _applyKitchenItemToggled(p); });
         } else if (event == u"KITCHEN_ORDER_RECALLED") {
-            if (payloadObject != nullptr) {
-                _applyKitchenOrderRecalled(*payloadObject);
-                applied = true;
-            }
+            applied = objectRow([this](const bj::object& p) { _applyKitchenOrderRecalled(p); });
         } else if (event == u"ORDER_CALLING_UPDATE") {
-            applied = _applyOrderCallingUpdate(payload);
+            _applyOrderCallingUpdate(payload);
         } else if (event == u"STOCK_UPDATED") {
-            applied = payloadObject != nullptr && _applyStockUpdated(*payloadObject);
+            applied = objectRow([this](const bj::object& p) { _applyStockUpdated(p); });
         } else if (event == u"PRODUCT_86_UPDATED") {
-            applied = payloadObject != nullptr && _applyProduct86Updated(*payloadObject);
+            applied = objectRow([this](const bj::object& p) { _applyProduct86Updated(p); });
         } else if (event == u"VISUAL_IDENTITY_UPDATED") {
-            applied = payloadObject != nullptr && _applyVisualIdentityUpdated(*payloadObject);
+            applied = objectRow([this](const bj::object& p) { _applyVisualIdentityUpdated(p); });
         } else if (event == u"BILLIARD_UPDATED") {
-            applied = _applyBilliardUpdated(payload);
+            _applyBilliardUpdated(payload);
         } else if (event == u"WAITER_TABLE_READY_ALERT") {
-            applied = payloadObject != nullptr && _applyWaiterTableReadyAlert(*payloadObject);
+            applied = objectRow([this](const bj::object& p) { _applyWaiterTableReadyAlert(p); });
         } else if (event == u"LEASE_REFRESHED") {
             // Runs on by itself and notifies when it is done; the next message may come first.
             if (payloadObject != nullptr) {
-                _applyLeaseRefreshed(*payloadObject);
+                _applyLeaseRefreshed(bj::object(*payloadObject, bj::storage_ptr()));
             }
             return;
         } else if (event == u"SESSION_REVOKED") {
-            _applySessionRevoked(payloadObject != nullptr ? *payloadObject : bj::object());
+            _applySessionRevoked(payloadObject != nullptr ? bj::object(*payloadObject, bj::storage_ptr())
+                                                          : bj::object());
             return;
         } else {
             return; // an event this display does not know
@@ -189,50 +193,6 @@ QCoro::Task<void> VeltaSatelliteClient::_applyLeaseRefreshed(boost::json::object
         co_return;
     }
     _safeNotifyListeners();
-}
-
-// Handlers of the events that change the dining room, the catalogue, the order calling and the
-// identity. They recognise their event but apply nothing yet, so the dispatch drops the payload and
-// notifies nobody.
-
-bool VeltaSatelliteClient::_applyTableUpdated(const boost::json::value&) {
-    return false;
-}
-
-bool VeltaSatelliteClient::_upsertOpenTab(const boost::json::object&) {
-    return false;
-}
-
-bool VeltaSatelliteClient::_deleteOpenTab(const boost::json::object&) {
-    return false;
-}
-
-bool VeltaSatelliteClient::_applyModifiersUpdated(const boost::json::value&) {
-    return false;
-}
-
-bool VeltaSatelliteClient::_applyOrderCallingUpdate(const boost::json::value&) {
-    return false;
-}
-
-bool VeltaSatelliteClient::_applyStockUpdated(const boost::json::object&) {
-    return false;
-}
-
-bool VeltaSatelliteClient::_applyProduct86Updated(const boost::json::object&) {
-    return false;
-}
-
-bool VeltaSatelliteClient::_applyVisualIdentityUpdated(const boost::json::object&) {
-    return false;
-}
-
-bool VeltaSatelliteClient::_applyBilliardUpdated(const boost::json::value&) {
-    return false;
-}
-
-bool VeltaSatelliteClient::_applyWaiterTableReadyAlert(const boost::json::object&) {
-    return false;
 }
 
 } // namespace velta

@@ -50,6 +50,33 @@ template <typename Visit> void forEachObject(const bj::array& array, Visit visit
     }
 }
 
+const bj::object* objectMember(const bj::object& snapshot, std::string_view key) {
+    const bj::value* value = jr::find(snapshot, key);
+    return value != nullptr ? value->if_object() : nullptr;
+}
+
+constexpr std::string_view kTableAccessKeys[] = {"waiter_table_access_mode", "allow_open_unassigned_tables",
+                                                 "hide_other_waiters_amounts",
+                                                 "allow_manager_override_locked_table"};
+constexpr std::string_view kWaiterPayKeys[] = {
+    "waiter_pay_enabled",     "waiter_pay_allow_cash",         "waiter_pay_allow_card",
+    "waiter_pay_allow_mixed", "waiter_pay_auto_print_receipt", "waiter_pay_require_open_shift",
+    "waiter_pay_enable_tips", "waiter_pay_allow_all_waiters"};
+
+// The current settings with the keys the snapshot holds laid over them; none when it holds none.
+template <std::size_t N>
+std::optional<bj::object> mergedSettings(const bj::object& snapshot, bj::object current,
+                                         const std::string_view (&keys)[N]) {
+    bool any = false;
+    for (const std::string_view key : keys) {
+        if (const bj::value* value = jr::find(snapshot, key)) {
+            current[key] = *value;
+            any = true;
+        }
+    }
+    return any ? std::optional<bj::object>(std::move(current)) : std::nullopt;
+}
+
 QString trimmedText(const bj::object& snapshot, std::string_view key) {
     return jr::readOptionalText(snapshot, key).value_or(QString()).trimmed();
 }
@@ -140,9 +167,21 @@ void VeltaSatelliteClient::_applySnapshotPaidBadge(const bj::object& snapshot) {
     }
 }
 
-void VeltaSatelliteClient::_applySnapshotTableAccess(const bj::object&) {}
+// Waiter settings arrive partially: the keys the snapshot holds (even null) overwrite the current
+// ones, the others keep their values.
+void VeltaSatelliteClient::_applySnapshotTableAccess(const bj::object& snapshot) {
+    if (std::optional<bj::object> merged =
+            mergedSettings(snapshot, _tableAccessConfig.toMap(), kTableAccessKeys)) {
+        _tableAccessConfig = TableAccessConfig::fromMap(*merged);
+    }
+}
 
-void VeltaSatelliteClient::_applySnapshotWaiterPay(const bj::object&) {}
+void VeltaSatelliteClient::_applySnapshotWaiterPay(const bj::object& snapshot) {
+    if (std::optional<bj::object> merged =
+            mergedSettings(snapshot, _waiterPayConfig.toMap(), kWaiterPayKeys)) {
+        _waiterPayConfig = WaiterPayConfig::fromMap(*merged);
+    }
+}
 
 // Not kept, but a value that is not a number is still the master register's error.
 void VeltaSatelliteClient::_readSnapshotKioskResetSeconds(const bj::object& snapshot) {
@@ -166,11 +205,53 @@ void VeltaSatelliteClient::_applySnapshotStandbyUrl(const bj::object& snapshot) 
     }
 }
 
-void VeltaSatelliteClient::_applySnapshotVisualIdentity(const bj::object&) {}
+// The one step that contains its own failure: a malformed identity must not cost the store its
+// tickets, so the previous identity stays and the snapshot goes on.
+void VeltaSatelliteClient::_applySnapshotVisualIdentity(const bj::object& snapshot) {
+    const bj::object* identity = objectMember(snapshot, "visual_identity");
+    if (identity == nullptr) {
+        return;
+    }
+    try {
+        _visualIdentity = RestaurantVisualIdentity::fromMap(*identity, now().toMSecsSinceEpoch());
+    } catch (const std::exception& error) {
+        logLine(QStringLiteral("visual_identity parse error: ") + QString::fromUtf8(error.what()));
+    }
+}
 
-void VeltaSatelliteClient::_applySnapshotFloors(const bj::object&) {}
+void VeltaSatelliteClient::_applyVisualIdentityUpdated(const bj::object& payload) {
+    _visualIdentity = RestaurantVisualIdentity::fromMap(payload, now().toMSecsSinceEpoch());
+    if (const bj::array* manifest = arrayMember(payload, "media_manifest")) {
+        _parseAndSyncMediaManifest(*manifest);
+    }
+}
 
-void VeltaSatelliteClient::_applySnapshotTables(const bj::object&) {}
+// The display keeps no floors; they are read so that a malformed floor plan stops the snapshot here.
+void VeltaSatelliteClient::_applySnapshotFloors(const bj::object& snapshot) {
+    const bj::array* floors = arrayMember(snapshot, "floors");
+    if (floors == nullptr) {
+        return;
+    }
+    QList<Floor> parsed;
+    parsed.reserve(static_cast<qsizetype>(floors->size()));
+    forEachObject(*floors, [&parsed](const bj::object& map) {
+        parsed.append(Floor::fromMap(_normalizeBoolInts(map, {"is_active"})));
+    });
+    std::stable_sort(parsed.begin(), parsed.end(),
+                     [](const Floor& a, const Floor& b) { return a.orderIndex < b.orderIndex; });
+}
+
+void VeltaSatelliteClient::_applySnapshotTables(const bj::object& snapshot) {
+    const bj::array* tables = arrayMember(snapshot, "tables");
+    if (tables == nullptr) {
+        return;
+    }
+    QList<RestaurantTable> parsed;
+    parsed.reserve(static_cast<qsizetype>(tables->size()));
+    forEachObject(*tables,
+                  [&parsed](const bj::object& map) { parsed.append(RestaurantTable::fromMap(map)); });
+    _tables = std::move(parsed);
+}
 
 void VeltaSatelliteClient::_applySnapshotProducts(const bj::object& snapshot) {
     const bj::array* products = arrayMember(snapshot, "products");
@@ -227,7 +308,12 @@ void VeltaSatelliteClient::_applySnapshotCategories(const bj::object& snapshot) 
     _categoryNames = std::move(names);
 }
 
-void VeltaSatelliteClient::_applySnapshotModifierGroups(const bj::object&) {}
+// Not kept by the display; read so that malformed groups are noticed.
+void VeltaSatelliteClient::_applySnapshotModifierGroups(const bj::object& snapshot) {
+    if (const bj::array* groups = arrayMember(snapshot, "modifier_groups")) {
+        static_cast<void>(_parseModifierGroups(*groups));
+    }
+}
 
 // The whole list is replaced: a ticket missing from the snapshot is gone, and a table stays "ready"
 // only while a ready ticket of the new list still names it.
@@ -259,11 +345,36 @@ void VeltaSatelliteClient::_applySnapshotKitchenOrders(const bj::object& snapsho
     _readyTableIds = std::move(keptReady);
 }
 
-void VeltaSatelliteClient::_applySnapshotOpenTabs(const bj::object&) {}
+// The snapshot's tabs are all the open tabs there are: the maps start empty, versions included.
+void VeltaSatelliteClient::_applySnapshotOpenTabs(const bj::object& snapshot) {
+    const bj::array* tabs = arrayMember(snapshot, "open_order_tabs");
+    if (tabs == nullptr) {
+        return;
+    }
+    _clearOpenTabs();
+    // The products step came before: one index serves every tab.
+    const QHash<qint64, qsizetype> catalogue = _catalogueIndex();
+    forEachObject(*tabs, [this, &catalogue](const bj::object& tab) { _upsertOpenTab(tab, &catalogue); });
+}
 
-void VeltaSatelliteClient::_applySnapshotOpenTableVersions(const bj::object&) {}
+// Only adds or overwrites: the clearing belongs to the tabs' own step.
+void VeltaSatelliteClient::_applySnapshotOpenTableVersions(const bj::object& snapshot) {
+    if (const bj::object* versions = objectMember(snapshot, "open_table_versions")) {
+        _mergeOpenTableVersions(*versions);
+    }
+}
 
-void VeltaSatelliteClient::_applySnapshotBilliardSessions(const bj::object&) {}
+void VeltaSatelliteClient::_applySnapshotBilliardSessions(const bj::object& snapshot) {
+    const bj::array* sessions = arrayMember(snapshot, "billiard_sessions");
+    if (sessions == nullptr) {
+        return;
+    }
+    QList<BilliardSession> parsed;
+    parsed.reserve(static_cast<qsizetype>(sessions->size()));
+    forEachObject(*sessions,
+                  [&parsed](const bj::object& map) { parsed.append(BilliardSession::fromMap(map)); });
+    _billiardSessions = std::move(parsed);
+}
 
 // Combo menus and pricing rules are read only so that a malformed one is noticed; the display keeps
 // neither.
@@ -279,7 +390,25 @@ void VeltaSatelliteClient::_readSnapshotPricingRules(const bj::object& snapshot)
     }
 }
 
-void VeltaSatelliteClient::_applySnapshotMediaManifest(const bj::object&) {}
+void VeltaSatelliteClient::_applySnapshotMediaManifest(const bj::object& snapshot) {
+    if (const bj::array* manifest = arrayMember(snapshot, "media_manifest")) {
+        _parseAndSyncMediaManifest(*manifest);
+    }
+}
+
+// Text that is not JSON gives null. The tree lives in one arena released in one go with the value: a
+// snapshot of thousands of records is freed without thousands of frees. The arena is
+// reference-counted, so a copy that outlives the value keeps its memory alive; what the client keeps
+// is copied into memory of its own anyway.
+bj::value VeltaSatelliteClient::_parseSnapshotText(const QString& text) {
+    const QByteArray utf8 = text.trimmed().toUtf8();
+    boost::system::error_code error;
+    bj::value parsed =
+        bj::parse(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), error,
+                  bj::make_shared_resource<bj::monotonic_resource>(
+                      std::max<std::size_t>(2 * static_cast<std::size_t>(utf8.size()), 1024)));
+    return error ? bj::value() : std::move(parsed);
+}
 
 QCoro::Task<void> VeltaSatelliteClient::refreshSnapshot() {
     if (_disposed) {
@@ -312,11 +441,13 @@ QCoro::Task<void> VeltaSatelliteClient::refreshSnapshot() {
                 if (!text.has_value()) {
                     throw std::runtime_error("the answer's bytes do not match its character set");
                 }
-                bj::object body = _tryDecodeMap(*text);
                 if (response.status != 200) {
-                    co_await _handleAuthRejection(std::move(body), response.status);
+                    co_await _handleAuthRejection(_tryDecodeMap(*text), response.status);
                     co_return;
                 }
+                const bj::value parsed = _parseSnapshotText(*text);
+                static const bj::object kEmpty;
+                const bj::object& body = parsed.is_object() ? parsed.get_object() : kEmpty;
                 const bj::value* inner = jr::find(body, "snapshot");
                 _applySnapshot(inner != nullptr && inner->is_object() ? inner->get_object() : body);
                 _safeNotifyListeners();

@@ -2,6 +2,7 @@
 
 #include "core/models/cart_item.h"
 #include "core/models/catalogue_category.h"
+#include "core/models/catalogue_modifiers.h"
 #include "core/models/catalogue_product.h"
 #include "core/models/discovered_master_pos.h"
 #include "core/models/floor_settings.h"
@@ -22,6 +23,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QMetaObject>
@@ -34,7 +36,9 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <optional>
+#include <string_view>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -202,6 +206,24 @@ public:
     // French message of the last write that failed or was queued; none after an accepted write.
     std::optional<QString> lastRpcError() const { return _lastRpcError; }
 
+    // --- demo_mode.cpp ---
+    // The settings demo mode starts with; the kiosk ones are accepted and unused by this display.
+    struct DemoModeOptions {
+        int kdsWarningMinutes = kDefaultWarningMinutes;
+        int kdsUrgentMinutes = kDefaultUrgentMinutes;
+        bool kioskTpeEnabled = false;
+        bool kioskAllowCounterPay = true;
+        bool kioskRequireTentNumber = false;
+        int kioskAutoResetSeconds = 45;
+        std::optional<TableAccessConfig> tableAccessConfig;
+        std::optional<WaiterPayConfig> waiterPayConfig;
+    };
+    // Fills the store with the sample restaurant and declares the client connected, without any master
+    // register: kitchen writes then apply locally and nothing is sent. Ends with connectToMaster or
+    // disconnect.
+    void enterDemoMode();
+    void enterDemoMode(DemoModeOptions options);
+
     // Moves the connection state and notifies. Client-internal: the client's operations use it; tests of
     // the shell drive the screen choice with it. Does nothing once disposed.
     void setConnectionState(SatelliteConnectionState state);
@@ -286,18 +308,6 @@ private:
     void _handleWsMessage(const QString& message);
     QCoro::Task<void> _applySessionRevoked(boost::json::object payload);
     QCoro::Task<void> _applyLeaseRefreshed(boost::json::object payload);
-    // Handlers of the dining-room, catalogue and identity events. Each returns whether it changed the
-    // store: the dispatch notifies only then. Until they are filled in they apply nothing.
-    bool _applyTableUpdated(const boost::json::value& payload);
-    bool _upsertOpenTab(const boost::json::object& payload);
-    bool _deleteOpenTab(const boost::json::object& payload);
-    bool _applyModifiersUpdated(const boost::json::value& payload);
-    bool _applyOrderCallingUpdate(const boost::json::value& payload);
-    bool _applyStockUpdated(const boost::json::object& payload);
-    bool _applyProduct86Updated(const boost::json::object& payload);
-    bool _applyVisualIdentityUpdated(const boost::json::object& payload);
-    bool _applyBilliardUpdated(const boost::json::value& payload);
-    bool _applyWaiterTableReadyAlert(const boost::json::object& payload);
 
     // --- snapshot.cpp (private) ---
     // Applies the keys in their documented order; a failing step throws RecordParseError and leaves the
@@ -328,8 +338,48 @@ private:
     void _readSnapshotComboMenus(const boost::json::object& snapshot);
     void _readSnapshotPricingRules(const boost::json::object& snapshot);
     void _applySnapshotMediaManifest(const boost::json::object& snapshot);
+    // "VISUAL_IDENTITY_UPDATED": the identity and its media manifest. Unlike the snapshot's step, a
+    // malformed identity throws to the dispatch.
+    void _applyVisualIdentityUpdated(const boost::json::object& payload);
     // Asks for a snapshot on the live channel when it is open; a failure to send is ignored.
     void _requestSnapshotOnLiveChannel();
+    // The JSON of a snapshot answer, in an arena of its own; null when the text is not JSON.
+    static boost::json::value _parseSnapshotText(const QString& text);
+
+    // --- catalogue_events.cpp (private) ---
+    // Catalogue, stock and order-calling events. None notifies (the dispatch does); a record that fails
+    // to parse throws RecordParseError before the list is stored.
+    void _applyProduct86Updated(const boost::json::object& payload);
+    void _applyStockUpdated(const boost::json::object& payload);
+    void _applyModifiersUpdated(const boost::json::value& payload);
+    void _applyWaiterTableReadyAlert(const boost::json::object& payload);
+    void _applyOrderCallingUpdate(const boost::json::value& payload);
+    // The groups of a "modifier_groups" array; any malformed element fails the whole list.
+    static QList<ModifierGroup> _parseModifierGroups(const boost::json::array& groups);
+    // A copy of `object` in which each listed key holding a JSON boolean holds 1 or 0 instead.
+    static boost::json::object _normalizeBoolInts(const boost::json::object& object,
+                                                  std::initializer_list<std::string_view> keys);
+
+    // --- floor_events.cpp (private) ---
+    // Dining-room events and the open-tab operations the snapshot shares. None notifies.
+    void _applyTableUpdated(const boost::json::value& payload);
+    // `catalogue` (from _catalogueIndex) saves rebuilding the product index for each tab of a snapshot.
+    void _upsertOpenTab(const boost::json::object& tab, const QHash<qint64, qsizetype>* catalogue = nullptr);
+    void _deleteOpenTab(const boost::json::object& payload);
+    void _applyBilliardUpdated(const boost::json::value& payload);
+    // The lines of a tab; a line that does not parse is logged and left out. Lines whose product is not
+    // in the catalogue get a stand-alone product made from the line.
+    QList<CartItem> _parseCartItemsList(const boost::json::array& lines,
+                                        const QHash<qint64, qsizetype>* catalogue = nullptr) const;
+    // Position in `_products` of each product id; a later entry with the same id wins.
+    QHash<qint64, qsizetype> _catalogueIndex() const;
+    // Adds or overwrites the positive versions of a table id -> version object; never removes.
+    void _mergeOpenTableVersions(const boost::json::object& versions);
+    // Clears the three open-tab maps.
+    void _clearOpenTabs();
+    // Keys of `_openTabs` in the order they were first stored: a tab looked up by its own id is the
+    // first such tab in that order.
+    QStringList _openTabOrder;
 
     // --- kitchen_events.cpp (private) ---
     void _applyKitchenOrderNew(const boost::json::object& payload);

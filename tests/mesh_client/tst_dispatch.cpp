@@ -100,8 +100,6 @@ private slots:
     void envelopes_data();
     void envelopes();
     void handlerFailureKeepsEarlierChangesAndTellsNobody();
-    void rowsWithoutHandlersYetAreDroppedQuietly_data();
-    void rowsWithoutHandlersYetAreDroppedQuietly();
     void pongAloneMovesTheSilenceWindow();
     void pingIsAnsweredOnlyOnAnOpenChannel();
     void ticketStreamsFollowTheNotification();
@@ -191,31 +189,6 @@ void TstDispatch::handlerFailureKeepsEarlierChangesAndTellsNobody() {
     f.peer.handleWsMessage(envelope("KITCHEN_ORDER_NEW", R"({"order": {"id": "k1"}})"));
     QCOMPARE(f.changed.count(), 1);
     QCOMPARE(f.client.kitchenOrders().size(), 1);
-}
-
-void TstDispatch::rowsWithoutHandlersYetAreDroppedQuietly_data() {
-    QTest::addColumn<QString>("event");
-    for (const char* event : {"TABLE_UPDATED", "OPEN_TAB_UPDATED", "OPEN_TAB_DELETED", "MODIFIERS_UPDATED",
-                              "ORDER_CALLING_UPDATE", "STOCK_UPDATED", "PRODUCT_86_UPDATED",
-                              "VISUAL_IDENTITY_UPDATED", "BILLIARD_UPDATED", "WAITER_TABLE_READY_ALERT"}) {
-        QTest::newRow(event) << QString::fromLatin1(event);
-    }
-}
-
-// These events are recognised (they never fall through to another row) but change nothing yet, so
-// nobody is notified, whatever their payload.
-void TstDispatch::rowsWithoutHandlersYetAreDroppedQuietly() {
-    QFETCH(QString, event);
-    Fixture f;
-    for (const char* payload :
-         {R"({"order": {"id": "k1", "status": "ready"}, "order_id": "k1", "status": "ready", "tables": []})",
-          R"([{"id": "t1"}])", "12", "null", R"("texte")"}) {
-        f.peer.handleWsMessage(envelope(event, QString::fromLatin1(payload)));
-    }
-    QCOMPARE(f.changed.count(), 0);
-    QVERIFY(f.client.kitchenOrders().isEmpty());
-    QVERIFY(!f.client.lastSnapshotAt().has_value());
-    QVERIFY(f.log.lines().isEmpty());
 }
 
 void TstDispatch::pongAloneMovesTheSilenceWindow() {

@@ -146,6 +146,41 @@ struct VeltaSatelliteClientTestPeer {
     // board
     QString& deviceIdField() { return c._deviceId; }
 
+    // store sync
+    void applyProduct86Updated(const boost::json::object& payload) { c._applyProduct86Updated(payload); }
+    void applyStockUpdated(const boost::json::object& payload) { c._applyStockUpdated(payload); }
+    void applyModifiersUpdated(const boost::json::value& payload) { c._applyModifiersUpdated(payload); }
+    void applyWaiterTableReadyAlert(const boost::json::object& payload) {
+        c._applyWaiterTableReadyAlert(payload);
+    }
+    void applyOrderCallingUpdate(const boost::json::value& payload) { c._applyOrderCallingUpdate(payload); }
+    static QList<ModifierGroup> parseModifierGroups(const boost::json::array& groups) {
+        return VeltaSatelliteClient::_parseModifierGroups(groups);
+    }
+    static boost::json::object normalizeBoolInts(const boost::json::object& object,
+                                                 std::initializer_list<std::string_view> keys) {
+        return VeltaSatelliteClient::_normalizeBoolInts(object, keys);
+    }
+    void applyTableUpdated(const boost::json::value& payload) { c._applyTableUpdated(payload); }
+    void upsertOpenTab(const boost::json::object& tab) { c._upsertOpenTab(tab); }
+    void deleteOpenTab(const boost::json::object& payload) { c._deleteOpenTab(payload); }
+    void applyBilliardUpdated(const boost::json::value& payload) { c._applyBilliardUpdated(payload); }
+    QList<CartItem> parseCartItemsList(const boost::json::array& lines) const {
+        return c._parseCartItemsList(lines);
+    }
+    void applyVisualIdentityUpdated(const boost::json::object& payload) {
+        c._applyVisualIdentityUpdated(payload);
+    }
+    // Open tabs are set up through upsertOpenTab, which also keeps their order.
+    QList<RestaurantTable>& tables() { return c._tables; }
+    RestaurantVisualIdentity& visualIdentity() { return c._visualIdentity; }
+    TableAccessConfig& tableAccessConfig() { return c._tableAccessConfig; }
+    WaiterPayConfig& waiterPayConfig() { return c._waiterPayConfig; }
+    bool& manualDisconnectField() { return c._manualDisconnect; }
+    static boost::json::value parseSnapshotText(const QString& text) {
+        return VeltaSatelliteClient::_parseSnapshotText(text);
+    }
+
     VeltaSatelliteClient& c;
 };
 
