@@ -9,6 +9,7 @@
 #include "kds/theme/kds_live_palette.h"
 #include "kds/views/dialogs/kds_dialog_types.h"
 #include "kds/views/kds_view_types.h"
+#include "mesh_client/pairing/pairing_qml_types.h"
 #include "platform/app_identity.h"
 #include "ui/velta_sound_cue.h"
 #include "ui/velta_typography.h"
@@ -43,6 +44,7 @@ void registerQmlTypes() {
                                                        QStringLiteral("created by the board screen"));
     registerKdsViewTypes(kQmlUri);
     registerDialogQmlTypes(kQmlUri);
+    registerPairingQmlTypes(kQmlUri);
     qmlRegisterSingletonType<VeltaTypography>(
         kQmlUri, 1, 0, "VeltaTypography",
         [](QQmlEngine*, QJSEngine*) -> QObject* { return new VeltaTypography(); });
@@ -100,6 +102,7 @@ PlatformServices registerPlatformBackEnds() {
     tryRegister("network interfaces", [&] { services.networkInterfaces = createSystemNetworkInterfaces(); });
     tryRegister("process services", [&] { services.processes = createSystemProcessServices(); });
     tryRegister("motion settings", [&] { services.motion = createSystemMotionSettings(); });
+    tryRegister("clipboard", [&] { services.clipboard = createSystemClipboard(); });
     return services;
 }
 

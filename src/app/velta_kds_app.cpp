@@ -4,6 +4,7 @@
 #include "app/shell_placeholder_model.h"
 #include "app/velta_locale_notifier.h"
 #include "kds/theme/kds_live_palette.h"
+#include "mesh_client/pairing/velta_pairing_screen.h"
 #include "mesh_client/updater/ui/velta_desktop_update_host_model.h"
 #include "mesh_client/updater/velta_desktop_updater.h"
 #include "mesh_client/velta_satellite_client.h"
@@ -48,6 +49,10 @@ VeltaKdsApp::VeltaKdsApp(PlatformServices services, QObject* parent, Timings tim
     }
     // Not awaited: the first frame shows the pairing screen and follows the client as it notifies.
     _client->init();
+    // After init has started: the screen copies the stored address and port when it is created.
+    if (!_showBoard) {
+        _showPairingScreen();
+    }
     _updater->start();
 }
 
@@ -76,6 +81,9 @@ void VeltaKdsApp::dispose() {
     _disposed = true;
     if (_board != nullptr) {
         _board->dispose();
+    }
+    if (_pairing != nullptr) {
+        _pairing->dispose();
     }
     _updateHost->dispose();
     _updater->dispose();
@@ -121,9 +129,13 @@ void VeltaKdsApp::_rebuildScreenChoice() {
     }
     _showBoard = connected;
     if (connected) {
+        if (_pairing != nullptr) {
+            _pairing->dispose();
+        }
         _showBoardScreen();
     } else {
         _leaveBoardScreen();
+        _showPairingScreen();
     }
     _safeNotifyListeners();
 }
@@ -136,6 +148,17 @@ void VeltaKdsApp::_showBoardScreen() {
         _board->deleteLater();
     }
     _board = new KdsBoardScreen(_client, _preferences, _messages, this, _timings.board, {}, _services.motion);
+}
+
+void VeltaKdsApp::_showPairingScreen() {
+    // A fresh form each time the pairing screen comes back; the previous controller is kept (disposed)
+    // until now, so the leaving view never reads a deleted object.
+    if (_pairing != nullptr) {
+        _pairing->dispose();
+        _pairing->deleteLater();
+    }
+    _pairing = new VeltaPairingScreen(_client, _services.clipboard, _services.motion, this, {}, pairingTitle,
+                                      pairingSubtitle);
 }
 
 void VeltaKdsApp::_leaveBoardScreen() {

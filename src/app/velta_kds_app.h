@@ -6,6 +6,7 @@
 #include "kds/screens/kds_board_screen.h"
 #include "kds/screens/kds_bottom_message_host.h"
 #include "kds/theme/kds_live_palette.h"
+#include "mesh_client/pairing/velta_pairing_screen.h"
 #include "platform/platform_services.h"
 
 #include <QObject>
@@ -16,6 +17,7 @@ namespace velta {
 class VeltaLocaleNotifier;
 class VeltaSatelliteClient;
 class VeltaDesktopUpdater;
+class VeltaPairingScreen;
 class VeltaDesktopUpdateHostModel;
 
 struct VeltaKdsAppTimings {
@@ -40,6 +42,7 @@ class VeltaKdsApp : public QObject {
     // The board's controller while the board is shown (and the last one after it went away, until the
     // next board replaces it, so bindings of the leaving screen never see it vanish).
     Q_PROPERTY(velta::KdsBoardScreen* board READ board NOTIFY changed)
+    Q_PROPERTY(velta::VeltaPairingScreen* pairing READ pairing NOTIFY changed)
     // The floating bottom message, above whichever screen is shown.
     Q_PROPERTY(velta::KdsBottomMessageHost* messages READ messages CONSTANT)
     Q_PROPERTY(QObject* updateHost READ updateHostObject CONSTANT)
@@ -70,6 +73,7 @@ public:
     KdsLivePalette* theme() const { return _palette; }
     ShellPlaceholderModel* placeholders() const { return _placeholders; }
     KdsBoardScreen* board() const { return _board; }
+    VeltaPairingScreen* pairing() const { return _pairing; }
     KdsBottomMessageHost* messages() const { return _messages; }
     // Qt's control catalogues installed for the current locale.
     QStringList controlCatalogues() const { return _translations.installedCatalogues(); }
@@ -92,6 +96,7 @@ private:
     void _rebuildScreenChoice();
     void _showBoardScreen();
     void _leaveBoardScreen();
+    void _showPairingScreen();
     void _safeNotifyListeners();
 
     PlatformServices _services;
@@ -107,6 +112,7 @@ private:
     ShellPlaceholderModel* _placeholders = nullptr;
     KdsBottomMessageHost* _messages = nullptr;
     KdsBoardScreen* _board = nullptr;
+    VeltaPairingScreen* _pairing = nullptr;
     ControlTranslations _translations;
     bool _showBoard = false;
     bool _disposed = false;

@@ -14,6 +14,7 @@ PlatformServices PlatformServices::createDefault() {
     services.networkInterfaces = createSystemNetworkInterfaces();
     services.processes = createSystemProcessServices();
     services.motion = createSystemMotionSettings();
+    services.clipboard = createSystemClipboard();
     return services;
 }
 

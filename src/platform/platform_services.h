@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/app_folders.h"
+#include "platform/clipboard.h"
 #include "platform/credential_store.h"
 #include "platform/motion_settings.h"
 #include "platform/network_interfaces.h"
@@ -21,6 +22,7 @@ struct PlatformServices {
     std::shared_ptr<NetworkInterfaces> networkInterfaces;
     std::shared_ptr<ProcessServices> processes;
     std::shared_ptr<MotionSettings> motion;
+    std::shared_ptr<Clipboard> clipboard;
 
     // The real back ends of this platform.
     static PlatformServices createDefault();

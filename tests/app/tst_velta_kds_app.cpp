@@ -112,17 +112,15 @@ private slots:
 
         QVERIFY(app->ownsClient());
         QVERIFY(!app->showBoard());
-        QVERIFY(shell.shows("velta_pairing_placeholder"));
+        QVERIFY(shell.shows("velta_pairing_screen"));
         QVERIFY(shell.item("kds_board_scaffold") == nullptr);
         QCOMPARE(shell.text("velta_pairing_title"), QStringLiteral("Velta KDS"));
         QCOMPARE(
             shell.text("velta_pairing_subtitle"),
             QStringLiteral(
                 "Écran cuisine tactile multi-stations synchronisé en temps réel avec la caisse principale."));
-        QCOMPARE(shell.text("velta_pairing_status"),
-                 velta::ShellPlaceholderModel::statusTextFor(app->client()->connectionState(),
-                                                             app->client()->storeName()));
-        QVERIFY(!shell.shows("velta_pairing_error"));
+        QVERIFY(shell.shows("velta_pairing_status_text"));
+        QVERIFY(!shell.shows("velta_pairing_client_error"));
         // Reading the defaults wrote nothing.
         QCOMPARE(shell.fake.preferences->writeCount(KdsPreferencesController::lightModeKey), 0);
         QCOMPARE(shell.fake.preferences->writeCount(KdsPreferencesController::soundEnabledKey), 0);
@@ -149,7 +147,7 @@ private slots:
         QQuickItem* subtitle = shell.item("velta_pairing_subtitle");
         QVERIFY(subtitle != nullptr);
         QCOMPARE(subtitle->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignRight));
-        QVERIFY(shell.shows("velta_pairing_placeholder"));
+        QVERIFY(shell.shows("velta_pairing_screen"));
     }
 
     void screenFollowsTheConnectionState() {
@@ -161,15 +159,15 @@ private slots:
         // Queued: the swap waits for the next loop turn, after what the client published before.
         QVERIFY(!shell.app->showBoard());
         QTRY_VERIFY(shell.shows("kds_board_scaffold"));
-        QVERIFY(shell.item("velta_pairing_placeholder") == nullptr);
+        QVERIFY(shell.item("velta_pairing_screen") == nullptr);
 
         client->setConnectionState(SatelliteConnectionState::revoked);
-        QTRY_VERIFY(shell.shows("velta_pairing_placeholder"));
+        QTRY_VERIFY(shell.shows("velta_pairing_screen"));
         QVERIFY(shell.item("kds_board_scaffold") == nullptr);
-        QCOMPARE(shell.text("velta_pairing_status"), QStringLiteral("Terminal révoqué par la caisse"));
+        QVERIFY(shell.shows("velta_pairing_revoked_banner"));
 
         client->setConnectionState(SatelliteConnectionState::pairingRequired);
-        QTRY_COMPARE(shell.text("velta_pairing_status"), QStringLiteral("Code d'appairage requis"));
+        QTRY_VERIFY(shell.shows("velta_pairing_pin_panel"));
         QVERIFY(!shell.app->showBoard());
     }
 
@@ -182,9 +180,8 @@ private slots:
         QVERIFY(app->theme()->isTransitioning());
         QCOMPARE(shell.fake.preferences->writeCount(KdsPreferencesController::lightModeKey), 1);
         QTRY_COMPARE(shell.view->color(), KdsSurfacePalette::light().screenBackground());
-        QQuickItem* title = shell.item("velta_pairing_title");
-        QVERIFY(title != nullptr);
-        QCOMPARE(title->property("color").value<QColor>(), KdsSurfacePalette::light().mainInk());
+        // The pairing screen keeps its own dark look whatever the board's theme.
+        QVERIFY(shell.shows("velta_pairing_screen"));
 
         app->preferences()->toggleLightMode();
         QTRY_COMPARE(shell.view->color(), KdsSurfacePalette::dark().screenBackground());
@@ -222,7 +219,7 @@ private slots:
         QTest::qWait(50);
         QVERIFY(!app->showBoard());
         QVERIFY(!app->theme()->isLight());
-        QVERIFY(shell.shows("velta_pairing_placeholder"));
+        QVERIFY(shell.shows("velta_pairing_screen"));
         QCOMPARE(shell.fake.preferences->writeCount(KdsPreferencesController::lightModeKey), 0);
     }
 };

@@ -240,7 +240,7 @@ private slots:
             shell.app->client()->setConnectionState(SatelliteConnectionState::revoked);
         }
 
-        QTRY_VERIFY(shell.shows("velta_pairing_placeholder"));
+        QTRY_VERIFY(shell.shows("velta_pairing_screen"));
         QVERIFY(messageShownAtSwap);
         QVERIFY(shell.item("kds_board_scaffold") == nullptr);
         QVERIFY(!board->isShown());

@@ -150,6 +150,8 @@ FakePlatform makeFakePlatformServices() {
     fake.services.processes = fake.processes;
     fake.motion = std::make_shared<FakeMotionSettings>();
     fake.services.motion = fake.motion;
+    fake.clipboard = std::make_shared<FakeClipboard>();
+    fake.services.clipboard = fake.clipboard;
     return fake;
 }
 

@@ -4,6 +4,7 @@
 // code under test did with it and can be told to fail like a broken store would.
 
 #include "platform/platform_services.h"
+#include "support/fake_clipboard.h"
 #include "support/fake_motion_settings.h"
 
 #include <QHash>
@@ -146,6 +147,7 @@ struct FakePlatform {
     std::shared_ptr<FakeNetworkInterfaces> networkInterfaces;
     std::shared_ptr<FakeProcessServices> processes;
     std::shared_ptr<FakeMotionSettings> motion;
+    std::shared_ptr<FakeClipboard> clipboard;
 };
 
 FakePlatform makeFakePlatformServices();

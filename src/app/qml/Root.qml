@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import Velta 1.0
 import "qrc:/velta/kds/screens/qml"
 import "qrc:/velta/mesh_client/updater/ui/qml"
+import "qrc:/velta/mesh_client/pairing/qml"
 
 // The application's root: theme, locale and direction around the one screen the root chose.
 Pane {
@@ -56,9 +57,8 @@ Pane {
 
     Component {
         id: pairingScreen
-        PairingPlaceholder {
-            model: root.app.placeholders
-            theme: root.theme
+        VeltaPairingView {
+            controller: root.app.pairing
         }
     }
 

@@ -1,0 +1,12 @@
+import QtQuick
+import Velta 1.0
+
+// A small, bold, widely spaced caption in muted text.
+Text {
+    color: VeltaPairingPalette.mutedText
+    font.pointSize: 8.5
+    font.weight: Font.Bold
+    font.letterSpacing: 1.4
+    wrapMode: Text.WordWrap
+    horizontalAlignment: Text.AlignLeft
+}

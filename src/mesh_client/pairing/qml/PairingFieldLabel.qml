@@ -1,0 +1,10 @@
+import QtQuick
+import Velta 1.0
+
+Text {
+    color: VeltaPairingPalette.secondaryText
+    font.pointSize: 9.5
+    font.weight: Font.DemiBold
+    wrapMode: Text.WordWrap
+    horizontalAlignment: Text.AlignLeft
+}
