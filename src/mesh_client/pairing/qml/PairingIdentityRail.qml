@@ -83,7 +83,7 @@ Rectangle {
                 controller: rail.controller
             }
 
-            PairingSpecRow {
+            PairingFactRow {
                 objectName: "velta_pairing_spec_terminal"
                 Layout.fillWidth: true
                 Layout.topMargin: 6
@@ -91,7 +91,7 @@ Rectangle {
                 value: rail.controller.deviceName
             }
 
-            PairingSpecRow {
+            PairingFactRow {
                 objectName: "velta_pairing_spec_identifier"
                 Layout.fillWidth: true
                 label: rail.controller.specIdentifierLabel
@@ -99,7 +99,7 @@ Rectangle {
                 tabular: true
             }
 
-            PairingSpecRow {
+            PairingFactRow {
                 objectName: "velta_pairing_spec_discovery"
                 Layout.fillWidth: true
                 label: rail.controller.specDiscoveryLabel
