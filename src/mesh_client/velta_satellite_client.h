@@ -375,6 +375,8 @@ private:
     QHash<qint64, qsizetype> _catalogueIndex() const;
     // Adds or overwrites the positive versions of a table id -> version object; never removes.
     void _mergeOpenTableVersions(const boost::json::object& versions);
+    // A replayed "/items" or "/items/merge" write: the tab's version and lines from the answer.
+    void _applyTabWriteReplay(const boost::json::object& request, const boost::json::object& answer);
     // Clears the three open-tab maps.
     void _clearOpenTabs();
     // Keys of `_openTabs` in the order they were first stored: a tab looked up by its own id is the

@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace velta {
@@ -327,8 +328,29 @@ void VeltaSatelliteClient::_applyOutboxReplayResult(const QString& path, const b
         copyObject(payload, answer, "order");
         _applyKitchenOrderRecalled(payload);
     } else if (path.endsWith(QLatin1String("/items")) || path.endsWith(QLatin1String("/items/merge"))) {
-        // Open-tab writes: their answers are applied with the dining room, which this display does not
-        // queue yet.
+        _applyTabWriteReplay(request, answer);
+    }
+}
+
+// This display never queues tab writes itself, but the record format is shared with the other
+// satellite kinds: a replayed tab write brings the tab's lines and version up to date.
+void VeltaSatelliteClient::_applyTabWriteReplay(const bj::object& request, const bj::object& answer) {
+    const QString table = jr::readText(request, "table_id").trimmed();
+    if (table.isEmpty()) {
+        return;
+    }
+    const bj::value* version = jr::find(answer, "tab_version");
+    if (version != nullptr && version->is_number()) {
+        const double number =
+            version->is_double() ? version->get_double() : double(version->to_number<qint64>());
+        const qint64 truncated = std::isfinite(number) ? static_cast<qint64>(std::trunc(number)) : 0;
+        if (truncated > 0) {
+            _openTableVersions[table] = truncated;
+        }
+    }
+    const bj::value* items = jr::find(answer, "items");
+    if (items != nullptr && items->is_array()) {
+        _openTabItems[table] = _parseCartItemsList(items->get_array());
     }
 }
 

@@ -1,0 +1,74 @@
+// A replayed tab write ("/items", "/items/merge") brings the tab of its table up to date from the
+// master register's answer; the record format is shared with the satellites that write tabs.
+
+#include "core/models/json_readers.h"
+#include "mesh_client/velta_satellite_client.h"
+#include "support/fake_platform.h"
+#include "support/satellite_client_peer.h"
+
+#include <QTest>
+
+using namespace velta;
+namespace jr = velta::json_readers;
+
+namespace {
+
+boost::json::object object(const char* text) {
+    return jr::parseJson(std::string_view(text))->as_object();
+}
+
+} // namespace
+
+class TstTabWriteReplay : public QObject {
+    Q_OBJECT
+
+private slots:
+    void answerUpdatesTheTab_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<qint64>("version"); // 0: no version stored
+        QTest::addColumn<int>("lines");      // -1: no lines stored
+        QTest::newRow("items") << "/api/tabs/T4/items"
+                               << R"({"table_id": " T4 "})"
+                               << R"({"tab_version": 7, "items": [{"product_id": 1, "quantity": 2}]})"
+                               << qint64(7) << 1;
+        QTest::newRow("merge, real version truncated")
+            << "/api/tabs/T4/items/merge"
+            << R"({"table_id": "T4"})"
+            << R"({"tab_version": 3.9, "items": []})" << qint64(3) << 0;
+        QTest::newRow("version 0 and no list") << "/api/tabs/T4/items"
+                                               << R"({"table_id": "T4"})"
+                                               << R"({"tab_version": 0, "items": "x"})" << qint64(0) << -1;
+        QTest::newRow("no table") << "/api/tabs/T4/items"
+                                  << R"({"table_id": "  "})"
+                                  << R"({"tab_version": 5, "items": []})" << qint64(0) << -1;
+        QTest::newRow("other path") << "/api/tabs/T4/close"
+                                    << R"({"table_id": "T4"})"
+                                    << R"({"tab_version": 5, "items": []})" << qint64(0) << -1;
+    }
+
+    void answerUpdatesTheTab() {
+        QFETCH(QString, path);
+        QFETCH(QString, request);
+        QFETCH(QString, answer);
+        QFETCH(qint64, version);
+        QFETCH(int, lines);
+        testing::FakePlatform fake = testing::makeFakePlatformServices();
+        VeltaSatelliteClient client(fake.services);
+        VeltaSatelliteClientTestPeer peer(client);
+        peer.products() = {Product::fromMap(object(R"({"id": 1, "label": "Café", "price_ttc": 2})"))};
+
+        peer.applyOutboxReplayResult(path, object(request.toUtf8().constData()),
+                                     object(answer.toUtf8().constData()));
+
+        QCOMPARE(client.openTableVersions().value(QStringLiteral("T4"), 0), version);
+        QCOMPARE(client.openTabItems().contains(QStringLiteral("T4")), lines >= 0);
+        if (lines >= 0) {
+            QCOMPARE(client.openTabItems().value(QStringLiteral("T4")).size(), lines);
+        }
+    }
+};
+
+QTEST_MAIN(TstTabWriteReplay)
+#include "tst_tab_write_replay.moc"
