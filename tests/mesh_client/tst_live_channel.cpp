@@ -272,8 +272,11 @@ void TstLiveChannel::socketEndReconnects() {
     master->dropAllWebSockets();
     QTRY_COMPARE(master->requestsTo(QStringLiteral("/api/mesh/auth")).size(), 2);
     QTRY_COMPARE(client->connectionState(), SatelliteConnectionState::connected);
-    QCOMPARE(states.first(), SatelliteConnectionState::disconnected);
-    QVERIFY(states.contains(SatelliteConnectionState::authenticating));
+    // Notifications of the live link itself (events, media) may come first while still connected; the
+    // drop must show as `disconnected`, then the new attempt as `authenticating`.
+    const qsizetype dropped = states.indexOf(SatelliteConnectionState::disconnected);
+    QVERIFY(dropped >= 0);
+    QVERIFY(states.indexOf(SatelliteConnectionState::authenticating, dropped) > dropped);
     QCOMPARE(peer.reconnectAttempt(), 0);
     QTRY_COMPARE(master->connectedSocketCount(), 1);
 }
