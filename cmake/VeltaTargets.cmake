@@ -1,6 +1,15 @@
 # Shared settings for every target of the project.
 option(VELTA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(VELTA_BUILD_BENCH "Build the benchmarks in bench/" ON)
+# Shared project libraries keep a test build small: linked statically, every one of the test programs
+# carries its own copy of all four libraries, which with sanitizers and debug information is over 100 MB
+# a program. The shipped layout (host + data/app.so) keeps them static.
+option(VELTA_SHARED_LIBS "Build velta_core, velta_platform, velta_mesh and velta_ui as shared libraries" OFF)
+if(VELTA_SHARED_LIBS)
+    set(VELTA_LIB_TYPE SHARED)
+else()
+    set(VELTA_LIB_TYPE STATIC)
+endif()
 
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
