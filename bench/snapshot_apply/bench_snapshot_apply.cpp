@@ -1,7 +1,7 @@
 // Times the application of a full snapshot during a busy service: 2,000 products, 300 kitchen tickets of
 // 8 lines, 60 tables, 40 open tabs of 6 lines each, categories, modifier groups, floors and billiard
 // sessions (about 1.6 MB of JSON). The two figures that count start from what arrives: the body bytes
-// of an HTTP answer (decoded by its character set, parsed, applied, notified, as the refresh does), and
+// of an HTTP answer (read by its character set, parsed, applied, notified, as the refresh does), and
 // the same snapshot as a "SNAPSHOT_SYNC" text message through the live channel's dispatch. Every run
 // replaces the lists of the run before, as a real refresh does. Parsing and applying alone, and each
 // list on its own, show where the time goes.
@@ -267,15 +267,10 @@ int main(int argc, char** argv) {
     });
     const bj::object parsedOnce = bj::parse(bytes).as_object();
     const Figures applyOnly = measure(runs, [&] { peer.applySnapshot(parsedOnce); });
-    // What the HTTP refresh does with a 200 answer: decode the body by its character set, parse, apply,
+    // What the HTTP refresh does with a 200 answer: read the body by its character set, parse, apply,
     // notify.
     const QByteArray body = QByteArray::fromStdString(bytes);
-    const Figures total = measure(runs, [&] {
-        const std::optional<QString> text = decodeHttpBody(body, "application/json");
-        const bj::value parsed = VeltaSatelliteClientTestPeer::parseSnapshotText(*text);
-        peer.applySnapshot(parsed.get_object());
-        peer.notify();
-    });
+    const Figures total = measure(runs, [&] { peer.applySnapshotAnswer(body, "application/json"); });
     const Figures dispatched = measure(runs, [&] { peer.handleWsMessage(envelope); });
 
     if (client.products().size() != kProducts || client.kitchenOrders().size() != kTickets ||
@@ -288,7 +283,7 @@ int main(int argc, char** argv) {
     std::printf("snapshot: %.2f MB of JSON; %d products, %d tickets x %d lines, %d tables, %d open tabs\n",
                 static_cast<double>(bytes.size()) / 1e6, kProducts, kTickets, kLinesPerTicket, kTables,
                 kOpenTabs);
-    print("HTTP answer: decode, parse, apply", total);
+    print("HTTP answer: read, parse, apply", total);
     print("SNAPSHOT_SYNC message dispatch", dispatched);
     print("parse only (default memory)", parseOnly);
     print("parse only (one arena)", parseInArena);

@@ -108,7 +108,7 @@ void abortPendingReplies(const QList<QPointer<QNetworkReply>>& replies) {
     }
 }
 
-std::optional<QString> decodeHttpBody(const QByteArray& body, const QByteArray& contentType) {
+QStringConverter::Encoding httpBodyEncoding(const QByteArray& contentType) {
     const QByteArray type = contentType.toLower();
     QByteArray charset;
     const qsizetype at = type.indexOf("charset=");
@@ -120,13 +120,14 @@ std::optional<QString> decodeHttpBody(const QByteArray& body, const QByteArray& 
         }
         charset.replace('"', "");
     }
-    QStringConverter::Encoding encoding = QStringConverter::Latin1;
     if (charset.isEmpty()) {
-        encoding = type.contains("json") ? QStringConverter::Utf8 : QStringConverter::Latin1;
-    } else if (auto named = QStringConverter::encodingForName(charset.constData())) {
-        encoding = *named;
+        return type.contains("json") ? QStringConverter::Utf8 : QStringConverter::Latin1;
     }
-    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+    return QStringConverter::encodingForName(charset.constData()).value_or(QStringConverter::Latin1);
+}
+
+std::optional<QString> decodeHttpBody(const QByteArray& body, const QByteArray& contentType) {
+    QStringDecoder decoder(httpBodyEncoding(contentType), QStringConverter::Flag::Stateless);
     QString text = decoder.decode(body);
     if (decoder.hasError()) {
         return std::nullopt;

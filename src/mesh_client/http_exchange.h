@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QPointer>
 #include <QString>
+#include <QStringConverter>
 #include <QUrl>
 
 #include <chrono>
@@ -59,5 +60,7 @@ void abortPendingReplies(const QList<QPointer<QNetworkReply>>& replies);
 // Body text by the answer's character set: UTF-8 when the type is JSON without a charset or names UTF-8,
 // Latin-1 when it names Latin-1 or no type is known; none when the bytes are not valid in that charset.
 std::optional<QString> decodeHttpBody(const QByteArray& body, const QByteArray& contentType);
+// The character set decodeHttpBody reads the body in.
+QStringConverter::Encoding httpBodyEncoding(const QByteArray& contentType);
 
 } // namespace velta

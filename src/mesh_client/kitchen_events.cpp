@@ -42,6 +42,18 @@ const bj::object* objectMember(const bj::object& payload, std::string_view key) 
     return value != nullptr ? value->if_object() : nullptr;
 }
 
+// Ticket lookups scan the whole stored list on every event. Ids of one register share their length and
+// prefix, so the last character tells most of them apart before the full comparison.
+bool sameId(const QString& a, const QString& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    if (a.isEmpty()) {
+        return true;
+    }
+    return a.back() == b.back() && QStringView(a) == QStringView(b);
+}
+
 bool isFinished(KitchenStatus status) {
     return status == KitchenStatus::served || status == KitchenStatus::cancelled;
 }
@@ -107,7 +119,7 @@ QList<KitchenOrder> VeltaSatelliteClient::completedKitchenOrders() const {
 
 qsizetype VeltaSatelliteClient::_indexOfKitchenOrder(const QString& id) const {
     for (qsizetype i = 0; i < _kitchenOrders.size(); ++i) {
-        if (_kitchenOrders.at(i).id == id) {
+        if (sameId(_kitchenOrders.at(i).id, id)) {
             return i;
         }
     }
@@ -139,8 +151,14 @@ void VeltaSatelliteClient::_applyKitchenOrderNew(const bj::object& payload) {
         return;
     }
     // The master register may resend a ticket with blanks around its id: it is still the same ticket.
+    // Stored ids are nearly always trimmed already: compare in place, trim only when an end is blank.
     const auto sameKey = [&key](const KitchenOrder& stored) {
-        return QStringView(stored.id).trimmed() == key;
+        const QString& id = stored.id;
+        if (sameId(id, key)) {
+            return true;
+        }
+        const bool blankEnd = !id.isEmpty() && (id.front().isSpace() || id.back().isSpace());
+        return blankEnd && QStringView(id).trimmed() == key;
     };
     const auto found = std::find_if(_kitchenOrders.cbegin(), _kitchenOrders.cend(), sameKey);
 

@@ -410,6 +410,43 @@ bj::value VeltaSatelliteClient::_parseSnapshotText(const QString& text) {
     return error ? bj::value() : std::move(parsed);
 }
 
+// A UTF-8 answer is parsed from its bytes as they came: decoding 1.5 MB to text and encoding it back
+// costs as much as applying the catalogue. Only a clean parse is taken; anything else (a byte-order
+// mark aside) goes the way of the decoded text, which decides as before.
+std::optional<bj::value> VeltaSatelliteClient::_parseSnapshotUtf8(const QByteArray& body) {
+    std::string_view bytes(body.constData(), static_cast<std::size_t>(body.size()));
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+        bytes.remove_prefix(3);
+    }
+    boost::system::error_code error;
+    bj::value parsed = bj::parse(
+        bytes, error,
+        bj::make_shared_resource<bj::monotonic_resource>(std::max<std::size_t>(2 * bytes.size(), 1024)));
+    if (error) {
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+void VeltaSatelliteClient::_applySnapshotAnswer(const QByteArray& body, const QByteArray& contentType) {
+    std::optional<bj::value> answer;
+    if (httpBodyEncoding(contentType) == QStringConverter::Utf8) {
+        answer = _parseSnapshotUtf8(body);
+    }
+    if (!answer) {
+        const std::optional<QString> text = decodeHttpBody(body, contentType);
+        if (!text.has_value()) {
+            throw std::runtime_error("the answer's bytes do not match its character set");
+        }
+        answer = _parseSnapshotText(*text);
+    }
+    static const bj::object kEmpty;
+    const bj::object& fields = answer->is_object() ? answer->get_object() : kEmpty;
+    const bj::value* inner = jr::find(fields, "snapshot");
+    _applySnapshot(inner != nullptr && inner->is_object() ? inner->get_object() : fields);
+    _safeNotifyListeners();
+}
+
 QCoro::Task<void> VeltaSatelliteClient::refreshSnapshot() {
     if (_disposed) {
         co_return;
@@ -436,21 +473,16 @@ QCoro::Task<void> VeltaSatelliteClient::refreshSnapshot() {
             if (!response.answered()) {
                 throw std::runtime_error(response.error.toStdString());
             }
-            if (response.status == 200 || response.status == 401 || response.status == 403) {
+            if (response.status == 200) {
+                _applySnapshotAnswer(response.body, response.contentType);
+                co_return;
+            }
+            if (response.status == 401 || response.status == 403) {
                 const std::optional<QString> text = decodeHttpBody(response.body, response.contentType);
                 if (!text.has_value()) {
                     throw std::runtime_error("the answer's bytes do not match its character set");
                 }
-                if (response.status != 200) {
-                    co_await _handleAuthRejection(_tryDecodeMap(*text), response.status);
-                    co_return;
-                }
-                const bj::value parsed = _parseSnapshotText(*text);
-                static const bj::object kEmpty;
-                const bj::object& body = parsed.is_object() ? parsed.get_object() : kEmpty;
-                const bj::value* inner = jr::find(body, "snapshot");
-                _applySnapshot(inner != nullptr && inner->is_object() ? inner->get_object() : body);
-                _safeNotifyListeners();
+                co_await _handleAuthRejection(_tryDecodeMap(*text), response.status);
                 co_return;
             }
         } catch (const std::exception& error) {

@@ -506,6 +506,14 @@ void TstSnapshot::refreshOverHttp_data() {
     QTest::newRow("unknown charset is Latin-1")
         << 200 << QByteArray("application/json; charset=klingon") << QByteArray(R"({"store_name": "Café"})")
         << "CafÃ©" << true << false << true;
+    QTest::newRow("byte-order mark before UTF-8 JSON")
+        << 200 << json << QByteArray("\xEF\xBB\xBF{\"store_name\": \"Caf\xC3\xA9\"}") << "Café" << true
+        << false << true;
+    QTest::newRow("text blanks around the JSON are trimmed")
+        << 200 << json << QByteArray("\xC2\xA0\v{\"store_name\": \"Chez Lina\"}\f\n") << "Chez Lina" << true
+        << false << true;
+    QTest::newRow("not JSON in a JSON answer applies an empty snapshot")
+        << 200 << json << QByteArray("oups") << "Avant" << true << false << true;
     QTest::newRow("bytes that are not UTF-8 fail")
         << 200 << json << QByteArray("{\"store_name\": \"Caf\xe9\"}") << "Avant" << false << true << false;
     QTest::newRow("failing step keeps the earlier ones, no notification")

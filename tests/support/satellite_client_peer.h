@@ -180,6 +180,9 @@ struct VeltaSatelliteClientTestPeer {
     static boost::json::value parseSnapshotText(const QString& text) {
         return VeltaSatelliteClient::_parseSnapshotText(text);
     }
+    void applySnapshotAnswer(const QByteArray& body, const QByteArray& contentType) {
+        c._applySnapshotAnswer(body, contentType);
+    }
 
     VeltaSatelliteClient& c;
 };

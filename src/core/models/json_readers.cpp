@@ -371,30 +371,131 @@ std::int64_t readFlexibleInteger(const bj::object& map, std::initializer_list<st
 
 namespace {
 
-// Every accepted form. The end is anchored with \z: $ would also match before a final newline.
-const QRegularExpression& isoPattern() {
-    static const QRegularExpression pattern(
-        QStringLiteral("^([0-9]{4})-?([0-9]{2})-?([0-9]{2})"
-                       "(?:[T ]([0-9]{2}):?([0-9]{2})(?::?([0-9]{2})(?:[.,]([0-9]+))?)?"
-                       "(?: ?([zZ])| ?([+-])([0-9]{2})(?::?([0-9]{2}))?)?)?\\z"));
-    return pattern;
-}
+// The accepted forms, read by hand: a regular expression costs more than the rest of a ticket.
+//   YYYY[-]MM[-]DD [ (T|space) hh[:]mm [ [:]ss [ (.|,)fraction ] ] [ [space](Z|z) | [space](+|-)hh[[:]mm] ] ]
+// Every position takes ASCII only, so the same reading serves UTF-16 text and UTF-8 bytes.
+struct IsoParts {
+    int year = 0, month = 0, day = 0;
+    bool hasTime = false;
+    int hour = 0, minute = 0, second = 0, millis = 0;
+    bool utc = false;
+    bool hasOffset = false;
+    int offsetSign = 1, offsetHours = 0, offsetMinutes = 0;
+};
 
-std::optional<QTime> isoTimeOfDay(const QRegularExpressionMatch& m) {
-    if (m.capturedLength(4) == 0) {
-        return QTime(0, 0);
+template <typename Char> class IsoReader {
+public:
+    IsoReader(const Char* text, std::size_t size)
+        : _text(text)
+        , _size(size) {}
+
+    std::optional<IsoParts> read() {
+        IsoParts parts;
+        if (!digits(4, parts.year) || (skip('-'), !digits(2, parts.month)) ||
+            (skip('-'), !digits(2, parts.day))) {
+            return std::nullopt;
+        }
+        if (atEnd()) {
+            return parts;
+        }
+        if (!(skip('T') || skip(' ')) || !readTime(parts)) {
+            return std::nullopt;
+        }
+        readZone(parts);
+        if (!atEnd()) {
+            return std::nullopt;
+        }
+        return parts;
     }
-    const int hour = m.captured(4).toInt();
-    const int minute = m.captured(5).toInt();
-    const int second = m.capturedLength(6) > 0 ? m.captured(6).toInt() : 0;
+
+private:
+    bool readTime(IsoParts& parts) {
+        parts.hasTime = true;
+        if (!digits(2, parts.hour) || (skip(':'), !digits(2, parts.minute))) {
+            return false;
+        }
+        const std::size_t beforeSeconds = _at;
+        skip(':');
+        if (!digits(2, parts.second)) {
+            _at = beforeSeconds; // no seconds: what follows must be a zone or the end
+            return true;
+        }
+        if (skip('.') || skip(',')) {
+            return readFraction(parts.millis);
+        }
+        return true;
+    }
+
     // Only milliseconds are kept; further digits are cut off.
-    const int millis = m.capturedLength(7) > 0 ? (m.captured(7) + QStringLiteral("00")).left(3).toInt() : 0;
-    const QTime time(hour, minute, second, millis);
-    if (!time.isValid()) {
-        return std::nullopt;
+    bool readFraction(int& millis) {
+        std::size_t count = 0;
+        int value = 0;
+        while (_at < _size && isDigit(_text[_at])) {
+            if (count < 3) {
+                value = value * 10 + digitValue(_text[_at]);
+            }
+            ++count;
+            ++_at;
+        }
+        for (std::size_t n = count; n < 3; ++n) {
+            value *= 10;
+        }
+        millis = value;
+        return count > 0;
     }
-    return time;
-}
+
+    void readZone(IsoParts& parts) {
+        const std::size_t beforeZone = _at;
+        skip(' ');
+        if (skip('Z') || skip('z')) {
+            parts.utc = true;
+            return;
+        }
+        const bool minus = peek('-');
+        if (!(skip('+') || skip('-')) || !digits(2, parts.offsetHours)) {
+            _at = beforeZone;
+            return;
+        }
+        parts.hasOffset = true;
+        parts.offsetSign = minus ? -1 : 1;
+        const std::size_t beforeMinutes = _at;
+        skip(':');
+        if (!digits(2, parts.offsetMinutes)) {
+            _at = beforeMinutes;
+        }
+    }
+
+    static bool isDigit(Char c) { return c >= Char('0') && c <= Char('9'); }
+    static int digitValue(Char c) { return static_cast<int>(c - Char('0')); }
+    bool atEnd() const { return _at == _size; }
+    bool peek(char c) const { return _at < _size && _text[_at] == Char(c); }
+    bool skip(char c) {
+        if (peek(c)) {
+            ++_at;
+            return true;
+        }
+        return false;
+    }
+    bool digits(std::size_t count, int& value) {
+        if (_size - _at < count) {
+            return false;
+        }
+        int result = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!isDigit(_text[_at + i])) {
+                return false;
+            }
+            result = result * 10 + digitValue(_text[_at + i]);
+        }
+        _at += count;
+        value = result;
+        return true;
+    }
+
+    const Char* _text;
+    std::size_t _size;
+    std::size_t _at = 0;
+};
 
 // A wall time inside a daylight-saving gap does not exist; read it with the offset in force just
 // before the jump, which lands the same distance after it (02:30 in a 02:00->03:00 jump gives 03:30).
@@ -407,41 +508,51 @@ QDateTime localDateTime(const QDate& date, const QTime& time) {
     return QDateTime(date, time, Qt::UTC).addSecs(-offsetBefore).toLocalTime();
 }
 
-} // namespace
-
-std::optional<QDateTime> parseIsoDateTime(const QString& text) {
-    const auto m = isoPattern().match(text);
-    if (!m.hasMatch()) {
+std::optional<QDateTime> dateTimeOf(const std::optional<IsoParts>& parts) {
+    if (!parts) {
         return std::nullopt;
     }
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    const std::optional<QTime> time = isoTimeOfDay(m);
-    if (!date.isValid() || !time) {
+    const QDate date(parts->year, parts->month, parts->day);
+    const QTime time =
+        parts->hasTime ? QTime(parts->hour, parts->minute, parts->second, parts->millis) : QTime(0, 0);
+    if (!date.isValid() || !time.isValid()) {
         return std::nullopt;
     }
-    if (m.capturedLength(8) > 0) {
-        return QDateTime(date, *time, Qt::UTC);
+    if (parts->utc) {
+        return QDateTime(date, time, Qt::UTC);
     }
-    if (m.capturedLength(9) > 0) {
-        const int offH = m.captured(10).toInt();
-        const int offM = m.capturedLength(11) > 0 ? m.captured(11).toInt() : 0;
-        if (offH > 23 || offM > 59) {
+    if (parts->hasOffset) {
+        if (parts->offsetHours > 23 || parts->offsetMinutes > 59) {
             return std::nullopt;
         }
-        const int sign = m.captured(9) == QStringLiteral("-") ? -1 : 1;
-        return QDateTime(date, *time, Qt::UTC).addSecs(-sign * (offH * 3600 + offM * 60));
+        const int offsetSeconds = parts->offsetHours * 3600 + parts->offsetMinutes * 60;
+        return QDateTime(date, time, Qt::UTC).addSecs(-parts->offsetSign * offsetSeconds);
     }
-    const QDateTime local = localDateTime(date, *time);
+    const QDateTime local = localDateTime(date, time);
     if (!local.isValid()) {
         return std::nullopt;
     }
     return local;
 }
 
+} // namespace
+
+std::optional<QDateTime> parseIsoDateTime(const QString& text) {
+    return dateTimeOf(IsoReader<char16_t>(reinterpret_cast<const char16_t*>(text.utf16()),
+                                          static_cast<std::size_t>(text.size()))
+                          .read());
+}
+
 std::optional<QDateTime> readDateTime(const bj::object& map, std::string_view key) {
     const bj::value* v = find(map, key);
     if (isAbsent(v)) {
         return std::nullopt;
+    }
+    if (const bj::string* text = v->if_string()) {
+        // Straight from the UTF-8 bytes: a non-ASCII byte fails the reading exactly as its character would.
+        return dateTimeOf(
+            IsoReader<unsigned char>(reinterpret_cast<const unsigned char*>(text->data()), text->size())
+                .read());
     }
     return parseIsoDateTime(textForm(*v));
 }
@@ -463,8 +574,12 @@ QString isoDateTimeText(const QDateTime& time) {
 }
 
 std::optional<bj::value> parseJson(std::string_view text) {
+    return parseJson(text, bj::storage_ptr());
+}
+
+std::optional<bj::value> parseJson(std::string_view text, bj::storage_ptr storage) {
     boost::system::error_code ec;
-    bj::value v = bj::parse(text, ec);
+    bj::value v = bj::parse(text, ec, std::move(storage));
     if (ec) {
         return std::nullopt;
     }

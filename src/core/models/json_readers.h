@@ -95,6 +95,8 @@ QString isoDateTimeText(const QDateTime& time);
 
 // Parses JSON text; none when it is not valid JSON (never throws).
 std::optional<bj::value> parseJson(std::string_view text);
+// The same, with the value's memory taken from `storage` (an arena the caller outlives the value with).
+std::optional<bj::value> parseJson(std::string_view text, bj::storage_ptr storage);
 std::optional<bj::value> parseJson(const QString& text);
 // Compact JSON text of a value.
 QString toJsonText(const bj::value& value);

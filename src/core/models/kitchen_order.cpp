@@ -2,6 +2,7 @@
 
 #include "core/models/json_readers.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -49,13 +50,44 @@ constexpr std::string_view kDailyCallNumber = "daily_call_number";
 constexpr std::string_view kShowOnTv = "show_on_tv";
 
 template <typename E> struct Word {
-    const char16_t* text;
+    std::u16string_view text; // lower case, ASCII
     E member;
 };
 
-template <typename E, std::size_t N> E lookUp(const Word<E> (&words)[N], const QString& lowered, E fallback) {
+bool isAscii(QStringView text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+bool equalsLowered(QStringView asciiText, std::u16string_view word) {
+    if (static_cast<std::size_t>(asciiText.size()) != word.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        char16_t c = asciiText[static_cast<qsizetype>(i)].unicode();
+        if (c >= u'A' && c <= u'Z') {
+            c = static_cast<char16_t>(c - u'A' + u'a');
+        }
+        if (c != word[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The words match in any letter case. Every ticket and line reads three of them, so ASCII text is
+// compared in place; other text goes through the full lower-casing, whose result may still be ASCII.
+template <typename E, std::size_t N> E lookUp(const Word<E> (&words)[N], QStringView text, E fallback) {
+    if (isAscii(text)) {
+        for (const auto& word : words) {
+            if (equalsLowered(text, word.text)) {
+                return word.member;
+            }
+        }
+        return fallback;
+    }
+    const QString lowered = text.toString().toLower();
     for (const auto& word : words) {
-        if (lowered == QStringView(word.text)) {
+        if (QStringView(lowered) == QStringView(word.text.data(), static_cast<qsizetype>(word.text.size()))) {
             return word.member;
         }
     }
@@ -114,15 +146,24 @@ constexpr Word<CourseType> kCourseWords[] = {
 
 // The modifiers travel as JSON text holding an array; anything else gives no modifiers.
 QStringList readModifiers(const bj::object& map) {
-    const std::optional<QString> text = jr::readOptionalText(map, kItemModifiers);
-    if (!text) {
+    const bj::value* value = jr::find(map, kItemModifiers);
+    if (jr::isAbsent(value)) {
         return {};
     }
-    const std::optional<bj::value> decoded = jr::parseJson(*text);
+    // A line's modifiers are a few words: their parse fits a buffer on the stack.
+    unsigned char buffer[1024];
+    bj::monotonic_resource arena(buffer, sizeof buffer);
+    std::optional<bj::value> decoded;
+    if (const bj::string* text = value->if_string()) {
+        decoded = jr::parseJson(std::string_view(text->data(), text->size()), &arena);
+    } else {
+        decoded = jr::parseJson(jr::textForm(*value));
+    }
     if (!decoded || !decoded->is_array()) {
         return {};
     }
     QStringList modifiers;
+    modifiers.reserve(static_cast<qsizetype>(decoded->get_array().size()));
     for (const bj::value& element : decoded->get_array()) {
         modifiers.append(jr::textForm(element));
     }
@@ -176,7 +217,7 @@ template <typename T> bj::value optionalIntegerValue(const std::optional<T>& num
 // ---- enumerations ----
 
 KitchenStatus kitchenStatusFromString(const std::optional<QString>& text) {
-    return text ? lookUp(kStatusWords, text->toLower(), KitchenStatus::pending) : KitchenStatus::pending;
+    return text ? lookUp(kStatusWords, QStringView(*text), KitchenStatus::pending) : KitchenStatus::pending;
 }
 
 QString name(KitchenStatus status) {
@@ -205,7 +246,7 @@ KitchenStation kitchenStationFromString(const std::optional<QString>& text) {
     if (!text) {
         return KitchenStation::hotKitchen;
     }
-    return lookUp(kStationWords, text->trimmed().toLower(), KitchenStation::hotKitchen);
+    return lookUp(kStationWords, QStringView(*text).trimmed(), KitchenStation::hotKitchen);
 }
 
 KitchenStation kitchenStationFromDefaultSetting(const std::optional<QString>& text) {
@@ -240,7 +281,7 @@ QString diagnosticText(KitchenStation station) {
 }
 
 CourseType courseTypeFromString(const std::optional<QString>& text) {
-    return text ? lookUp(kCourseWords, text->toLower(), CourseType::main) : CourseType::main;
+    return text ? lookUp(kCourseWords, QStringView(*text), CourseType::main) : CourseType::main;
 }
 
 QString name(CourseType course) {

@@ -64,6 +64,8 @@ private slots:
 
     void isoDateTime_data();
     void isoDateTime();
+    void isoDateTimeFromJsonString_data();
+    void isoDateTimeFromJsonString();
     void readDateTimeTakesTextForm();
     void isoDateTimeInDaylightGap();
     void isoDateTimeText_data();
@@ -354,6 +356,8 @@ void TestJsonReaders::isoDateTime_data() {
     QTest::newRow("negative offset with minutes") << "2024-01-05T07:00:00-05:30" << utc(2024, 1, 5, 12, 30);
     QTest::newRow("offset crossing midnight") << "2024-01-05T01:00:00+03:00" << utc(2024, 1, 4, 22, 0);
     QTest::newRow("basic form with offset") << "20240105T1430+0200" << utc(2024, 1, 5, 12, 30);
+    QTest::newRow("blank before Z") << "2024-01-05T12:30:00 Z" << utc(2024, 1, 5, 12, 30);
+    QTest::newRow("blank before offset") << "2024-01-05T14:30 +02:00" << utc(2024, 1, 5, 12, 30);
 
     QTest::newRow("local, extended") << "2024-01-05T12:30:00" << local(2024, 1, 5, 12, 30);
     QTest::newRow("local, space, no seconds") << "2024-01-05 12:30" << local(2024, 1, 5, 12, 30);
@@ -383,6 +387,15 @@ void TestJsonReaders::isoDateTime_data() {
     QTest::newRow("leading blank") << " 2024-01-05T12:30:00Z" << none;
     QTest::newRow("trailing newline") << "2024-01-05T12:30:00Z\n" << none;
     QTest::newRow("trailing text") << "2024-01-05T12:30:00Z extra" << none;
+    QTest::newRow("offset colon without minutes") << "2024-01-05T12:30:00+02:" << none;
+    QTest::newRow("offset with three digits") << "2024-01-05T12:30:00+023" << none;
+    QTest::newRow("seconds colon without digits") << "2024-01-05T12:30:Z" << none;
+    QTest::newRow("blank without zone") << "2024-01-05T12:30:00 " << none;
+    QTest::newRow("lower-case t") << "2024-01-05t12:30:00Z" << none;
+    QTest::newRow("full-width digits") << QString::fromUtf8("\xEF\xBC\x92"
+                                                            "024-01-05")
+                                       << none;
+    QTest::newRow("accent after the time") << QString::fromUtf8("2024-01-05T12:30:00\xC3\xA9") << none;
 }
 
 void TestJsonReaders::isoDateTime() {
@@ -397,6 +410,24 @@ void TestJsonReaders::isoDateTime() {
     QCOMPARE(*parsed, expected);
     // Local and absolute readings keep their nature, which later display code relies on.
     QCOMPARE(parsed->timeSpec(), expected.timeSpec());
+}
+
+// A JSON string is read from its UTF-8 bytes, not from the decoded text: both must agree on every form.
+void TestJsonReaders::isoDateTimeFromJsonString() {
+    QFETCH(QString, text);
+    QFETCH(QDateTime, expected);
+    const QByteArray utf8 = text.toUtf8();
+    bj::object map;
+    map["t"] = bj::string(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    const std::optional<QDateTime> read = jr::readDateTime(map, "t");
+    QCOMPARE(read, jr::parseIsoDateTime(text));
+    if (read) {
+        QCOMPARE(read->timeSpec(), expected.timeSpec());
+    }
+}
+
+void TestJsonReaders::isoDateTimeFromJsonString_data() {
+    isoDateTime_data();
 }
 
 void TestJsonReaders::readDateTimeTakesTextForm() {
