@@ -1,7 +1,6 @@
 #include "app/app_startup.h"
 
 #include "app/kds_preferences_controller.h"
-#include "app/shell_placeholder_model.h"
 #include "app/velta_locale_notifier.h"
 #include "kds/screens/kds_board_screen.h"
 #include "kds/screens/kds_bottom_message_host.h"
@@ -37,7 +36,6 @@ void registerQmlTypes() {
     qmlRegisterUncreatableType<VeltaKdsApp>(kQmlUri, 1, 0, "VeltaKdsApp", reason);
     qmlRegisterUncreatableType<KdsPreferencesController>(kQmlUri, 1, 0, "KdsPreferencesController", reason);
     qmlRegisterUncreatableType<KdsLivePalette>(kQmlUri, 1, 0, "KdsLivePalette", reason);
-    qmlRegisterUncreatableType<ShellPlaceholderModel>(kQmlUri, 1, 0, "ShellPlaceholderModel", reason);
     qmlRegisterUncreatableType<KdsBoardScreen>(kQmlUri, 1, 0, "KdsBoardScreen", reason);
     qmlRegisterUncreatableType<KdsBottomMessageHost>(kQmlUri, 1, 0, "KdsBottomMessageHost", reason);
     qmlRegisterUncreatableType<KdsTicketCardListModel>(kQmlUri, 1, 0, "KdsTicketCardListModel",

@@ -1,7 +1,6 @@
 #include "app/velta_kds_app.h"
 
 #include "app/kds_preferences_controller.h"
-#include "app/shell_placeholder_model.h"
 #include "app/velta_locale_notifier.h"
 #include "kds/theme/kds_live_palette.h"
 #include "mesh_client/pairing/velta_pairing_screen.h"
@@ -37,7 +36,6 @@ VeltaKdsApp::VeltaKdsApp(PlatformServices services, QObject* parent, Timings tim
 
     _client = new VeltaSatelliteClient(_services, this);
     _ownsClient = true;
-    _placeholders = new ShellPlaceholderModel(_client, _palette, pairingTitle, pairingSubtitle, this);
     _messages = new KdsBottomMessageHost(this, _timings.messages);
     // Queued: the client's event streams are queued too, so whatever it published before this
     // notification (a revocation message for the board) is delivered before the screens are swapped.
@@ -92,7 +90,6 @@ void VeltaKdsApp::dispose() {
     if (_ownsClient) {
         _client->dispose();
     }
-    _placeholders->dispose();
     _messages->dispose();
     _palette->dispose();
 }

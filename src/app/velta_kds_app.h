@@ -2,7 +2,6 @@
 
 #include "app/control_translations.h"
 #include "app/kds_preferences_controller.h"
-#include "app/shell_placeholder_model.h"
 #include "kds/screens/kds_board_screen.h"
 #include "kds/screens/kds_bottom_message_host.h"
 #include "kds/theme/kds_live_palette.h"
@@ -37,7 +36,6 @@ class VeltaKdsApp : public QObject {
     Q_PROPERTY(bool rightToLeft READ rightToLeft NOTIFY changed)
     Q_PROPERTY(velta::KdsPreferencesController* preferences READ preferences CONSTANT)
     Q_PROPERTY(velta::KdsLivePalette* theme READ theme CONSTANT)
-    Q_PROPERTY(velta::ShellPlaceholderModel* placeholders READ placeholders CONSTANT)
     Q_PROPERTY(QObject* client READ clientObject CONSTANT)
     // The board's controller while the board is shown (and the last one after it went away, until the
     // next board replaces it, so bindings of the leaving screen never see it vanish).
@@ -71,7 +69,6 @@ public:
     VeltaSatelliteClient* client() const { return _client; }
     bool ownsClient() const { return _ownsClient; }
     KdsLivePalette* theme() const { return _palette; }
-    ShellPlaceholderModel* placeholders() const { return _placeholders; }
     KdsBoardScreen* board() const { return _board; }
     VeltaPairingScreen* pairing() const { return _pairing; }
     KdsBottomMessageHost* messages() const { return _messages; }
@@ -109,7 +106,6 @@ private:
     bool _ownsClient = false;
 
     KdsLivePalette* _palette = nullptr;
-    ShellPlaceholderModel* _placeholders = nullptr;
     KdsBottomMessageHost* _messages = nullptr;
     KdsBoardScreen* _board = nullptr;
     VeltaPairingScreen* _pairing = nullptr;

@@ -461,22 +461,20 @@ QCoro::Task<void> KdsBoardScreen::_handleSelectStation(KitchenStation station) {
     co_await _client->setStationFilter(_activeStationRpcCode(station));
 }
 
-QCoro::Task<void> KdsBoardScreen::_handleBumpOrder(KitchenOrder order, KitchenStatus status) {
-    if (_disposed || _client == nullptr || _busyOrderIds.contains(order.id)) {
-        co_return;
-    }
+// A ticket write runs with the ticket marked busy (its buttons wait), then says how it went.
+QCoro::Task<void> KdsBoardScreen::_runOrderWrite(QString orderId, std::function<QCoro::Task<bool>()> write,
+                                                 QString success, QString failure) {
     QPointer<KdsBoardScreen> self(this);
-    VeltaSatelliteClient* client = _client;
-    const std::optional<QString> stationCode = _activeStationRpcCode(_selectedStation);
     VeltaSoundCue::click();
-    _busyOrderIds.insert(order.id);
+    _busyOrderIds.insert(orderId);
     rebuild();
     bool applied = false;
     try {
-        applied = co_await client->bumpKitchenOrder(order.id, status, stationCode);
+        QCoro::Task<bool> running = write();
+        applied = co_await std::move(running);
     } catch (...) {
         if (self != nullptr) {
-            _busyOrderIds.remove(order.id);
+            _busyOrderIds.remove(orderId);
             rebuild();
         }
         throw;
@@ -484,80 +482,50 @@ QCoro::Task<void> KdsBoardScreen::_handleBumpOrder(KitchenOrder order, KitchenSt
     if (self == nullptr || _disposed) {
         co_return;
     }
-    if (applied) {
-        _showFeedback(bumpSuccessMessage(order, status));
-    } else {
-        _showFeedback(
-            QStringLiteral("Échec de mise à jour du ticket ") + order.orderNumber + QLatin1Char('.'), true);
-    }
-    _busyOrderIds.remove(order.id);
+    _showFeedback(applied ? success : failure, !applied);
+    _busyOrderIds.remove(orderId);
     rebuild();
+}
+
+QCoro::Task<void> KdsBoardScreen::_handleBumpOrder(KitchenOrder order, KitchenStatus status) {
+    if (_disposed || _client == nullptr || _busyOrderIds.contains(order.id)) {
+        co_return;
+    }
+    VeltaSatelliteClient* client = _client;
+    const std::optional<QString> stationCode = _activeStationRpcCode(_selectedStation);
+    const QString id = order.id;
+    QCoro::Task<void> running = _runOrderWrite(
+        id, [client, id, status, stationCode] { return client->bumpKitchenOrder(id, status, stationCode); },
+        bumpSuccessMessage(order, status),
+        QStringLiteral("Échec de mise à jour du ticket ") + order.orderNumber + QLatin1Char('.'));
+    co_await std::move(running);
 }
 
 QCoro::Task<void> KdsBoardScreen::_handleRecallOrder(KitchenOrder order) {
     if (_disposed || _client == nullptr || _busyOrderIds.contains(order.id)) {
         co_return;
     }
-    QPointer<KdsBoardScreen> self(this);
     VeltaSatelliteClient* client = _client;
-    VeltaSoundCue::click();
-    _busyOrderIds.insert(order.id);
-    rebuild();
-    bool applied = false;
-    try {
-        applied = co_await client->recallKitchenOrder(order.id);
-    } catch (...) {
-        if (self != nullptr) {
-            _busyOrderIds.remove(order.id);
-            rebuild();
-        }
-        throw;
-    }
-    if (self == nullptr || _disposed) {
-        co_return;
-    }
-    if (applied) {
-        _showFeedback(QStringLiteral("Ticket ") + order.orderNumber + QStringLiteral(" rappelé en cuisine."));
-    } else {
-        _showFeedback(
-            QStringLiteral("Impossible de rappeler le ticket ") + order.orderNumber + QLatin1Char('.'), true);
-    }
-    _busyOrderIds.remove(order.id);
-    rebuild();
+    const QString id = order.id;
+    QCoro::Task<void> running = _runOrderWrite(
+        id, [client, id] { return client->recallKitchenOrder(id); },
+        QStringLiteral("Ticket ") + order.orderNumber + QStringLiteral(" rappelé en cuisine."),
+        QStringLiteral("Impossible de rappeler le ticket ") + order.orderNumber + QLatin1Char('.'));
+    co_await std::move(running);
 }
 
 QCoro::Task<void> KdsBoardScreen::_handleReprintOrder(KitchenOrder order) {
     if (_disposed || _client == nullptr || _busyOrderIds.contains(order.id)) {
         co_return;
     }
-    QPointer<KdsBoardScreen> self(this);
     VeltaSatelliteClient* client = _client;
     const std::optional<QString> stationCode = _activeStationRpcCode(_selectedStation);
-    VeltaSoundCue::click();
-    _busyOrderIds.insert(order.id);
-    rebuild();
-    bool applied = false;
-    try {
-        applied = co_await client->reprintKitchenOrder(order.id, stationCode);
-    } catch (...) {
-        if (self != nullptr) {
-            _busyOrderIds.remove(order.id);
-            rebuild();
-        }
-        throw;
-    }
-    if (self == nullptr || _disposed) {
-        co_return;
-    }
-    if (applied) {
-        _showFeedback(QStringLiteral("Ticket ") + order.orderNumber +
-                      QStringLiteral(" envoyé à l'imprimante cuisine."));
-    } else {
-        _showFeedback(
-            QStringLiteral("Échec de réimpression du ticket ") + order.orderNumber + QLatin1Char('.'), true);
-    }
-    _busyOrderIds.remove(order.id);
-    rebuild();
+    const QString id = order.id;
+    QCoro::Task<void> running = _runOrderWrite(
+        id, [client, id, stationCode] { return client->reprintKitchenOrder(id, stationCode); },
+        QStringLiteral("Ticket ") + order.orderNumber + QStringLiteral(" envoyé à l'imprimante cuisine."),
+        QStringLiteral("Échec de réimpression du ticket ") + order.orderNumber + QLatin1Char('.'));
+    co_await std::move(running);
 }
 
 QCoro::Task<void> KdsBoardScreen::_handleToggleItem(KitchenOrder order, KitchenOrderItem line) {

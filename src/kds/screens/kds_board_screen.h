@@ -135,6 +135,8 @@ public:
     QCoro::Task<void> _handleBumpOrder(KitchenOrder order, KitchenStatus status);
     QCoro::Task<void> _handleRecallOrder(KitchenOrder order);
     QCoro::Task<void> _handleReprintOrder(KitchenOrder order);
+    QCoro::Task<void> _runOrderWrite(QString orderId, std::function<QCoro::Task<bool>()> write,
+                                     QString success, QString failure);
     QCoro::Task<void> _handleToggleItem(KitchenOrder order, KitchenOrderItem line);
     QCoro::Task<void> _handleUndoLastServed();
     QCoro::Task<void> _handleToggle86(qint64 productId, bool is86);

@@ -7,11 +7,13 @@
 #include <QAbstractListModel>
 #include <QByteArray>
 #include <QColor>
+#include <QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVariantMap>
 
@@ -75,6 +77,32 @@ protected:
     // Subscribes to the client's notifications: every one rebuilds the open dialog.
     explicit KdsDialogModel(VeltaSatelliteClient* client, QObject* parent = nullptr);
     void _safeNotifyListeners();
+
+    // Runs a row's action with the row marked busy in `busy`, so that it shows its spinner and ignores
+    // a second press. The mark comes off when the action ends or fails, unless the dialog was closed or
+    // destroyed meanwhile. The action is taken by value: it must outlive a dialog closed while it runs.
+    template <typename Key, typename Action, typename... Args>
+    QCoro::Task<void> _runMarkedBusy(QSet<Key>* busy, Key key, Action action, Args... args) {
+        const QPointer<KdsDialogModel> self(this);
+        busy->insert(key);
+        rebuild();
+        const auto unmark = [&self, busy, &key] {
+            if (self != nullptr && self->isOpen()) {
+                busy->remove(key);
+                self->rebuild();
+            }
+        };
+        try {
+            if (action) {
+                QCoro::Task<void> running = action(std::move(args)...);
+                co_await std::move(running);
+            }
+        } catch (...) {
+            unmark();
+            throw;
+        }
+        unmark();
+    }
 
 private:
     QPointer<VeltaSatelliteClient> _client;

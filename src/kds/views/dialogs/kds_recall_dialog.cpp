@@ -150,28 +150,9 @@ QCoro::Task<void> KdsRecallDialogModel::_handleRecall(KitchenOrder order) {
     if (!isOpen() || _recallingIds.contains(order.id)) {
         co_return;
     }
-    const QPointer<KdsRecallDialogModel> self(this);
     const QString id = order.id;
-    _recallingIds.insert(id);
-    rebuild();
-    // A copy in this frame: the action must outlive a dialog closed while the recall runs.
-    const KdsRecallAction action = _onRecall;
-    try {
-        if (action) {
-            co_await action(std::move(order));
-        }
-    } catch (...) {
-        if (self != nullptr && isOpen()) {
-            _recallingIds.remove(id);
-            rebuild();
-        }
-        throw;
-    }
-    if (self == nullptr || !isOpen()) {
-        co_return;
-    }
-    _recallingIds.remove(id);
-    rebuild();
+    QCoro::Task<void> running = _runMarkedBusy(&_recallingIds, id, _onRecall, std::move(order));
+    co_await std::move(running);
 }
 
 QCoro::Task<void> showKdsRecallDialog(VeltaSatelliteClient* client, QQuickItem* context,

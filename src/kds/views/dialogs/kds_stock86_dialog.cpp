@@ -302,29 +302,10 @@ QCoro::Task<void> KdsStock86DialogModel::_toggle(Product product) {
     if (!isOpen() || _busyProductIds.contains(product.id)) {
         co_return;
     }
-    const QPointer<KdsStock86DialogModel> self(this);
     const qint64 id = product.id;
     const bool target = !product.is86;
-    _busyProductIds.insert(id);
-    rebuild();
-    // A copy in this frame: the action must outlive a dialog closed while the change runs.
-    const KdsToggle86Action action = _onToggle86;
-    try {
-        if (action) {
-            co_await action(std::move(product), target);
-        }
-    } catch (...) {
-        if (self != nullptr && isOpen()) {
-            _busyProductIds.remove(id);
-            rebuild();
-        }
-        throw;
-    }
-    if (self == nullptr || !isOpen()) {
-        co_return;
-    }
-    _busyProductIds.remove(id);
-    rebuild();
+    QCoro::Task<void> running = _runMarkedBusy(&_busyProductIds, id, _onToggle86, std::move(product), target);
+    co_await std::move(running);
 }
 
 QCoro::Task<void> showKdsStock86Modal(VeltaSatelliteClient* client, QQuickItem* context,
