@@ -300,8 +300,9 @@ QCoro::Task<std::optional<DiscoveredMasterPos>> VeltaSatelliteClient::_probeMast
         HttpRequestSpec spec;
         spec.url = url;
         spec.timeout = _timings.subnetProbeTimeout;
-        const HttpResponse response =
-            co_await sendHttpRequest(_http, spec, [this](QNetworkReply* r) { _trackReply(r); });
+        QCoro::Task<HttpResponse> exchange =
+            sendHttpRequest(_http, spec, [this](QNetworkReply* r) { _trackReply(r); });
+        const HttpResponse response = co_await std::move(exchange);
         if (_disposed || !response.answered() || response.status != 200) {
             co_return std::nullopt;
         }

@@ -427,8 +427,9 @@ QCoro::Task<bool> VeltaSatelliteClient::tryFailoverToStandby() {
         request.url = QUrl(url);
         request.headers = _authHeaders();
         request.timeout = _timings.failoverProbeTimeout;
-        HttpResponse response =
-            co_await sendHttpRequest(_http, request, [this](QNetworkReply* r) { _trackReply(r); });
+        QCoro::Task<HttpResponse> exchange =
+            sendHttpRequest(_http, request, [this](QNetworkReply* r) { _trackReply(r); });
+        HttpResponse response = co_await std::move(exchange);
         bj::object body;
         if (response.answered()) {
             body = _tryDecodeMap(decodeHttpBody(response.body, response.contentType).value_or(QString()));

@@ -463,8 +463,9 @@ QCoro::Task<void> VeltaSatelliteClient::refreshSnapshot() {
         request.url = QUrl(*baseUrl + QStringLiteral("/api/snapshot"));
         request.headers = _authHeaders();
         request.timeout = _timings.requestTimeout;
-        const HttpResponse response =
-            co_await sendHttpRequest(_http, std::move(request), [this](QNetworkReply* r) { _trackReply(r); });
+        QCoro::Task<HttpResponse> exchange =
+            sendHttpRequest(_http, std::move(request), [this](QNetworkReply* r) { _trackReply(r); });
+        const HttpResponse response = co_await std::move(exchange);
         if (_disposed) {
             co_return;
         }

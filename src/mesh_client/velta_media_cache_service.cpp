@@ -292,8 +292,9 @@ VeltaMediaCacheService::downloadAsset(MediaAssetRef ref, HttpHeaders headers, QS
     spec.url = QUrl(url);
     spec.headers = std::move(headers);
     spec.timeout = _timings.downloadTimeout;
-    const HttpResponse response =
-        co_await sendHttpRequest(_http, std::move(spec), [this](QNetworkReply* r) { _trackReply(r); });
+    QCoro::Task<HttpResponse> exchange =
+        sendHttpRequest(_http, std::move(spec), [this](QNetworkReply* r) { _trackReply(r); });
+    const HttpResponse response = co_await std::move(exchange);
     if (_disposed) {
         co_return std::nullopt;
     }

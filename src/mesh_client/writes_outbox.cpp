@@ -239,8 +239,9 @@ QCoro::Task<int> VeltaSatelliteClient::flushOfflineOutbox() {
         spec.headers = std::move(headers);
         spec.body = QByteArray::fromStdString(bj::serialize(request));
         spec.timeout = _timings.requestTimeout;
-        const HttpResponse response =
-            co_await sendHttpRequest(_http, std::move(spec), [this](QNetworkReply* r) { _trackReply(r); });
+        QCoro::Task<HttpResponse> exchange =
+            sendHttpRequest(_http, std::move(spec), [this](QNetworkReply* r) { _trackReply(r); });
+        const HttpResponse response = co_await std::move(exchange);
         if (_disposed) {
             break;
         }

@@ -141,8 +141,9 @@ QCoro::Task<bj::object> VeltaSatelliteClient::_postRpc(QString path, bj::object 
     spec.headers = std::move(headers);
     spec.body = QByteArray::fromStdString(bj::serialize(request));
     spec.timeout = _timings.requestTimeout;
-    const HttpResponse response =
-        co_await sendHttpRequest(_http, std::move(spec), [this](QNetworkReply* r) { _trackReply(r); });
+    QCoro::Task<HttpResponse> exchange =
+        sendHttpRequest(_http, std::move(spec), [this](QNetworkReply* r) { _trackReply(r); });
+    const HttpResponse response = co_await std::move(exchange);
 
     const bool passingFailure = !response.answered() || response.status >= 500;
     if (_disposed) {
