@@ -23,12 +23,12 @@ void logLine(const QString& text) {
     qDebug().noquote() << QStringLiteral("[VeltaSatelliteClient] ") + text;
 }
 
-// The parsed message lives in one arena, released in one go once the message is handled: a snapshot
-// of thousands of records is freed without thousands of frees. The arena is reference-counted, so a
-// copy that outlives the message keeps its memory alive instead of pointing into freed memory; what
-// the client keeps is copied into memory of its own anyway.
-bj::storage_ptr messageArena(std::size_t textSize) {
-    return bj::make_shared_resource<bj::monotonic_resource>(std::max<std::size_t>(2 * textSize, 1024));
+// The parsed message lives in one arena on this frame, released in one go once the message is
+// handled: a snapshot of thousands of records is neither freed piece by piece nor even walked. Nothing
+// the handlers keep may point into it, so what the client keeps is copied into memory of its own (the
+// open tabs' headers, the payloads handed to the session coroutines below).
+std::size_t arenaSizeFor(std::size_t textSize) {
+    return std::max<std::size_t>(2 * textSize, 1024);
 }
 
 const QString kDefaultRevocationMessage =
@@ -42,10 +42,10 @@ void VeltaSatelliteClient::_handleWsMessage(const QString& message) {
     }
     try {
         const QByteArray utf8 = message.toUtf8();
+        const std::string_view text(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+        bj::monotonic_resource arena(arenaSizeFor(text.size()));
         boost::system::error_code parseError;
-        const bj::value envelope =
-            bj::parse(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), parseError,
-                      messageArena(static_cast<std::size_t>(utf8.size())));
+        const bj::value envelope = bj::parse(text, parseError, bj::storage_ptr(&arena));
         if (parseError) {
             throw std::runtime_error("invalid JSON: " + parseError.message());
         }

@@ -413,15 +413,14 @@ bj::value VeltaSatelliteClient::_parseSnapshotText(const QString& text) {
 // A UTF-8 answer is parsed from its bytes as they came: decoding 1.5 MB to text and encoding it back
 // costs as much as applying the catalogue. Only a clean parse is taken; anything else (a byte-order
 // mark aside) goes the way of the decoded text, which decides as before.
-std::optional<bj::value> VeltaSatelliteClient::_parseSnapshotUtf8(const QByteArray& body) {
+std::optional<bj::value> VeltaSatelliteClient::_parseSnapshotUtf8(const QByteArray& body,
+                                                                  bj::storage_ptr storage) {
     std::string_view bytes(body.constData(), static_cast<std::size_t>(body.size()));
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
         bytes.remove_prefix(3);
     }
     boost::system::error_code error;
-    bj::value parsed = bj::parse(
-        bytes, error,
-        bj::make_shared_resource<bj::monotonic_resource>(std::max<std::size_t>(2 * bytes.size(), 1024)));
+    bj::value parsed = bj::parse(bytes, error, std::move(storage));
     if (error) {
         return std::nullopt;
     }
@@ -429,9 +428,12 @@ std::optional<bj::value> VeltaSatelliteClient::_parseSnapshotUtf8(const QByteArr
 }
 
 void VeltaSatelliteClient::_applySnapshotAnswer(const QByteArray& body, const QByteArray& contentType) {
+    // Applying copies what it keeps, so the parsed answer can live in an arena of this frame, dropped
+    // at once instead of walked and freed piece by piece.
+    bj::monotonic_resource arena(std::max<std::size_t>(2 * static_cast<std::size_t>(body.size()), 1024));
     std::optional<bj::value> answer;
     if (httpBodyEncoding(contentType) == QStringConverter::Utf8) {
-        answer = _parseSnapshotUtf8(body);
+        answer = _parseSnapshotUtf8(body, bj::storage_ptr(&arena));
     }
     if (!answer) {
         const std::optional<QString> text = decodeHttpBody(body, contentType);
