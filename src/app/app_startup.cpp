@@ -110,7 +110,8 @@ VeltaKdsApp* startVeltaKds(QQuickView* view, PlatformServices services, VeltaKds
     }
     VeltaSoundCue::setPlayer(services.sound);
     auto* app = new VeltaKdsApp(std::move(services), view, timings);
-    view->setTitle(VeltaKdsApp::appTitle);
+    // The window keeps the host's title ("velta_kds"); the application's own title is the root's
+    // `title`, for whatever shows the application by name.
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->setColor(app->theme()->background());
     // The window's own colour shows before the first frame and at the edges while resizing.

@@ -107,7 +107,9 @@ QString firstQueryText(const QUrlQuery& query, std::initializer_list<const char*
 }
 
 std::optional<PairingPayload> parseLinkPayload(const QString& text) {
-    const QUrl url(text, QUrl::StrictMode);
+    // Tolerant: a link typed or copied as plain text may carry a raw blank or "%" in a store name,
+    // which is percent-encoded rather than turning down an otherwise usable address.
+    const QUrl url(text, QUrl::TolerantMode);
     if (!url.isValid()) {
         return std::nullopt;
     }
@@ -196,8 +198,6 @@ QCoro::Task<bool> VeltaSatelliteClient::connectToMaster(QString ip, int port,
         co_return false;
     }
     const QPointer<VeltaSatelliteClient> self(this);
-    const quint64 attempt = ++_connectGeneration;
-    const auto stale = [&] { return !self || _disposed || !_isCurrentConnectAttempt(attempt); };
     const auto fail = [this](SatelliteConnectionState state, QString code, QString message) {
         _connectionState = state;
         _lastErrorCode = std::move(code);
@@ -211,6 +211,9 @@ QCoro::Task<bool> VeltaSatelliteClient::connectToMaster(QString ip, int port,
              QStringLiteral("Veuillez saisir une adresse IP valide pour la caisse principale."));
         co_return false;
     }
+    // Only a real attempt takes over from one under way; a blank address leaves it running.
+    const quint64 attempt = ++_connectGeneration;
+    const auto stale = [&] { return !self || _disposed || !_isCurrentConnectAttempt(attempt); };
     const QString endpoint = endpointText(address, port);
     const auto networkError = [&](const QString& error) {
         logLine(QStringLiteral("Auth connection error (") + endpoint + QStringLiteral("): ") + error);

@@ -153,23 +153,25 @@ QCoro::Task<void> VeltaSatelliteClient::init() {
     if (_disposed) {
         co_return;
     }
+    // The credential store's answers can come after the client is gone, not only disposed.
+    const QPointer<VeltaSatelliteClient> self(this);
+    const auto gone = [&] { return !self || _disposed; };
     co_await _loadPreferences();
-    if (_disposed) {
+    if (gone()) {
         co_return;
     }
     co_await loadOfflineOutbox();
-    if (_disposed) {
+    if (gone()) {
         co_return;
     }
     co_await _mediaCache->ensureCacheDirectory();
-    if (_disposed) {
+    if (gone()) {
         co_return;
     }
     _safeNotifyListeners();
 
     // Back to the remembered master register while the stored lease holds; otherwise look for one. An
     // attempt that ends in pairing or revocation waits for the user instead.
-    const QPointer<VeltaSatelliteClient> self(this);
     const QString rememberedIp = trimmedOrEmpty(_masterIp);
     if (_lease.has_value() && _lease->isValidAt(now()) && !rememberedIp.isEmpty()) {
         const bool connected = co_await connectToMaster(rememberedIp, _masterPort);
@@ -221,8 +223,9 @@ QCoro::Task<void> VeltaSatelliteClient::_loadPreferences() {
                               *storedPort <= std::numeric_limits<int>::max();
         _masterPort = portFits ? static_cast<int>(*storedPort) : kDefaultMasterPort;
 
+        const QPointer<VeltaSatelliteClient> self(this);
         const std::optional<QString> token = co_await credentials->readSecret(client_keys::kLeaseToken);
-        if (_disposed) {
+        if (!self || _disposed) {
             co_return;
         }
         _applyStoredLease(trimmedOrEmpty(token));
@@ -288,8 +291,9 @@ QCoro::Task<void> VeltaSatelliteClient::_persistConnectionState() {
             prefs->setInt(client_keys::kMasterPort, _masterPort);
         }
         if (_leaseToken.has_value() && !_leaseToken->isEmpty()) {
+            const QPointer<VeltaSatelliteClient> self(this);
             co_await _services.credentials->writeSecret(client_keys::kLeaseToken, *_leaseToken);
-            if (_disposed) {
+            if (!self || _disposed) {
                 co_return;
             }
         }

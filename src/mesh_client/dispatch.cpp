@@ -160,11 +160,19 @@ QCoro::Task<void> VeltaSatelliteClient::_applySessionRevoked(boost::json::object
     _lease.reset();
     _leaseToken.reset();
 
+    const QPointer<VeltaSatelliteClient> self(this);
+    // Held here: even when the client is disposed or destroyed meanwhile, a revoked token must not stay
+    // in the store to be presented again at the next start.
+    const std::shared_ptr<CredentialStore> credentials = _services.credentials;
     co_await _closeWebSocketOnly();
-    // Even when the client is being disposed meanwhile, a revoked token must not stay in the store to
-    // be presented again at the next start.
-    co_await _clearPersistedLease();
-    if (_disposed) {
+    if (credentials) {
+        try {
+            co_await credentials->removeSecret(client_keys::kLeaseToken);
+        } catch (const std::exception&) {
+            // A token that cannot be removed is replaced by the next lease.
+        }
+    }
+    if (!self || _disposed) {
         co_return;
     }
     _publishSessionRevoked(message);
@@ -188,8 +196,9 @@ QCoro::Task<void> VeltaSatelliteClient::_applyLeaseRefreshed(boost::json::object
     }
     _leaseToken = tokenText.isEmpty() ? refreshed->encodeToken() : tokenText;
     _lease = std::move(refreshed);
+    const QPointer<VeltaSatelliteClient> self(this);
     co_await _persistConnectionState();
-    if (_disposed) {
+    if (!self || _disposed) {
         co_return;
     }
     _safeNotifyListeners();

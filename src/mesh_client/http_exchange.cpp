@@ -121,7 +121,10 @@ QStringConverter::Encoding httpBodyEncoding(const QByteArray& contentType) {
         charset.replace('"', "");
     }
     if (charset.isEmpty()) {
-        return type.contains("json") ? QStringConverter::Utf8 : QStringConverter::Latin1;
+        // Only JSON proper defaults to UTF-8; any other type without a charset is read as Latin-1.
+        const qsizetype parameters = type.indexOf(';');
+        const QByteArray mediaType = (parameters < 0 ? type : type.left(parameters)).trimmed();
+        return mediaType == "application/json" ? QStringConverter::Utf8 : QStringConverter::Latin1;
     }
     return QStringConverter::encodingForName(charset.constData()).value_or(QStringConverter::Latin1);
 }

@@ -574,12 +574,14 @@ QCoro::Task<void> VeltaSatelliteClient::disconnect() {
     _lastRpcError.reset();
     _manualDisconnect = true;
     _cancelReconnectTimer();
+    // A display closed right after "disconnect" must still forget the master register: only the
+    // object's end stops the forgetting, disposal only the final state change.
     co_await _closeWebSocketOnly();
-    if (gone()) {
+    if (!self) {
         co_return;
     }
     co_await stopDiscovery();
-    if (gone()) {
+    if (!self) {
         co_return;
     }
     _masterIp.reset();

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <stdexcept>
 
 namespace velta {
 
@@ -46,12 +47,21 @@ struct FlushingFlag {
         : _flag(flag) {
         _flag = true;
     }
-    ~FlushingFlag() { _flag = false; }
+    ~FlushingFlag() { release(); }
     FlushingFlag(const FlushingFlag&) = delete;
     FlushingFlag& operator=(const FlushingFlag&) = delete;
 
+    // Clears the flag now; the guard then leaves it alone, since a later flush may have set it again.
+    void release() {
+        if (_armed) {
+            _armed = false;
+            _flag = false;
+        }
+    }
+
 private:
     bool& _flag;
+    bool _armed = true;
 };
 
 } // namespace
@@ -119,7 +129,10 @@ QCoro::Task<void> VeltaSatelliteClient::loadOfflineOutbox() {
             co_return;
         }
         const std::optional<bj::value> parsed = jr::parseJson(*stored);
-        if (!parsed.has_value() || !parsed->is_array()) {
+        if (!parsed.has_value()) {
+            throw std::runtime_error("the stored outbox is not valid JSON");
+        }
+        if (!parsed->is_array()) {
             co_return;
         }
         const QDateTime now = _clock();
@@ -199,7 +212,7 @@ QCoro::Task<int> VeltaSatelliteClient::flushOfflineOutbox() {
         co_return 0;
     }
     const QString baseUrl = *base;
-    const FlushingFlag flushing(_flushingOutbox);
+    FlushingFlag flushing(_flushingOutbox);
     int delivered = 0;
 
     // Records leave by key, never by position: while a record is in flight a new write may push the
@@ -284,6 +297,8 @@ QCoro::Task<int> VeltaSatelliteClient::flushOfflineOutbox() {
         co_await _persistOfflineOutbox();
     }
 
+    // Cleared before the listeners hear of the delivery, so that one of them may flush again at once.
+    flushing.release();
     if (delivered > 0 && !_disposed) {
         _safeNotifyListeners();
         if (_connectionState == SatelliteConnectionState::connected) {
@@ -342,11 +357,10 @@ void VeltaSatelliteClient::_applyTabWriteReplay(const bj::object& request, const
     }
     const bj::value* version = jr::find(answer, "tab_version");
     if (version != nullptr && version->is_number()) {
-        const double number =
-            version->is_double() ? version->get_double() : double(version->to_number<qint64>());
-        const qint64 truncated = std::isfinite(number) ? static_cast<qint64>(std::trunc(number)) : 0;
-        if (truncated > 0) {
-            _openTableVersions[table] = truncated;
+        // Truncated and clamped: an out-of-range number must not stop the lines below from applying.
+        const std::optional<std::int64_t> truncated = jr::readOptionalIntegerNumber(answer, "tab_version");
+        if (truncated.value_or(0) > 0) {
+            _openTableVersions[table] = *truncated;
         }
     }
     const bj::value* items = jr::find(answer, "items");

@@ -3,7 +3,9 @@
 #include "app/velta_locale_notifier.h"
 #include "kds/theme/kds_live_palette.h"
 #include "mesh_client/velta_satellite_client.h"
+#include "support/app_shell.h"
 #include "support/fake_platform.h"
+#include "support/warning_guard.h"
 #include "ui/velta_sound_cue.h"
 
 #include <QGuiApplication>
@@ -14,6 +16,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using velta::KdsPreferencesController;
 using velta::KdsSurfacePalette;
@@ -23,54 +26,8 @@ using velta::VeltaSoundCue;
 
 namespace {
 
-// Every warning or error printed while a test runs (QML binding and type errors among them).
-QStringList g_warnings;
-QtMessageHandler g_previous = nullptr;
-
-void collectWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
-        g_warnings.append(message);
-    }
-    if (g_previous != nullptr) {
-        g_previous(type, context, message);
-    }
-}
-
 // The real root and its QML in an offscreen window, over in-memory platform layers.
-struct Shell {
-    velta::testing::FakePlatform fake = velta::testing::makeFakePlatformServices();
-    std::unique_ptr<QQuickView> view;
-    VeltaKdsApp* app = nullptr;
-
-    bool start() {
-        view = std::make_unique<QQuickView>();
-        view->resize(1280, 720);
-        app = velta::startVeltaKds(view.get(), fake.services);
-        if (app == nullptr) {
-            return false;
-        }
-        view->show();
-        return QTest::qWaitForWindowExposed(view.get());
-    }
-
-    ~Shell() {
-        if (app != nullptr) {
-            app->dispose();
-        }
-    }
-
-    QQuickItem* item(const char* objectName) const {
-        return view->rootObject()->findChild<QQuickItem*>(QString::fromLatin1(objectName));
-    }
-    QString text(const char* objectName) const {
-        QQuickItem* found = item(objectName);
-        return found != nullptr ? found->property("text").toString() : QStringLiteral("<missing>");
-    }
-    bool shows(const char* objectName) const {
-        QQuickItem* found = item(objectName);
-        return found != nullptr && found->isVisible();
-    }
-};
+using Shell = velta::testing::AppShell;
 
 } // namespace
 
@@ -80,19 +37,20 @@ class TestVeltaKdsApp : public QObject {
 private slots:
     void initTestCase() {
         velta::prepareVeltaApplication();
-        g_previous = qInstallMessageHandler(collectWarnings);
+        _warnings.emplace();
     }
 
-    void cleanupTestCase() { qInstallMessageHandler(g_previous); }
+    void cleanupTestCase() { _warnings.reset(); }
 
     void init() {
-        g_warnings.clear();
+        _warnings->clear();
         VeltaSoundCue::enabled = false;
     }
 
     void cleanup() {
-        if (!g_warnings.isEmpty()) {
-            QFAIL(qPrintable(QStringLiteral("warnings printed:\n") + g_warnings.join(QLatin1Char('\n'))));
+        if (!_warnings->warnings().isEmpty()) {
+            QFAIL(qPrintable(QStringLiteral("warnings printed:\n") +
+                             _warnings->warnings().join(QLatin1Char('\n'))));
         }
     }
 
@@ -108,7 +66,9 @@ private slots:
         QCOMPARE(app->localeName(), QStringLiteral("fr_FR"));
         QVERIFY(!app->rightToLeft());
         QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
-        QCOMPARE(shell.view->title(), QStringLiteral("Velta KDS · Écran Cuisine"));
+        // The application has its own title; the window keeps the one the host gave it.
+        QCOMPARE(app->title(), QStringLiteral("Velta KDS · Écran Cuisine"));
+        QCOMPARE(shell.view->title(), QStringLiteral("velta_kds"));
 
         QVERIFY(app->ownsClient());
         QVERIFY(!app->showBoard());
@@ -222,6 +182,10 @@ private slots:
         QVERIFY(shell.shows("velta_pairing_screen"));
         QCOMPARE(shell.fake.preferences->writeCount(KdsPreferencesController::lightModeKey), 0);
     }
+
+private:
+    // Every warning or error printed while a test runs (QML binding and type errors among them).
+    std::optional<velta::testing::WarningGuard> _warnings;
 };
 
 QTEST_MAIN(TestVeltaKdsApp)

@@ -4,6 +4,8 @@
 // Any QML warning fails the test.
 
 #include "board_fixture.h"
+#include "support/app_shell.h"
+#include "support/warning_guard.h"
 
 #include "app/app_startup.h"
 #include "app/velta_kds_app.h"
@@ -15,6 +17,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using namespace std::chrono_literals;
 using velta::KdsBoardScreen;
@@ -29,18 +32,6 @@ using velta::testing::boardTime;
 using velta::testing::boardVoidNotice;
 
 namespace {
-
-QStringList g_warnings;
-QtMessageHandler g_previous = nullptr;
-
-void collectWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
-        g_warnings.append(message);
-    }
-    if (g_previous != nullptr) {
-        g_previous(type, context, message);
-    }
-}
 
 KitchenOrder dish(const QString& id, KitchenStation station = KitchenStation::grill,
                   QDateTime createdAt = boardTime(12, 0)) {
@@ -59,47 +50,10 @@ QList<KitchenOrder> dishes(int count) {
     return orders;
 }
 
-// By object name through the visual tree too: delegates of a repeater have no object parent.
-QQuickItem* findItem(QQuickItem* from, const QString& objectName) {
-    if (from == nullptr) {
-        return nullptr;
-    }
-    if (from->objectName() == objectName) {
-        return from;
-    }
-    for (QQuickItem* child : from->childItems()) {
-        if (QQuickItem* found = findItem(child, objectName)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 // The real root in an offscreen window over in-memory platform layers, its client's clock fixed.
-struct Shell {
-    velta::testing::FakePlatform fake = velta::testing::makeFakePlatformServices();
-    std::unique_ptr<QQuickView> view;
-    VeltaKdsApp* app = nullptr;
-    QDateTime now = boardTime(12, 20);
-
-    ~Shell() {
-        if (app != nullptr) {
-            app->dispose();
-        }
-        velta::VeltaSoundCue::setPlayer(nullptr);
-    }
-
-    bool start(QSize size = {1280, 720}, VeltaKdsApp::Timings timings = {}) {
-        view = std::make_unique<QQuickView>();
-        view->resize(size);
-        app = velta::startVeltaKds(view.get(), fake.services, timings);
-        if (app == nullptr) {
-            return false;
-        }
-        app->client()->setClock([this] { return now; });
-        view->show();
-        return QTest::qWaitForWindowExposed(view.get());
-    }
+struct Shell : velta::testing::AppShell {
+    Shell()
+        : AppShell(Lookup::visualTree, boardTime(12, 20)) {}
 
     VeltaSatelliteClientTestPeer peer() const { return VeltaSatelliteClientTestPeer(*app->client()); }
 
@@ -113,16 +67,6 @@ struct Shell {
         return QTest::qWaitFor([&] { return shows("kds_board_scaffold"); });
     }
 
-    QQuickItem* item(const QString& objectName) const { return findItem(view->rootObject(), objectName); }
-    QQuickItem* item(const char* objectName) const { return item(QString::fromLatin1(objectName)); }
-    bool shows(const char* objectName) const {
-        QQuickItem* found = item(objectName);
-        return found != nullptr && found->isVisible();
-    }
-    QString text(const char* objectName) const {
-        QQuickItem* found = item(objectName);
-        return found != nullptr ? found->property("text").toString() : QStringLiteral("<missing>");
-    }
     // The place of a ticket's card on the board (its slot, in the board's own coordinates).
     QQuickItem* slot(const QString& id) const { return item(QStringLiteral("kds_ticket_slot_") + id); }
     qreal cardX(const QString& id) const {
@@ -143,19 +87,20 @@ class TestKdsBoardQml : public QObject {
 private slots:
     void initTestCase() {
         velta::prepareVeltaApplication();
-        g_previous = qInstallMessageHandler(collectWarnings);
+        _warnings.emplace();
     }
 
-    void cleanupTestCase() { qInstallMessageHandler(g_previous); }
+    void cleanupTestCase() { _warnings.reset(); }
 
     void init() {
-        g_warnings.clear();
+        _warnings->clear();
         velta::VeltaSoundCue::enabled = true;
     }
 
     void cleanup() {
-        if (!g_warnings.isEmpty()) {
-            QFAIL(qPrintable(QStringLiteral("warnings printed:\n") + g_warnings.join(QLatin1Char('\n'))));
+        if (!_warnings->warnings().isEmpty()) {
+            QFAIL(qPrintable(QStringLiteral("warnings printed:\n") +
+                             _warnings->warnings().join(QLatin1Char('\n'))));
         }
     }
 
@@ -426,6 +371,10 @@ private slots:
         QCOMPARE(shell.text("kds_bottom_message_text"), QStringLiteral("Ticket #12 prêt au passe."));
         QCOMPARE(master.requestsTo(QStringLiteral("/api/kds/orders/12/bump")).size(), 1);
     }
+
+private:
+    // Every warning or error printed while a test runs (QML binding and type errors among them).
+    std::optional<velta::testing::WarningGuard> _warnings;
 };
 
 QTEST_MAIN(TestKdsBoardQml)

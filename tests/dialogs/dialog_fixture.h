@@ -4,16 +4,9 @@
 // client's store, cues go to a counting fake, and writes (when a test starts the master register
 // simulator) travel over loopback to a server that holds the same tickets and products.
 
-#include "app/kds_preferences_controller.h"
 #include "core/models/catalogue_product.h"
 #include "core/models/kitchen_order.h"
-#include "kds/screens/kds_board_screen.h"
-#include "kds/screens/kds_bottom_message_host.h"
-#include "mesh_client/velta_satellite_client.h"
-#include "support/fake_platform.h"
-#include "support/satellite_client_peer.h"
-#include "ui/velta_sound_cue.h"
-#include "velta_master_simulator.h"
+#include "support/board_client_rig.h"
 
 #include <boost/json.hpp>
 
@@ -120,71 +113,23 @@ inline QCoro::Task<void> passThrough(QPointer<Gate> gate) {
 
 // ---- the fixture ----
 
-struct DialogFixture {
+struct DialogFixture : BoardClientRig {
     static constexpr char kDeviceId[] = "3f2a9c71-5b8e-4d2a-9f10-2c7e8a4b6d11";
 
-    FakePlatform fake = makeFakePlatformServices();
-    QDateTime now = serviceAt(20, 30);
-    std::unique_ptr<VeltaSatelliteClient> client;
-    std::unique_ptr<KdsPreferencesController> preferences;
-    std::unique_ptr<KdsBottomMessageHost> messages;
-    std::unique_ptr<sim::VeltaMasterSimulator> master;
-    std::unique_ptr<KdsBoardScreen> board;
-
-    DialogFixture() {
-        client = std::make_unique<VeltaSatelliteClient>(fake.services, VeltaSatelliteClient::Timings{},
-                                                        [this] { return now; });
-        peer().deviceIdField() = QString::fromLatin1(kDeviceId);
-        peer().deviceName() = QStringLiteral("KDS Passe");
+    DialogFixture()
+        : BoardClientRig(QString::fromLatin1(kDeviceId), serviceAt(20, 30), 30s) {
         peer().storeNameField() = QStringLiteral("Brasserie du Port");
-        preferences = std::make_unique<KdsPreferencesController>(fake.preferences);
-        messages = std::make_unique<KdsBottomMessageHost>(nullptr, KdsBottomMessageHost::Timings{30s});
-        VeltaSoundCue::setPlayer(fake.sound);
-        VeltaSoundCue::enabled = true;
     }
 
-    ~DialogFixture() {
-        if (board) {
-            board->dispose();
-        }
-        client->dispose();
-        VeltaSoundCue::setPlayer(nullptr);
-    }
-
-    VeltaSatelliteClientTestPeer peer() { return VeltaSatelliteClientTestPeer(*client); }
-
-    KdsBoardScreen* showBoard() {
-        board = std::make_unique<KdsBoardScreen>(client.get(), preferences.get(), messages.get(), nullptr,
-                                                 KdsBoardScreen::Timings{.clockInterval = 1h});
-        return board.get();
-    }
-
-    // Replaces the client's tickets (and the simulator's, when it runs), then notifies like a snapshot.
-    void setOrders(const QList<KitchenOrder>& orders) {
-        peer().kitchenOrders() = orders;
-        if (master) {
-            boost::json::object snapshot = master->snapshot();
-            boost::json::array wire;
-            for (const KitchenOrder& order : orders) {
-                wire.push_back(order.toMap());
-            }
-            snapshot["kitchen_orders"] = std::move(wire);
-            master->replaceSnapshot(std::move(snapshot));
-        }
-        peer().notify();
-    }
+    KdsBoardScreen* showBoard() { return openBoard(KdsBoardScreen::Timings{.clockInterval = 1h}); }
 
     void setProducts(const QList<Product>& products) {
         peer().products() = products;
-        if (master) {
-            boost::json::object snapshot = master->snapshot();
-            boost::json::array wire;
-            for (const Product& product : products) {
-                wire.push_back(product.toMap());
-            }
-            snapshot["products"] = std::move(wire);
-            master->replaceSnapshot(std::move(snapshot));
+        boost::json::array wire;
+        for (const Product& product : products) {
+            wire.push_back(product.toMap());
         }
+        replaceInMaster("products", std::move(wire));
         peer().notify();
     }
 
@@ -200,22 +145,12 @@ struct DialogFixture {
 
     // A master register on a free loopback port that knows this display, with the client linked to it.
     bool startMaster() {
-        sim::MasterSimConfig config;
-        config.port = 0;
-        config.announce = false;
-        master = std::make_unique<sim::VeltaMasterSimulator>(config);
-        if (!master->start()) {
+        if (!BoardClientRig::startMaster()) {
             return false;
         }
-        const sim::SimIssuedLease lease = master->issueLease(QString::fromLatin1(kDeviceId));
-        peer().leaseToken() = lease.token;
-        peer().masterIp() = QStringLiteral("127.0.0.1");
-        peer().masterPort() = master->port();
         client->setConnectionState(SatelliteConnectionState::connected);
         return true;
     }
-
-    int requestCount(const QString& path) const { return static_cast<int>(master->requestsTo(path).size()); }
 };
 
 } // namespace velta::testing

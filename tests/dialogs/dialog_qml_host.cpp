@@ -2,21 +2,8 @@
 
 #include "kds/screens/kds_board_screen.h"
 #include "kds/views/dialogs/kds_dialog_types.h"
-#include "ui/velta_typography.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFontDatabase>
-#include <QGuiApplication>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QQmlComponent>
-#include <QQmlContext>
-#include <QQuickStyle>
-#include <QSet>
 #include <QTest>
-
-#include <functional>
 
 #ifndef VELTA_DIALOGS_SCREENSHOT_DIR
 #define VELTA_DIALOGS_SCREENSHOT_DIR "screenshots/dialogs"
@@ -25,21 +12,6 @@
 namespace velta::testing {
 
 namespace {
-
-QMutex g_mutex;
-QStringList g_warnings;
-QtMessageHandler g_previous = nullptr;
-int g_guards = 0;
-
-void guardHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
-        QMutexLocker lock(&g_mutex);
-        g_warnings.append(message);
-    }
-    if (g_previous != nullptr) {
-        g_previous(type, context, message);
-    }
-}
 
 // The root of the application, reduced to what the dialogs inherit from it, around a board backdrop.
 const char kHostQml[] = R"(
@@ -107,101 +79,42 @@ Pane {
 }
 )";
 
-void collect(QQuickItem* item, const std::function<bool(QQuickItem*)>& visit, QSet<QQuickItem*>& seen) {
-    if (item == nullptr || seen.contains(item)) {
-        return;
-    }
-    seen.insert(item);
-    if (!visit(item)) {
-        return;
-    }
-    for (QQuickItem* child : item->childItems()) {
-        collect(child, visit, seen);
-    }
-    for (QObject* child : item->children()) {
-        collect(qobject_cast<QQuickItem*>(child), visit, seen);
-    }
-}
-
 } // namespace
 
-QmlWarningGuard::QmlWarningGuard() {
-    QMutexLocker lock(&g_mutex);
-    if (g_guards++ == 0) {
-        g_previous = qInstallMessageHandler(&guardHandler);
-    }
-    g_warnings.clear();
-}
-
-QmlWarningGuard::~QmlWarningGuard() {
-    QMutexLocker lock(&g_mutex);
-    if (--g_guards == 0) {
-        qInstallMessageHandler(g_previous);
-        g_previous = nullptr;
-    }
-}
-
-QStringList QmlWarningGuard::warnings() const {
-    QMutexLocker lock(&g_mutex);
-    return g_warnings;
-}
-
 void prepareDialogsTestEnvironment() {
-    static bool prepared = false;
-    if (prepared) {
-        return;
-    }
-    prepared = true;
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    QFontDatabase::addApplicationFont(QStringLiteral(":/velta/fonts/MaterialIcons-Regular.ttf"));
-    QGuiApplication::setFont(VeltaTypography::baseFont());
-    const char* uri = "Velta";
-    qmlRegisterUncreatableType<KdsLivePalette>(uri, 1, 0, "KdsLivePalette",
-                                               QStringLiteral("made by the root"));
-    qmlRegisterUncreatableType<KdsBoardScreen>(uri, 1, 0, "KdsBoardScreen",
-                                               QStringLiteral("made by the root"));
-    qmlRegisterSingletonType<VeltaTypography>(
-        uri, 1, 0, "VeltaTypography",
-        [](QQmlEngine*, QJSEngine*) -> QObject* { return new VeltaTypography(); });
-    registerDialogQmlTypes(uri);
+    prepareQmlTestEnvironment([](const char* uri) {
+        qmlRegisterUncreatableType<KdsLivePalette>(uri, 1, 0, "KdsLivePalette",
+                                                   QStringLiteral("made by the root"));
+        qmlRegisterUncreatableType<KdsBoardScreen>(uri, 1, 0, "KdsBoardScreen",
+                                                   QStringLiteral("made by the root"));
+        registerDialogQmlTypes(uri);
+    });
 }
 
 DialogQmlHost::DialogQmlHost(DialogHostOptions options) {
     prepareDialogsTestEnvironment();
-    _engine = std::make_unique<QQmlEngine>();
-    _window = std::make_unique<QQuickWindow>();
+    // The root takes the screen and every dialog over it; their popups and models go before the engine.
+    setFlushDeferredDeletes(true);
     _palette = new KdsLivePalette(options.light, _engine.get());
-    QQmlComponent component(_engine.get());
-    component.setData(kHostQml, QUrl(QStringLiteral("file:///dialog_test_host.qml")));
-    QObject* made = component.createWithInitialProperties(
+    QString error;
+    _root = createInline(
+        kHostQml, QUrl(QStringLiteral("file:///dialog_test_host.qml")),
         {{QStringLiteral("theme"), QVariant::fromValue(static_cast<QObject*>(_palette))},
          {QStringLiteral("localeName"), options.arabic ? QStringLiteral("ar_MA") : QStringLiteral("fr_FR")},
          {QStringLiteral("rtl"), options.arabic}},
-        _engine->rootContext());
-    _root = qobject_cast<QQuickItem*>(made);
+        &error);
     if (_root == nullptr) {
-        qWarning().noquote() << "host failed:" << component.errorString();
-        delete made;
+        qWarning().noquote() << "host failed:" << error;
         return;
     }
     _window->resize(options.width, options.height);
     _root->setParentItem(_window->contentItem());
     _root->setSize(QSizeF(options.width, options.height));
     _screen = findIn(_root, QStringLiteral("kds_board_scaffold"));
-    _window->show();
-    if (!QTest::qWaitForWindowExposed(_window.get())) {
-        qWarning() << "window not exposed";
-    }
+    show();
 }
 
-DialogQmlHost::~DialogQmlHost() {
-    delete _root; // takes the screen and every dialog over it
-    _root = nullptr;
-    _window.reset();
-    // Popups and models released with deleteLater go before the engine.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    _engine.reset();
-}
+DialogQmlHost::~DialogQmlHost() = default;
 
 QObject* DialogQmlHost::dialog(const QString& key) const {
     if (_screen == nullptr) {
@@ -227,52 +140,12 @@ QQuickItem* DialogQmlHost::find(QObject* dialog, const QString& objectName) {
     return findIn(dialogItem(dialog), objectName);
 }
 
-QQuickItem* DialogQmlHost::findIn(QQuickItem* root, const QString& objectName) {
-    QQuickItem* found = nullptr;
-    QSet<QQuickItem*> seen;
-    collect(
-        root,
-        [&](QQuickItem* item) {
-            if (found == nullptr && item->objectName() == objectName) {
-                found = item;
-            }
-            return found == nullptr;
-        },
-        seen);
-    return found;
-}
-
 QList<QQuickItem*> DialogQmlHost::findAll(QObject* dialog, const QString& prefix) {
-    QList<QQuickItem*> found;
-    QSet<QQuickItem*> seen;
-    QQuickItem* root = dialogItem(dialog);
-    collect(
-        root,
-        [&](QQuickItem* item) {
-            if (item != root && item->objectName().startsWith(prefix)) {
-                found.append(item);
-            }
-            return true;
-        },
-        seen);
-    return found;
-}
-
-bool DialogQmlHost::isShown(const QQuickItem* item) {
-    for (const QQuickItem* at = item; at != nullptr; at = at->parentItem()) {
-        if (!at->isVisible() || at->opacity() <= 0) {
-            return false;
-        }
-    }
-    return item != nullptr;
+    return findItems(dialogItem(dialog), prefix);
 }
 
 void DialogQmlHost::resize(int width, int height) {
-    _window->resize(width, height);
-    if (_root != nullptr) {
-        _root->setSize(QSizeF(width, height));
-    }
-    QCoreApplication::processEvents();
+    QmlTestHost::resize(QSize(width, height));
 }
 
 void DialogQmlHost::settle() {
@@ -284,41 +157,16 @@ QObject* DialogQmlHost::openedDialog(const QString& key) {
     return dialog(key);
 }
 
-QImage DialogQmlHost::render() {
-    QCoreApplication::processEvents();
-    return _window->grabWindow();
-}
-
-void clickAt(QQuickWindow* window, QPointF scenePoint) {
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, scenePoint.toPoint());
-}
-
-void settleWindow(QQuickWindow* window) {
-    QCoreApplication::processEvents();
-    if (window != nullptr) {
-        window->grabWindow();
-    }
-    QCoreApplication::processEvents();
-}
-
 void clickItem(QQuickItem* item) {
     if (item == nullptr || item->window() == nullptr) {
         QFAIL("no item to click");
     }
     settleWindow(item->window());
-    clickAt(item->window(), item->mapToScene(QPointF(item->width() / 2, item->height() / 2)));
-}
-
-QRectF sceneRect(const QQuickItem* item) {
-    return item == nullptr ? QRectF() : item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    clickCentre(item);
 }
 
 QString saveScreenshot(const QImage& image, const QString& name) {
-    const QString dir = QStringLiteral(VELTA_DIALOGS_SCREENSHOT_DIR);
-    QDir().mkpath(dir);
-    const QString path = dir + u'/' + name + QStringLiteral(".png");
-    image.save(path);
-    return path;
+    return saveScreenshotTo(image, QStringLiteral(VELTA_DIALOGS_SCREENSHOT_DIR), name);
 }
 
 } // namespace velta::testing

@@ -5,6 +5,7 @@
 // board's screen item inside it that the dialogs open over. Any QML warning fails the test.
 
 #include "kds/theme/kds_live_palette.h"
+#include "support/qml/qml_test_host.h"
 
 #include <QImage>
 #include <QPointF>
@@ -18,20 +19,6 @@
 
 namespace velta::testing {
 
-// Collects every warning, critical or fatal message while it is installed and passes all lines on.
-class QmlWarningGuard {
-public:
-    QmlWarningGuard();
-    ~QmlWarningGuard();
-    QmlWarningGuard(const QmlWarningGuard&) = delete;
-    QmlWarningGuard& operator=(const QmlWarningGuard&) = delete;
-
-    QStringList warnings() const;
-
-private:
-    QtMessageHandler _previous = nullptr;
-};
-
 // Once per process: style, fonts and QML registrations.
 void prepareDialogsTestEnvironment();
 
@@ -42,14 +29,12 @@ struct DialogHostOptions {
     bool arabic = false; // the Arabic (Morocco) locale, laid out right to left
 };
 
-class DialogQmlHost {
+class DialogQmlHost : public QmlTestHost {
 public:
     explicit DialogQmlHost(DialogHostOptions options = {});
     ~DialogQmlHost();
 
     bool isValid() const { return _screen != nullptr; }
-    QQmlEngine& engine() { return *_engine; }
-    QQuickWindow& window() { return *_window; }
     KdsLivePalette* palette() { return _palette; }
     // The board's screen item ("kds_board_scaffold").
     QQuickItem* screen() const { return _screen; }
@@ -62,31 +47,20 @@ public:
     static QQuickItem* find(QObject* dialog, const QString& objectName);
     // Every item under the dialog whose objectName starts with `prefix`.
     static QList<QQuickItem*> findAll(QObject* dialog, const QString& prefix);
-    static QQuickItem* findIn(QQuickItem* root, const QString& objectName);
-    static bool isShown(const QQuickItem* item);
 
     void resize(int width, int height);
     // Runs pending events and renders a frame, so layouts are polished and geometry is final.
     void settle();
     // The dialog with this key once it is open and laid out; null when none opens.
     QObject* openedDialog(const QString& key);
-    QImage render();
 
 private:
-    std::unique_ptr<QQmlEngine> _engine;
-    std::unique_ptr<QQuickWindow> _window;
     KdsLivePalette* _palette = nullptr; // child of the engine
-    QQuickItem* _root = nullptr;
     QQuickItem* _screen = nullptr;
 };
 
-// Runs pending events and renders a frame of the window.
-void settleWindow(QQuickWindow* window);
 // Presses and releases the mouse at the centre of `item` once the window has settled.
 void clickItem(QQuickItem* item);
-void clickAt(QQuickWindow* window, QPointF scenePoint);
-// Item's rectangle in window coordinates.
-QRectF sceneRect(const QQuickItem* item);
 // Writes the image to <build folder>/screenshots/dialogs/<name>.png; returns the path.
 QString saveScreenshot(const QImage& image, const QString& name);
 

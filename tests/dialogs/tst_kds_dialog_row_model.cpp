@@ -3,6 +3,7 @@
 // and reports a change only for rows whose contents changed.
 
 #include "kds/views/dialogs/kds_dialog_model.h"
+#include "support/record_texts.h"
 
 #include <QAbstractItemModelTester>
 #include <QPersistentModelIndex>
@@ -23,11 +24,7 @@ QList<QVariantMap> rowsOf(const QStringList& ids, const QString& text = QStringL
 }
 
 QStringList idsIn(const KdsDialogRowModel& model) {
-    QStringList ids;
-    for (const QVariantMap& row : model.rows()) {
-        ids.append(row.value(QStringLiteral("id")).toString());
-    }
-    return ids;
+    return velta::testing::valuesOf(model.rows(), QStringLiteral("id"));
 }
 
 } // namespace

@@ -73,17 +73,11 @@ QCoro::Task<void> recallDialogUntilClosed(VeltaSatelliteClient* client, QQuickIt
 
 } // namespace
 
-class TestKdsDialogsQml : public QObject {
+// Any warning printed during a test fails it.
+class TestKdsDialogsQml : public velta::testing::WarningFreeTestCase {
     Q_OBJECT
 
 private slots:
-    void init() { _guard = std::make_unique<QmlWarningGuard>(); }
-    void cleanup() {
-        const QStringList warnings = _guard->warnings();
-        _guard.reset();
-        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
-    }
-
     // ---- recall ----
 
     void recallListsTheFinishedTicketsAndClosesOnATapOutside() {
@@ -497,9 +491,6 @@ Item {
             QVERIFY2(icon->property("implicitWidth").toReal() <= 30, qPrintable(name));
         }
     }
-
-private:
-    std::unique_ptr<QmlWarningGuard> _guard;
 };
 
 QTEST_MAIN(TestKdsDialogsQml)

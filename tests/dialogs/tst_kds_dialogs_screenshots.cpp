@@ -84,17 +84,11 @@ struct Scene {
 
 } // namespace
 
-class TestKdsDialogsScreenshots : public QObject {
+// Any warning printed during a test fails it.
+class TestKdsDialogsScreenshots : public velta::testing::WarningFreeTestCase {
     Q_OBJECT
 
 private slots:
-    void init() { _guard = std::make_unique<QmlWarningGuard>(); }
-    void cleanup() {
-        const QStringList warnings = _guard->warnings();
-        _guard.reset();
-        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
-    }
-
     void recall_data() {
         QTest::addColumn<bool>("light");
         QTest::addColumn<int>("width");
@@ -205,9 +199,6 @@ private slots:
         }
         scene.shoot(QString::fromLatin1(QTest::currentDataTag()));
     }
-
-private:
-    std::unique_ptr<QmlWarningGuard> _guard;
 };
 
 QTEST_MAIN(TestKdsDialogsScreenshots)

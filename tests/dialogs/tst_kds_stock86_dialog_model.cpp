@@ -5,6 +5,7 @@
 
 #include "dialog_fixture.h"
 #include "kds/views/dialogs/kds_stock86_dialog.h"
+#include "support/record_texts.h"
 
 #include <QCoroTask>
 #include <QSignalSpy>
@@ -31,20 +32,8 @@ QList<Product> menu() {
     };
 }
 
-QStringList labels(const QList<Product>& products) {
-    QStringList out;
-    for (const Product& product : products) {
-        out.append(product.label);
-    }
-    return out;
-}
-
 QStringList rowLabels(const KdsStock86DialogModel& model) {
-    QStringList out;
-    for (const QVariantMap& row : model.rows()->rows()) {
-        out.append(row.value(QStringLiteral("label")).toString());
-    }
-    return out;
+    return velta::testing::valuesOf(model.rows()->rows(), QStringLiteral("label"));
 }
 
 QVariantMap rowFor(const KdsStock86DialogModel& model, qint64 productId) {

@@ -4,6 +4,7 @@
 // keep the record's defaults, so each table row shows exactly what makes its case.
 
 #include "core/models/kitchen_order.h"
+#include "support/record_texts.h"
 
 #include <QDateTime>
 #include <QList>
@@ -75,19 +76,11 @@ inline KitchenOrder createdAt(KitchenOrder order, QDateTime when) {
 }
 
 inline QStringList idsOf(const QList<KitchenOrder>& orders) {
-    QStringList ids;
-    for (const KitchenOrder& order : orders) {
-        ids.append(order.id);
-    }
-    return ids;
+    return ids(orders);
 }
 
 inline QStringList idsOf(const QList<KitchenOrderItem>& items) {
-    QStringList ids;
-    for (const KitchenOrderItem& item : items) {
-        ids.append(item.id);
-    }
-    return ids;
+    return ids(items);
 }
 
 } // namespace velta::testing

@@ -226,6 +226,14 @@ VeltaSatelliteClient::Timings fastTimings() {
     return t;
 }
 
+std::unique_ptr<VeltaSatelliteClient> makeClient(const FakePlatform& fake,
+                                                 VeltaSatelliteClient::Timings timings,
+                                                 VeltaSatelliteClient::Clock clock) {
+    auto client = std::make_unique<VeltaSatelliteClient>(fake.services, timings, std::move(clock));
+    client->setDiscoveryPort(freeUdpPort());
+    return client;
+}
+
 LanLeaseToken sampleLease(const QString& deviceId, qint64 validUntilMs) {
     LanLeaseToken lease;
     lease.deviceId = deviceId;

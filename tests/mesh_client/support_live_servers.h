@@ -6,6 +6,7 @@
 // port. Everything listens on 127.0.0.1 only.
 
 #include "mesh_client/velta_satellite_client.h"
+#include "support/fake_platform.h"
 #include "velta_master_simulator.h"
 
 #include <QHttpServer>
@@ -118,6 +119,12 @@ std::unique_ptr<sim::VeltaMasterSimulator> startSimulator(sim::MasterSimConfig c
 
 // The client's durations scaled down; the reconnection step stays long unless a test shortens it.
 VeltaSatelliteClient::Timings fastTimings();
+
+// A client over the given layers (nothing started), its discovery on a free port so that it never
+// meets another test's.
+std::unique_ptr<VeltaSatelliteClient> makeClient(const FakePlatform& fake,
+                                                 VeltaSatelliteClient::Timings timings = fastTimings(),
+                                                 VeltaSatelliteClient::Clock clock = {});
 
 // A lease the simulator or a scripted master could have granted.
 LanLeaseToken sampleLease(const QString& deviceId, qint64 validUntilMs);

@@ -8,6 +8,8 @@
 #include "support/fake_platform.h"
 #include "support/log_capture.h"
 #include "support/satellite_client_peer.h"
+#include "support_client.h"
+#include "support_json.h"
 #include "support_live_servers.h"
 
 #include <QCoroTask>
@@ -21,26 +23,11 @@ using namespace std::chrono_literals;
 using velta::testing::FakePlatform;
 namespace live = velta::testing::live;
 namespace jr = velta::json_readers;
+using namespace velta::testing::stored_keys;
+using velta::testing::parseObject;
+using velta::testing::live::makeClient;
 
 namespace {
-
-const QString kIpKey = QString::fromLatin1(client_keys::kMasterIp);
-const QString kPortKey = QString::fromLatin1(client_keys::kMasterPort);
-const QString kTokenKey = QString::fromLatin1(client_keys::kLeaseToken);
-const QString kDeviceIdKey = QString::fromLatin1(client_keys::kDeviceId);
-
-std::unique_ptr<VeltaSatelliteClient>
-makeClient(const FakePlatform& fake, VeltaSatelliteClient::Timings timings = live::fastTimings()) {
-    auto client =
-        std::make_unique<VeltaSatelliteClient>(fake.services, timings, VeltaSatelliteClient::Clock{});
-    client->setDiscoveryPort(live::freeUdpPort());
-    return client;
-}
-
-boost::json::object parseObject(const QByteArray& json) {
-    const auto parsed = jr::parseJson(QString::fromUtf8(json));
-    return parsed && parsed->is_object() ? parsed->as_object() : boost::json::object{};
-}
 
 // The decoded value of a query parameter of a recorded request.
 QString queryValue(const QString& query, const QString& key) {

@@ -8,6 +8,8 @@
 #include "support/fake_platform.h"
 #include "support/log_capture.h"
 #include "support/satellite_client_peer.h"
+#include "support_client.h"
+#include "support_json.h"
 #include "support_live_servers.h"
 
 #include <QSignalSpy>
@@ -17,7 +19,11 @@
 
 using namespace velta;
 using velta::testing::FakePlatform;
+using velta::testing::ids;
+using velta::testing::json;
 using velta::testing::LogCapture;
+using velta::testing::object;
+using velta::testing::sorted;
 using velta::testing::live::ScriptedMaster;
 using velta::testing::live::ScriptedReply;
 using velta::testing::live::ScriptedRequest;
@@ -29,41 +35,9 @@ namespace jr = json_readers;
 
 const QString kFailedLine = QStringLiteral("[VeltaSatelliteClient] Failed parsing WS message: ");
 
-bj::value json(const QString& text) {
-    std::optional<bj::value> parsed = jr::parseJson(text);
-    if (!parsed) {
-        qFatal("bad fixture JSON: %s", qPrintable(text));
-    }
-    return *parsed;
-}
-
-bj::object object(const QString& text) {
-    const bj::value value = json(text);
-    if (!value.is_object()) {
-        qFatal("fixture is not an object: %s", qPrintable(text));
-    }
-    return value.get_object();
-}
-
-QStringList ticketIds(const QList<KitchenOrder>& orders) {
-    QStringList ids;
-    for (const KitchenOrder& order : orders) {
-        ids.append(order.id);
-    }
-    return ids;
-}
-
-QStringList sorted(const QSet<QString>& set) {
-    QStringList values(set.cbegin(), set.cend());
-    values.sort();
-    return values;
-}
-
-struct Fixture {
+struct Fixture : velta::testing::ClientFixture {
     Fixture()
-        : client(fake.services, VeltaSatelliteClient::Timings{}, [this] { return *clock; })
-        , peer(client)
-        , changed(&client, &VeltaSatelliteClient::changed)
+        : ClientFixture(QDateTime(QDate(2024, 5, 1), QTime(19, 30, 5, 250)))
         , ready(&client, &VeltaSatelliteClient::orderReady) {}
 
     // The catalogue of most cases: product 12 twice (the register may list an article twice), 13 with a
@@ -89,12 +63,6 @@ struct Fixture {
         };
     }
 
-    FakePlatform fake = testing::makeFakePlatformServices();
-    std::shared_ptr<QDateTime> clock = std::make_shared<QDateTime>(QDate(2024, 5, 1), QTime(19, 30, 5, 250));
-    LogCapture log;
-    VeltaSatelliteClient client;
-    VeltaSatelliteClientTestPeer peer;
-    QSignalSpy changed;
     QSignalSpy ready;
 };
 
@@ -383,7 +351,7 @@ void TstCatalogueEvents::tableReadyAlert() {
         QStringLiteral(R"({"event": "WAITER_TABLE_READY_ALERT", "payload": %1})").arg(payload));
     QCOMPARE(f.changed.count(), 1);
     QCOMPARE(sorted(f.client.readyTableIds()), readyTables);
-    QCOMPARE(ticketIds(f.client.kitchenOrders()), storedIds);
+    QCOMPARE(ids(f.client.kitchenOrders()), storedIds);
     QCOMPARE(name(f.client.kitchenOrders().first().status), k1Status);
 
     QTRY_COMPARE(f.ready.count(), 1);
@@ -412,7 +380,7 @@ void TstCatalogueEvents::standaloneReadyTicketInFull() {
     QVERIFY(!alert.isPaid && !alert.isVoidNotice && !alert.showOnTv);
     QVERIFY(!alert.floorName && !alert.tentNumber && !alert.station && !alert.saleId &&
             !alert.dailyCallNumber);
-    QCOMPARE(ticketIds(f.client.kitchenOrders()), (QStringList{"k1", "k2"}));
+    QCOMPARE(ids(f.client.kitchenOrders()), (QStringList{"k1", "k2"}));
 
     // Without a table id the ticket has none either.
     f.peer.applyWaiterTableReadyAlert(object(R"({"order_number": "#33"})"));
@@ -463,7 +431,7 @@ void TstCatalogueEvents::orderCallingUpdate() {
     f.peer.handleWsMessage(
         QStringLiteral(R"({"event": "ORDER_CALLING_UPDATE", "payload": %1})").arg(payload));
     QCOMPARE(f.changed.count(), 1);
-    QCOMPARE(ticketIds(f.client.kitchenOrders()), storedIds);
+    QCOMPARE(ids(f.client.kitchenOrders()), storedIds);
     const auto k1 = std::find_if(f.client.kitchenOrders().cbegin(), f.client.kitchenOrders().cend(),
                                  [](const KitchenOrder& o) { return o.id == QStringLiteral("k1"); });
     QVERIFY(k1 != f.client.kitchenOrders().cend());

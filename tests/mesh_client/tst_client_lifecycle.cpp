@@ -5,6 +5,7 @@
 #include "mesh_client/velta_satellite_client.h"
 #include "support/fake_platform.h"
 #include "support/satellite_client_peer.h"
+#include "support_client.h"
 
 #include <QCoroNetworkReply>
 #include <QCoroTask>
@@ -19,10 +20,9 @@
 using namespace velta;
 using namespace std::chrono_literals;
 using velta::testing::FakePlatform;
+using namespace velta::testing::stored_keys;
 
 namespace {
-
-const QString kTokenKey = QString::fromLatin1(client_keys::kLeaseToken);
 
 // Answers every read after a delay, like a keyring behind D-Bus.
 class SlowCredentialStore : public CredentialStore {

@@ -6,6 +6,7 @@
 #include "support/fake_platform.h"
 #include "support/log_capture.h"
 #include "support/satellite_client_peer.h"
+#include "support_client.h"
 
 #include <QCoroTask>
 #include <QRegularExpression>
@@ -15,15 +16,12 @@
 
 using namespace velta;
 using velta::testing::FakePlatform;
+using namespace velta::testing::stored_keys;
 
 namespace {
 
-const QString kDeviceIdKey = QString::fromLatin1(client_keys::kDeviceId);
 const QString kDeviceNameKey = QString::fromLatin1(client_keys::kDeviceName);
 const QString kStationKey = QString::fromLatin1(client_keys::kStationFilter);
-const QString kIpKey = QString::fromLatin1(client_keys::kMasterIp);
-const QString kPortKey = QString::fromLatin1(client_keys::kMasterPort);
-const QString kTokenKey = QString::fromLatin1(client_keys::kLeaseToken);
 
 const QDateTime kNow = QDateTime(QDate(2024, 3, 14), QTime(12, 0));
 

@@ -7,6 +7,7 @@
 #include "support/fake_platform.h"
 #include "support/log_capture.h"
 #include "support/satellite_client_peer.h"
+#include "support_client.h"
 #include "support_live_servers.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,8 @@
 #include <memory>
 
 using namespace velta;
+using velta::testing::CurrencyGuard;
+using velta::testing::DisposeAndDrain;
 using velta::testing::FakePlatform;
 
 namespace {
@@ -23,23 +26,6 @@ namespace {
 namespace bj = boost::json;
 namespace jr = json_readers;
 namespace live = velta::testing::live;
-
-struct CurrencyGuard {
-    ~CurrencyGuard() { VeltaCurrency::setCurrentSymbol(saved); }
-    QString saved = VeltaCurrency::currentSymbol();
-};
-
-// Disposal aborts what is in flight; the loop runs a little before the client goes.
-struct DisposeAndDrain {
-    void operator()(VeltaSatelliteClient* client) const {
-        client->dispose();
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        delete client;
-    }
-};
 
 struct Fixture {
     Fixture() {

@@ -6,6 +6,7 @@
 #include "support/fake_platform.h"
 #include "support/log_capture.h"
 #include "support/satellite_client_peer.h"
+#include "support_client.h"
 
 #include <QCoreApplication>
 #include <QCoroTimer>
@@ -21,60 +22,19 @@ using namespace velta;
 using namespace std::chrono_literals;
 using velta::testing::FakePlatform;
 using velta::testing::LogCapture;
+using velta::testing::LoopbackChannel;
+using namespace velta::testing::stored_keys;
 
 namespace {
 
 namespace jr = json_readers;
 
-const QString kTokenKey = QString::fromLatin1(client_keys::kLeaseToken);
 const QString kFailedLine = QStringLiteral("[VeltaSatelliteClient] Failed parsing WS message: ");
 
-// The master register's end of the live channel on loopback. The client's socket is connected to it and
-// installed as the client's channel; every text the display sends is recorded.
-class LoopbackChannel {
-public:
-    bool connect(VeltaSatelliteClientTestPeer& peer) {
-        if (!_server.listen(QHostAddress::LocalHost, 0)) {
-            return false;
-        }
-        QObject::connect(&_server, &QWebSocketServer::newConnection, &_server, [this] {
-            QWebSocket* end = _server.nextPendingConnection();
-            end->setParent(&_server); // the server does not own what it hands out
-            _ends.append(end);
-            QObject::connect(end, &QWebSocket::textMessageReceived, end,
-                             [this](const QString& text) { received.append(text); });
-        });
-        auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, &peer.c);
-        socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(_server.serverPort())));
-        const bool open = QTest::qWaitFor(
-            [&] { return socket->state() == QAbstractSocket::ConnectedState && !_ends.isEmpty(); }, 5000);
-        peer.ws() = socket;
-        return open;
-    }
-    bool masterSideOpen() const {
-        return !_ends.isEmpty() && _ends.first()->state() == QAbstractSocket::ConnectedState;
-    }
-
-    QStringList received;
-
-private:
-    QWebSocketServer _server{QStringLiteral("master"), QWebSocketServer::NonSecureMode};
-    QList<QWebSocket*> _ends;
-};
-
 // A client with an adjustable clock, a log capture, and a spy on its notifications.
-struct Fixture {
+struct Fixture : velta::testing::ClientFixture {
     Fixture()
-        : client(fake.services, VeltaSatelliteClient::Timings{}, [this] { return *clock; })
-        , peer(client)
-        , changed(&client, &VeltaSatelliteClient::changed) {}
-
-    FakePlatform fake = testing::makeFakePlatformServices();
-    std::shared_ptr<QDateTime> clock = std::make_shared<QDateTime>(QDate(2024, 5, 1), QTime(19, 30));
-    LogCapture log;
-    VeltaSatelliteClient client;
-    VeltaSatelliteClientTestPeer peer;
-    QSignalSpy changed;
+        : ClientFixture(QDateTime(QDate(2024, 5, 1), QTime(19, 30))) {}
 };
 
 LanLeaseToken leaseFor(const QString& clientName) {

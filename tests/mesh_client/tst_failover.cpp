@@ -7,6 +7,7 @@
 #include "support/fake_platform.h"
 #include "support/log_capture.h"
 #include "support/satellite_client_peer.h"
+#include "support_client.h"
 #include "support_live_servers.h"
 
 #include <QCoroTask>
@@ -19,20 +20,12 @@ using namespace velta;
 using namespace std::chrono_literals;
 using velta::testing::FakePlatform;
 namespace live = velta::testing::live;
+using namespace velta::testing::stored_keys;
+using velta::testing::live::makeClient;
 
 namespace {
 
-const QString kIpKey = QString::fromLatin1(client_keys::kMasterIp);
-const QString kPortKey = QString::fromLatin1(client_keys::kMasterPort);
 const QString kLocalhost = QStringLiteral("127.0.0.1");
-
-std::unique_ptr<VeltaSatelliteClient> makeClient(const FakePlatform& fake,
-                                                 VeltaSatelliteClient::Timings timings = live::fastTimings(),
-                                                 VeltaSatelliteClient::Clock clock = {}) {
-    auto client = std::make_unique<VeltaSatelliteClient>(fake.services, timings, std::move(clock));
-    client->setDiscoveryPort(live::freeUdpPort());
-    return client;
-}
 
 live::ScriptedReply replyOf(int status, const QByteArray& body) {
     if (status == 0) {

@@ -7,6 +7,8 @@
 #include "support/fake_platform.h"
 #include "support/log_capture.h"
 #include "support/satellite_client_peer.h"
+#include "support_client.h"
+#include "support_json.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -15,7 +17,11 @@
 
 using namespace velta;
 using velta::testing::FakePlatform;
+using velta::testing::ids;
+using velta::testing::json;
 using velta::testing::LogCapture;
+using velta::testing::object;
+using velta::testing::sorted;
 
 namespace {
 
@@ -24,18 +30,6 @@ namespace jr = json_readers;
 
 const QString kSkippedLine = QStringLiteral("[VeltaSatelliteClient] CartItem parse skipped: ");
 const QString kFailedLine = QStringLiteral("[VeltaSatelliteClient] Failed parsing WS message: ");
-
-bj::value json(const QString& text) {
-    std::optional<bj::value> parsed = jr::parseJson(text);
-    if (!parsed) {
-        qFatal("bad fixture JSON: %s", qPrintable(text));
-    }
-    return *parsed;
-}
-
-bj::object object(const QString& text) {
-    return json(text).as_object();
-}
 
 // "id:status" of each table, in order.
 QStringList tablesText(const QList<RestaurantTable>& tables) {
@@ -46,32 +40,9 @@ QStringList tablesText(const QList<RestaurantTable>& tables) {
     return result;
 }
 
-QStringList sessionIds(const QList<BilliardSession>& sessions) {
-    QStringList result;
-    for (const BilliardSession& session : sessions) {
-        result.append(session.id);
-    }
-    return result;
-}
-
-QStringList sorted(const QSet<QString>& set) {
-    QStringList values(set.cbegin(), set.cend());
-    values.sort();
-    return values;
-}
-
-struct Fixture {
+struct Fixture : velta::testing::ClientFixture {
     Fixture()
-        : client(fake.services, VeltaSatelliteClient::Timings{}, [this] { return *clock; })
-        , peer(client)
-        , changed(&client, &VeltaSatelliteClient::changed) {}
-
-    FakePlatform fake = testing::makeFakePlatformServices();
-    std::shared_ptr<QDateTime> clock = std::make_shared<QDateTime>(QDate(2024, 5, 1), QTime(19, 30, 5));
-    LogCapture log;
-    VeltaSatelliteClient client;
-    VeltaSatelliteClientTestPeer peer;
-    QSignalSpy changed;
+        : ClientFixture(QDateTime(QDate(2024, 5, 1), QTime(19, 30, 5))) {}
 };
 
 } // namespace
@@ -346,9 +317,9 @@ void TstFloorEvents::billiardUpdated() {
     f.peer.applyBilliardUpdated(json(R"([{"id": "b1"}, {"id": "b2"}])"));
     const QList<BilliardSession> before = f.client.billiardSessions();
     f.peer.handleWsMessage(QStringLiteral(R"({"event": "BILLIARD_UPDATED", "payload": %1})").arg(payload));
-    QCOMPARE(sessionIds(f.client.billiardSessions()), sessions);
+    QCOMPARE(ids(f.client.billiardSessions()), sessions);
     QCOMPARE(f.changed.count(), fails ? 0 : 1);
-    QCOMPARE(sessionIds(before), (QStringList{"b1", "b2"}));
+    QCOMPARE(ids(before), (QStringList{"b1", "b2"}));
 }
 
 QTEST_GUILESS_MAIN(TstFloorEvents)

@@ -9,6 +9,7 @@
 #include "mesh_client/velta_satellite_client.h"
 #include "support/fake_platform.h"
 #include "support/satellite_client_peer.h"
+#include "support_json.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -18,6 +19,7 @@
 
 using namespace velta;
 using velta::testing::FakePlatform;
+using velta::testing::sorted;
 
 namespace {
 
@@ -96,12 +98,6 @@ QStringList idsOf(const QSignalSpy& spy) {
         ids.append(call.at(0).value<KitchenOrder>().id);
     }
     return ids;
-}
-
-QStringList sorted(QSet<QString> set) {
-    QStringList values(set.begin(), set.end());
-    values.sort();
-    return values;
 }
 
 boost::json::object object(const char* json) {

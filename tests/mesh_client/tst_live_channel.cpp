@@ -7,6 +7,7 @@
 #include "support/fake_platform.h"
 #include "support/log_capture.h"
 #include "support/satellite_client_peer.h"
+#include "support_client.h"
 #include "support_live_servers.h"
 
 #include <QCoroTask>
@@ -21,12 +22,11 @@ using namespace std::chrono_literals;
 using velta::testing::FakePlatform;
 namespace live = velta::testing::live;
 namespace jr = velta::json_readers;
+using namespace velta::testing::stored_keys;
+using velta::testing::live::makeClient;
 
 namespace {
 
-const QString kIpKey = QString::fromLatin1(client_keys::kMasterIp);
-const QString kPortKey = QString::fromLatin1(client_keys::kMasterPort);
-const QString kTokenKey = QString::fromLatin1(client_keys::kLeaseToken);
 const QString kLocalhost = QStringLiteral("127.0.0.1");
 
 // "Now" of the client, moved by the test.
@@ -36,14 +36,6 @@ struct ManualClock {
         return [this] { return at; };
     }
 };
-
-std::unique_ptr<VeltaSatelliteClient> makeClient(const FakePlatform& fake,
-                                                 VeltaSatelliteClient::Timings timings = live::fastTimings(),
-                                                 VeltaSatelliteClient::Clock clock = {}) {
-    auto client = std::make_unique<VeltaSatelliteClient>(fake.services, timings, std::move(clock));
-    client->setDiscoveryPort(live::freeUdpPort());
-    return client;
-}
 
 QStringList pingsReceived(const sim::VeltaMasterSimulator& master) {
     QStringList pings;

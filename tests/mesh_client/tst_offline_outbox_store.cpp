@@ -5,6 +5,7 @@
 #include "support/fake_platform.h"
 #include "support/log_capture.h"
 #include "support/satellite_client_peer.h"
+#include "support_client.h"
 
 #include <QCoroTask>
 #include <QFile>
@@ -15,6 +16,7 @@ using namespace velta;
 using velta::testing::FakePlatform;
 
 namespace bj = boost::json;
+using velta::testing::keysOf;
 
 namespace {
 
@@ -31,14 +33,6 @@ QString record(const QString& key, const QString& path = QStringLiteral("/api/kd
 std::unique_ptr<VeltaSatelliteClient> makeClient(const FakePlatform& fake) {
     return std::make_unique<VeltaSatelliteClient>(fake.services, VeltaSatelliteClient::Timings{},
                                                   [] { return kNow; });
-}
-
-QStringList keysOf(const QList<OfflineOutboxRecord>& outbox) {
-    QStringList keys;
-    for (const OfflineOutboxRecord& r : outbox) {
-        keys.append(r.idempotencyKey);
-    }
-    return keys;
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "support/log_capture.h"
 #include "support/satellite_client_peer.h"
 #include "support_canned_http_server.h"
+#include "support_client.h"
+#include "support_json.h"
 #include "velta_master_simulator.h"
 
 #include <QCoreApplication>
@@ -27,6 +29,11 @@ using velta::testing::FakePlatform;
 
 namespace bj = boost::json;
 namespace jr = velta::json_readers;
+using velta::testing::ClientPtr;
+using velta::testing::keysOf;
+using velta::testing::parseObject;
+using velta::testing::pointAt;
+using velta::testing::startSimulator;
 
 namespace {
 
@@ -37,50 +44,10 @@ constexpr char kQueueingChildFlag[] = "--velta-queue-one-write-and-wait";
 const QDateTime kNow = QDateTime(QDate(2024, 3, 14), QTime(12, 30, 5, 250));
 const QString kKey = QString::fromLatin1(kOfflineOutboxKey);
 
-bj::object parseObject(const QByteArray& json) {
-    std::optional<bj::value> parsed = jr::parseJson(QString::fromUtf8(json));
-    return parsed.has_value() && parsed->is_object() ? parsed->as_object() : bj::object{};
-}
-
-// Disposal aborts what is in flight; the waiting coroutines resume on the next loop turns, so the loop
-// runs a little before the client goes (as the application does at exit).
-struct DisposeAndDrain {
-    void operator()(VeltaSatelliteClient* client) const {
-        client->dispose();
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        delete client;
-    }
-};
-using ClientPtr = std::unique_ptr<VeltaSatelliteClient, DisposeAndDrain>;
-
 ClientPtr makeClient(const PlatformServices& services) {
     VeltaSatelliteClient::Timings timings;
     timings.requestTimeout = std::chrono::seconds(5);
     return ClientPtr(new VeltaSatelliteClient(services, timings, [] { return kNow; }));
-}
-
-std::unique_ptr<sim::VeltaMasterSimulator> startSimulator() {
-    sim::MasterSimConfig config;
-    config.port = 0;
-    config.announce = false;
-    auto simulator = std::make_unique<sim::VeltaMasterSimulator>(config);
-    QString error;
-    if (!simulator->start(&error)) {
-        qWarning() << "simulator did not start:" << error;
-        return nullptr;
-    }
-    return simulator;
-}
-
-void pointAt(VeltaSatelliteClient& client, quint16 port, const QString& token) {
-    VeltaSatelliteClientTestPeer peer(client);
-    peer.masterIp() = QStringLiteral("127.0.0.1");
-    peer.masterPort() = port;
-    peer.leaseToken() = token;
-    peer.connectionStateField() = SatelliteConnectionState::connected;
 }
 
 OfflineOutboxRecord record(const QString& key, const QString& path, bj::object body) {
@@ -91,14 +58,6 @@ OfflineOutboxRecord record(const QString& key, const QString& path, bj::object b
     r.body = std::move(body);
     r.createdAt = QStringLiteral("2024-03-14T12:00:00");
     return r;
-}
-
-QStringList keysOf(const QList<OfflineOutboxRecord>& outbox) {
-    QStringList keys;
-    for (const OfflineOutboxRecord& r : outbox) {
-        keys.append(r.idempotencyKey);
-    }
-    return keys;
 }
 
 QList<sim::SimRequestRecord> writesSeenBy(const sim::VeltaMasterSimulator& simulator) {

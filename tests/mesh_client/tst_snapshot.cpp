@@ -9,6 +9,8 @@
 #include "support/log_capture.h"
 #include "support/satellite_client_peer.h"
 #include "support_canned_http_server.h"
+#include "support_client.h"
+#include "support_json.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -24,8 +26,15 @@ using namespace std::chrono_literals;
 using velta::testing::CannedHttpServer;
 using velta::testing::CannedReply;
 using velta::testing::CannedRequest;
+using velta::testing::CurrencyGuard;
 using velta::testing::FakePlatform;
+using velta::testing::ids;
+using velta::testing::labels;
 using velta::testing::LogCapture;
+using velta::testing::LoopbackChannel;
+using velta::testing::names;
+using velta::testing::object;
+using velta::testing::sorted;
 
 namespace {
 
@@ -34,91 +43,9 @@ namespace jr = json_readers;
 
 const QString kRefreshFailed = QStringLiteral("[VeltaSatelliteClient] HTTP snapshot refresh failed: ");
 
-bj::object object(const QString& json) {
-    std::optional<bj::value> parsed = jr::parseJson(json);
-    if (!parsed || !parsed->is_object()) {
-        qFatal("bad fixture JSON: %s", qPrintable(json));
-    }
-    return parsed->as_object();
-}
-
-QStringList ids(const QList<KitchenOrder>& orders) {
-    QStringList result;
-    for (const KitchenOrder& order : orders) {
-        result.append(order.id);
-    }
-    return result;
-}
-
-QStringList names(const QList<PosCategory>& categories) {
-    QStringList result;
-    for (const PosCategory& category : categories) {
-        result.append(category.name);
-    }
-    return result;
-}
-
-QStringList labels(const QList<Product>& products) {
-    QStringList result;
-    for (const Product& product : products) {
-        result.append(product.label);
-    }
-    return result;
-}
-
-QStringList sorted(QSet<QString> set) {
-    QStringList values(set.begin(), set.end());
-    values.sort();
-    return values;
-}
-
-// The master register's end of the live channel on loopback, installed as the client's channel.
-class LoopbackChannel {
-public:
-    bool connect(VeltaSatelliteClientTestPeer& peer) {
-        if (!_server.listen(QHostAddress::LocalHost, 0)) {
-            return false;
-        }
-        QObject::connect(&_server, &QWebSocketServer::newConnection, &_server, [this] {
-            QWebSocket* end = _server.nextPendingConnection();
-            end->setParent(&_server); // the server does not own what it hands out
-            _ends.append(end);
-            QObject::connect(end, &QWebSocket::textMessageReceived, end,
-                             [this](const QString& text) { received.append(text); });
-        });
-        auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, &peer.c);
-        socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(_server.serverPort())));
-        const bool open = QTest::qWaitFor(
-            [&] { return socket->state() == QAbstractSocket::ConnectedState && !_ends.isEmpty(); }, 5000);
-        peer.ws() = socket;
-        return open;
-    }
-
-    QStringList received;
-
-private:
-    QWebSocketServer _server{QStringLiteral("master"), QWebSocketServer::NonSecureMode};
-    QList<QWebSocket*> _ends;
-};
-
-struct Fixture {
+struct Fixture : velta::testing::ClientFixture {
     Fixture()
-        : client(fake.services, VeltaSatelliteClient::Timings{}, [this] { return *clock; })
-        , peer(client)
-        , changed(&client, &VeltaSatelliteClient::changed) {}
-
-    FakePlatform fake = testing::makeFakePlatformServices();
-    std::shared_ptr<QDateTime> clock = std::make_shared<QDateTime>(QDate(2024, 5, 1), QTime(19, 30, 5, 250));
-    LogCapture log;
-    VeltaSatelliteClient client;
-    VeltaSatelliteClientTestPeer peer;
-    QSignalSpy changed;
-};
-
-// The currency symbol is one value for the whole process: each test that changes it puts it back.
-struct CurrencyGuard {
-    ~CurrencyGuard() { VeltaCurrency::setCurrentSymbol(saved); }
-    QString saved = VeltaCurrency::currentSymbol();
+        : ClientFixture(QDateTime(QDate(2024, 5, 1), QTime(19, 30, 5, 250))) {}
 };
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "support/fake_platform.h"
 #include "support/log_capture.h"
 #include "support/satellite_client_peer.h"
+#include "support_client.h"
+#include "support_json.h"
 #include "velta_master_simulator.h"
 
 #include <QSignalSpy>
@@ -16,8 +18,12 @@
 #include <memory>
 
 using namespace velta;
+using velta::testing::CurrencyGuard;
 using velta::testing::FakePlatform;
+using velta::testing::ids;
+using velta::testing::labels;
 using velta::testing::LogCapture;
+using velta::testing::object;
 
 namespace {
 
@@ -27,37 +33,8 @@ namespace jr = json_readers;
 const QString kFailedLine = QStringLiteral("[VeltaSatelliteClient] Failed parsing WS message: ");
 const QString kIdentityLine = QStringLiteral("[VeltaSatelliteClient] visual_identity parse error: ");
 
-bj::object object(const QString& json) {
-    std::optional<bj::value> parsed = jr::parseJson(json);
-    if (!parsed || !parsed->is_object()) {
-        qFatal("bad fixture JSON: %s", qPrintable(json));
-    }
-    return parsed->as_object();
-}
-
 QString envelope(const QString& event, const bj::object& payload) {
     return jr::toJsonText(bj::object{{"event", jr::toJsonValue(event)}, {"payload", payload}});
-}
-
-template <typename List, typename Key> QStringList keysOf(const List& list, Key key) {
-    QStringList result;
-    for (const auto& element : list) {
-        result.append(key(element));
-    }
-    return result;
-}
-
-QStringList tableIds(const QList<RestaurantTable>& tables) {
-    return keysOf(tables, [](const RestaurantTable& t) { return t.id; });
-}
-QStringList sessionIds(const QList<BilliardSession>& sessions) {
-    return keysOf(sessions, [](const BilliardSession& s) { return s.id; });
-}
-QStringList productLabels(const QList<Product>& products) {
-    return keysOf(products, [](const Product& p) { return p.label; });
-}
-QStringList ticketIds(const QList<KitchenOrder>& orders) {
-    return keysOf(orders, [](const KitchenOrder& o) { return o.id; });
 }
 
 // "key=version" entries in key order.
@@ -69,23 +46,9 @@ QString versionsText(const QMap<QString, qint64>& versions) {
     return entries.join(QLatin1Char(','));
 }
 
-struct Fixture {
+struct Fixture : velta::testing::ClientFixture {
     Fixture()
-        : client(fake.services, VeltaSatelliteClient::Timings{}, [this] { return *clock; })
-        , peer(client)
-        , changed(&client, &VeltaSatelliteClient::changed) {}
-
-    FakePlatform fake = testing::makeFakePlatformServices();
-    std::shared_ptr<QDateTime> clock = std::make_shared<QDateTime>(QDate(2024, 5, 1), QTime(19, 30, 5));
-    LogCapture log;
-    VeltaSatelliteClient client;
-    VeltaSatelliteClientTestPeer peer;
-    QSignalSpy changed;
-};
-
-struct CurrencyGuard {
-    ~CurrencyGuard() { VeltaCurrency::setCurrentSymbol(saved); }
-    QString saved = VeltaCurrency::currentSymbol();
+        : ClientFixture(QDateTime(QDate(2024, 5, 1), QTime(19, 30, 5))) {}
 };
 
 // Settings that differ from the defaults in every field, so that a kept value is told from a reset one.
@@ -225,9 +188,9 @@ void TstSnapshotStore::fullSnapshotFillsTheDiningRoom() {
 
     f.peer.applySnapshot(object(QString::fromUtf8(kFullSnapshot)));
     QCOMPARE(f.client.visualIdentity().brandName, QStringLiteral("Nouvelle Marque"));
-    QCOMPARE(tableIds(f.client.tables()), (QStringList{"t1", "t2"}));
+    QCOMPARE(ids(f.client.tables()), (QStringList{"t1", "t2"}));
     QCOMPARE(f.client.tables().at(1).status, TableStatus::occupied);
-    QCOMPARE(sessionIds(f.client.billiardSessions()), (QStringList{"b1", "b2"}));
+    QCOMPARE(ids(f.client.billiardSessions()), (QStringList{"b1", "b2"}));
     QCOMPARE(f.client.openTabs().keys(), QStringList{"t1"});
     QCOMPARE(versionsText(f.client.openTableVersions()), QStringLiteral("t1=3"));
     // The tab's lines take their products from the catalogue of the same snapshot: product 1 was only
@@ -239,7 +202,7 @@ void TstSnapshotStore::fullSnapshotFillsTheDiningRoom() {
     QCOMPARE(lines.at(1).product.label, QStringLiteral("Article"));
     QVERIFY(!f.client.waiterPayConfig().waiterPayAllowCash);
     // A list handed out before keeps what it held.
-    QCOMPARE(tableIds(tablesBefore), QStringList{"old"});
+    QCOMPARE(ids(tablesBefore), QStringList{"old"});
     QVERIFY(f.log.lines().isEmpty());
 }
 
@@ -305,12 +268,11 @@ void TstSnapshotStore::failureStopsTheLaterSteps() {
     QVERIFY(!f.client.waiterPayConfig().waiterPayAllowCash);
     QCOMPARE(f.client.visualIdentity().brandName, QStringLiteral("Nouvelle Marque"));
 
-    QCOMPARE(tableIds(f.client.tables()), (tables ? QStringList{"t1", "t2"} : QStringList{"old"}));
-    QCOMPARE(productLabels(f.client.products()), products ? QStringList{"Tajine"} : QStringList{"old"});
-    QCOMPARE(ticketIds(f.client.kitchenOrders()), tickets ? QStringList{"k1"} : QStringList{"old"});
+    QCOMPARE(ids(f.client.tables()), (tables ? QStringList{"t1", "t2"} : QStringList{"old"}));
+    QCOMPARE(labels(f.client.products()), products ? QStringList{"Tajine"} : QStringList{"old"});
+    QCOMPARE(ids(f.client.kitchenOrders()), tickets ? QStringList{"k1"} : QStringList{"old"});
     QCOMPARE(f.client.openTabs().keys(), tabs ? QStringList{"t1"} : QStringList{"old"});
-    QCOMPARE(sessionIds(f.client.billiardSessions()),
-             (billiard ? QStringList{"b1", "b2"} : QStringList{"old"}));
+    QCOMPARE(ids(f.client.billiardSessions()), (billiard ? QStringList{"b1", "b2"} : QStringList{"old"}));
 }
 
 // A malformed identity costs the store nothing but the identity itself.
@@ -327,9 +289,9 @@ void TstSnapshotStore::malformedIdentityIsContained() {
     QCOMPARE(f.log.linesStartingWith(kIdentityLine).size(), 1);
     QVERIFY(f.log.lines().first().contains(QStringLiteral("card_border_radius")));
     QCOMPARE(f.log.lines().size(), 1);
-    QCOMPARE(tableIds(f.client.tables()), (QStringList{"t1", "t2"}));
-    QCOMPARE(productLabels(f.client.products()), QStringList{"Tajine"});
-    QCOMPARE(ticketIds(f.client.kitchenOrders()), QStringList{"k1"});
+    QCOMPARE(ids(f.client.tables()), (QStringList{"t1", "t2"}));
+    QCOMPARE(labels(f.client.products()), QStringList{"Tajine"});
+    QCOMPARE(ids(f.client.kitchenOrders()), QStringList{"k1"});
     QCOMPARE(f.changed.count(), 1);
 
     // An identity that is not an object is no identity at all, and no error either.
@@ -390,15 +352,15 @@ void TstSnapshotStore::wrongShapesAndEarlierListsStay() {
     f.peer.applySnapshot(object(QString::fromUtf8(kPreviousStore)));
     f.peer.applySnapshot(object(R"({"tables": {"id": "t1"}, "billiard_sessions": "b1", "floors": 3,
         "modifier_groups": {"id": "g1"}, "visual_identity": [], "media_manifest": {"filename": "a.png"}})"));
-    QCOMPARE(tableIds(f.client.tables()), QStringList{"old"});
-    QCOMPARE(sessionIds(f.client.billiardSessions()), QStringList{"old"});
+    QCOMPARE(ids(f.client.tables()), QStringList{"old"});
+    QCOMPARE(ids(f.client.billiardSessions()), QStringList{"old"});
     QCOMPARE(f.client.visualIdentity().brandName, QStringLiteral("Ancienne Marque"));
 
     const QList<BilliardSession> sessions = f.client.billiardSessions();
     f.peer.applySnapshot(object(R"({"tables": [], "billiard_sessions": [1, "b", {"id": "b9"}]})"));
     QVERIFY(f.client.tables().isEmpty());
-    QCOMPARE(sessionIds(f.client.billiardSessions()), QStringList{"b9"});
-    QCOMPARE(sessionIds(sessions), QStringList{"old"});
+    QCOMPARE(ids(f.client.billiardSessions()), QStringList{"b9"});
+    QCOMPARE(ids(sessions), QStringList{"old"});
     QVERIFY(f.log.lines().isEmpty());
 }
 

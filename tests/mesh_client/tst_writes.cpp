@@ -7,6 +7,8 @@
 #include "support/log_capture.h"
 #include "support/satellite_client_peer.h"
 #include "support_canned_http_server.h"
+#include "support_client.h"
+#include "support_json.h"
 #include "velta_master_simulator.h"
 
 #include <QCoreApplication>
@@ -23,6 +25,9 @@ using velta::testing::FakePlatform;
 
 namespace bj = boost::json;
 namespace jr = velta::json_readers;
+using velta::testing::ClientPtr;
+using velta::testing::parseObject;
+using velta::testing::startSimulator;
 
 namespace {
 
@@ -33,28 +38,9 @@ std::optional<QString> orNone(const QString& text) {
     return text == kNone ? std::nullopt : std::optional<QString>(text);
 }
 
-bj::object parseObject(const QByteArray& json) {
-    std::optional<bj::value> parsed = jr::parseJson(QString::fromUtf8(json));
-    return parsed.has_value() && parsed->is_object() ? parsed->as_object() : bj::object{};
-}
-
 QString text(const bj::object& object) {
     return QString::fromStdString(bj::serialize(object));
 }
-
-// Disposal aborts what is in flight; the waiting coroutines resume on the next loop turns, so the loop
-// runs a little before the client goes (as the application does at exit).
-struct DisposeAndDrain {
-    void operator()(VeltaSatelliteClient* client) const {
-        client->dispose();
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        delete client;
-    }
-};
-using ClientPtr = std::unique_ptr<VeltaSatelliteClient, DisposeAndDrain>;
 
 // A client that believes it is connected to the server on `port` with `token` as its lease.
 struct Rig {
@@ -65,11 +51,7 @@ struct Rig {
     }
 
     void pointAt(quint16 port, const QString& token = QStringLiteral("lease-token")) {
-        VeltaSatelliteClientTestPeer peer(*client);
-        peer.masterIp() = QStringLiteral("127.0.0.1");
-        peer.masterPort() = port;
-        peer.leaseToken() = token;
-        peer.connectionStateField() = SatelliteConnectionState::connected;
+        testing::pointAt(*client, port, token);
     }
 
     VeltaSatelliteClientTestPeer peer() { return VeltaSatelliteClientTestPeer(*client); }
@@ -77,19 +59,6 @@ struct Rig {
     FakePlatform fake = testing::makeFakePlatformServices();
     ClientPtr client;
 };
-
-std::unique_ptr<sim::VeltaMasterSimulator> startSimulator() {
-    sim::MasterSimConfig config;
-    config.port = 0;
-    config.announce = false;
-    auto simulator = std::make_unique<sim::VeltaMasterSimulator>(config);
-    QString error;
-    if (!simulator->start(&error)) {
-        qWarning() << "simulator did not start:" << error;
-        return nullptr;
-    }
-    return simulator;
-}
 
 // A two-line ticket of the hot kitchen, both lines pending.
 KitchenOrder sampleTicket(const QString& id) {

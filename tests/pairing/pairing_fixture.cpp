@@ -1,22 +1,9 @@
 #include "pairing_fixture.h"
 
 #include "mesh_client/pairing/pairing_qml_types.h"
-#include "ui/velta_typography.h"
 
 #include <QCoreApplication>
-#include <QFontDatabase>
-#include <QGuiApplication>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QQmlComponent>
-#include <QQmlContext>
-#include <QQuickStyle>
-#include <QSet>
-#include <QSignalSpy>
-#include <QTest>
 #include <QUdpSocket>
-
-#include <functional>
 
 namespace velta::testing {
 
@@ -104,31 +91,6 @@ QString PairingRig::lastAuthBody(const sim::VeltaMasterSimulator& simulator) {
 
 namespace {
 
-QMutex g_mutex;
-QStringList g_warnings;
-QtMessageHandler g_previous = nullptr;
-int g_guards = 0;
-
-// Warnings of the QML engine and of Qt Quick: binding errors, failed loads, layout loops, missing
-// properties. (They carry a QML category or name the .qml file.)
-bool isQmlWarning(const QMessageLogContext& context, const QString& message) {
-    const QByteArray category(context.category != nullptr ? context.category : "");
-    return category.startsWith("qml") || category.startsWith("js") || category.startsWith("qt.qml") ||
-           category.startsWith("qt.quick") || message.contains(QLatin1String(".qml")) ||
-           message.contains(QLatin1String("QML"));
-}
-
-void guardHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if ((type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) &&
-        isQmlWarning(context, message)) {
-        QMutexLocker lock(&g_mutex);
-        g_warnings.append(message);
-    }
-    if (g_previous != nullptr) {
-        g_previous(type, context, message);
-    }
-}
-
 const char kHostQml[] = R"(
 import QtQuick
 import Velta 1.0
@@ -148,81 +110,26 @@ Item {
 }
 )";
 
-void collect(QQuickItem* item, const std::function<bool(QQuickItem*)>& visit, QSet<QQuickItem*>& seen) {
-    if (item == nullptr || seen.contains(item)) {
-        return;
-    }
-    seen.insert(item);
-    if (!visit(item)) {
-        return;
-    }
-    for (QQuickItem* child : item->childItems()) {
-        collect(child, visit, seen);
-    }
-}
-
 } // namespace
 
-QmlWarningGuard::QmlWarningGuard() {
-    QMutexLocker lock(&g_mutex);
-    if (g_guards++ == 0) {
-        g_previous = qInstallMessageHandler(&guardHandler);
-    }
-    g_warnings.clear();
-}
-
-QmlWarningGuard::~QmlWarningGuard() {
-    QMutexLocker lock(&g_mutex);
-    if (--g_guards == 0) {
-        qInstallMessageHandler(g_previous);
-        g_previous = nullptr;
-    }
-}
-
-QStringList QmlWarningGuard::warnings() const {
-    QMutexLocker lock(&g_mutex);
-    return g_warnings;
-}
-
 void preparePairingQmlEnvironment() {
-    static bool prepared = false;
-    if (prepared) {
-        return;
-    }
-    prepared = true;
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    QFontDatabase::addApplicationFont(QStringLiteral(":/velta/fonts/MaterialIcons-Regular.ttf"));
-    QGuiApplication::setFont(VeltaTypography::baseFont());
-    qmlRegisterSingletonType<VeltaTypography>(
-        "Velta", 1, 0, "VeltaTypography",
-        [](QQmlEngine*, QJSEngine*) -> QObject* { return new VeltaTypography(); });
-    registerPairingQmlTypes("Velta");
+    prepareQmlTestEnvironment([](const char* uri) { registerPairingQmlTypes(uri); });
 }
 
 PairingViewHarness::PairingViewHarness() {
     preparePairingQmlEnvironment();
-    _engine = std::make_unique<QQmlEngine>();
-    _window = std::make_unique<QQuickWindow>();
 }
 
-PairingViewHarness::~PairingViewHarness() {
-    delete _root;
-    _root = nullptr;
-    _window.reset();
-    _engine.reset();
-}
+PairingViewHarness::~PairingViewHarness() = default;
 
 QQuickItem* PairingViewHarness::load(VeltaPairingScreen* controller, QSize size, bool rightToLeft) {
-    QQmlComponent component(_engine.get());
-    component.setData(kHostQml, QUrl(QStringLiteral("qrc:/pairing_tests/host.qml")));
-    QObject* object = component.createWithInitialProperties(
-        {{QStringLiteral("controller"), QVariant::fromValue(controller)},
-         {QStringLiteral("rightToLeft"), rightToLeft}},
-        _engine->rootContext());
-    auto* item = qobject_cast<QQuickItem*>(object);
+    QString error;
+    QQuickItem* item = createInline(kHostQml, QUrl(QStringLiteral("qrc:/pairing_tests/host.qml")),
+                                    {{QStringLiteral("controller"), QVariant::fromValue(controller)},
+                                     {QStringLiteral("rightToLeft"), rightToLeft}},
+                                    &error);
     if (item == nullptr) {
-        qWarning().noquote() << "pairing screen not created:" << component.errorString();
-        delete object;
+        qWarning().noquote() << "pairing screen not created:" << error;
         return nullptr;
     }
     delete _root;
@@ -230,76 +137,8 @@ QQuickItem* PairingViewHarness::load(VeltaPairingScreen* controller, QSize size,
     _window->resize(size);
     item->setParentItem(_window->contentItem());
     item->setSize(size);
-    _window->show();
-    if (!QTest::qWaitForWindowExposed(_window.get())) {
-        qWarning() << "window not exposed";
-    }
-    _window->requestActivate();
-    if (!QTest::qWaitForWindowActive(_window.get())) {
-        qWarning() << "window not active";
-    }
+    show(true);
     return item;
-}
-
-void PairingViewHarness::resize(QSize size) {
-    _window->resize(size);
-    if (_root != nullptr) {
-        _root->setSize(size);
-    }
-    QCoreApplication::processEvents();
-}
-
-QImage PairingViewHarness::render() {
-    QCoreApplication::processEvents();
-    return _window->grabWindow();
-}
-
-QQuickItem* PairingViewHarness::findIn(QQuickItem* root, const QString& objectName) {
-    QQuickItem* found = nullptr;
-    QSet<QQuickItem*> seen;
-    collect(
-        root,
-        [&](QQuickItem* item) {
-            if (found == nullptr && item->objectName() == objectName) {
-                found = item;
-            }
-            return found == nullptr;
-        },
-        seen);
-    return found;
-}
-
-QList<QQuickItem*> PairingViewHarness::findAll(QQuickItem* root, const QString& prefix) {
-    QList<QQuickItem*> found;
-    QSet<QQuickItem*> seen;
-    collect(
-        root,
-        [&](QQuickItem* item) {
-            if (item != root && item->objectName().startsWith(prefix)) {
-                found.append(item);
-            }
-            return true;
-        },
-        seen);
-    return found;
-}
-
-bool PairingViewHarness::isShown(const QQuickItem* item) {
-    for (const QQuickItem* at = item; at != nullptr; at = at->parentItem()) {
-        if (!at->isVisible() || at->opacity() <= 0) {
-            return false;
-        }
-    }
-    return item != nullptr;
-}
-
-void waitForFrame(QQuickWindow* window) {
-    // A fresh frame means the layouts have placed every item that was just created or moved.
-    QSignalSpy frames(window, &QQuickWindow::frameSwapped);
-    window->requestUpdate();
-    if (!frames.wait(2000)) {
-        qWarning("no frame rendered");
-    }
 }
 
 void clickItem(QQuickItem* item) {
@@ -308,23 +147,7 @@ void clickItem(QQuickItem* item) {
         return;
     }
     waitForFrame(item->window());
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-}
-
-void typeInto(QQuickItem* field, const QString& text) {
-    if (field == nullptr || field->window() == nullptr) {
-        qWarning("no field to type into");
-        return;
-    }
-    field->forceActiveFocus(Qt::MouseFocusReason);
-    for (const QChar c : text) {
-        QTest::keyClick(field->window(), c.toLatin1());
-    }
-}
-
-void pressKey(QQuickWindow& window, Qt::Key key) {
-    QTest::keyClick(&window, key);
+    clickCentre(item);
 }
 
 } // namespace velta::testing

@@ -8,6 +8,7 @@
 #include "mesh_client/velta_satellite_client.h"
 #include "support/fake_clipboard.h"
 #include "support/fake_platform.h"
+#include "support/qml/qml_test_host.h"
 #include "support/satellite_client_peer.h"
 #include "velta_master_simulator.h"
 
@@ -95,14 +96,12 @@ struct PairingRig {
 
 // ---- QML ----
 
-// Collects every QML warning (and critical or fatal message) while it lives.
-class QmlWarningGuard {
+// Collects the warnings of the QML engine and of Qt Quick while it lives (the client's own diagnostics
+// may warn on purpose).
+class QmlWarningGuard : public WarningGuard {
 public:
-    QmlWarningGuard();
-    ~QmlWarningGuard();
-    QmlWarningGuard(const QmlWarningGuard&) = delete;
-    QmlWarningGuard& operator=(const QmlWarningGuard&) = delete;
-    QStringList warnings() const;
+    QmlWarningGuard()
+        : WarningGuard(WarningScope::qmlOnly) {}
 };
 
 // Once per process: the Basic style, the icon font, the application font and the QML types the screen
@@ -110,34 +109,24 @@ public:
 void preparePairingQmlEnvironment();
 
 // The pairing screen's QML in an offscreen window, optionally mirrored as in the Arabic locale.
-class PairingViewHarness {
+class PairingViewHarness : public QmlTestHost {
 public:
     PairingViewHarness();
     ~PairingViewHarness();
 
     QQuickItem* load(VeltaPairingScreen* controller, QSize size, bool rightToLeft = false);
-    void resize(QSize size);
-    QQuickWindow& window() { return *_window; }
-    QQuickItem* root() const { return _root; }
     QQuickItem* find(const QString& objectName) const { return findIn(_root, objectName); }
-    QImage render();
 
-    static QQuickItem* findIn(QQuickItem* root, const QString& objectName);
-    static QList<QQuickItem*> findAll(QQuickItem* root, const QString& prefix);
-    // Visible, and every ancestor too.
-    static bool isShown(const QQuickItem* item);
-
-private:
-    std::unique_ptr<QQmlEngine> _engine;
-    std::unique_ptr<QQuickWindow> _window;
-    QQuickItem* _root = nullptr;
+    // The screen's items are searched through the visual tree.
+    static QQuickItem* findIn(QQuickItem* root, const QString& objectName) {
+        return findItem(root, objectName, ItemTrees::visualOnly);
+    }
+    static QList<QQuickItem*> findAll(QQuickItem* root, const QString& prefix) {
+        return findItems(root, prefix, ItemTrees::visualOnly);
+    }
 };
 
-// Waits for the window's next frame (so that items just created are laid out).
-void waitForFrame(QQuickWindow* window);
+// Waits for the next frame, then clicks the centre of `item`.
 void clickItem(QQuickItem* item);
-// Gives the field the focus and types `text` into it as keystrokes.
-void typeInto(QQuickItem* field, const QString& text);
-void pressKey(QQuickWindow& window, Qt::Key key);
 
 } // namespace velta::testing

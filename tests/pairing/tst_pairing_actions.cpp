@@ -1,57 +1,7 @@
 // The pairing screen's secondary actions against the master register simulator on loopback: paste from
 // the clipboard, the subnet scan and its result lines, retry and change of master.
 
-#include "pairing_fixture.h"
-#include "pairing_screen_peer.h"
-
-#include "mesh_client/pairing/velta_discovered_masters_model.h"
-#include "support/fake_motion_settings.h"
-
-#include <QCoroTask>
-#include <QSignalSpy>
-#include <QTest>
-
-using namespace std::chrono_literals;
-using velta::DiscoveredMasterPos;
-using velta::SatelliteConnectionState;
-using velta::VeltaPairingScreen;
-using velta::VeltaSatelliteClient;
-using velta::testing::discovered;
-using velta::testing::PairingRig;
-using velta::testing::startSimulator;
-
-Q_DECLARE_METATYPE(SatelliteConnectionState)
-
-namespace {
-
-const QString kEmptyAddress =
-    QStringLiteral("Saisissez l'adresse IP locale de la caisse principale (ex. 192.168.1.42).");
-const QString kBadPort = QStringLiteral("Le port réseau doit être compris entre 1 et 65535.");
-const QString kShortCode =
-    QStringLiteral("Saisissez les 6 chiffres du code d'appairage affiché sur Velta POS.");
-const QString kInvalidPayload = QStringLiteral(
-    "Code de jumelage invalide. Collez le code JSON Velta, un lien velta://pair ou une adresse IP:Port.");
-const QString kUnrecognised =
-    QStringLiteral("Format de code de jumelage non reconnu. Collez le JSON Velta ou une adresse IP:Port.");
-const QString kEmptyClipboard = QStringLiteral("Le presse-papiers est vide.");
-const QString kDefaultExplanation =
-    QStringLiteral("Saisissez le code d'appairage à 6 chiffres affiché dans Velta POS › Écrans Connectés.");
-
-[[maybe_unused]] void run(QCoro::Task<void> task) {
-    QCoro::waitFor(std::move(task));
-}
-
-// A scan of the given loopback prefixes through the client's own scan, in place of the machine's /24.
-[[maybe_unused]] VeltaPairingScreen::SubnetScan loopbackScan(QStringList prefixes, int* calls = nullptr) {
-    return [prefixes, calls](VeltaSatelliteClient& client) {
-        if (calls != nullptr) {
-            ++*calls;
-        }
-        return velta::VeltaSatelliteClientTestPeer(client).scanSubnetPrefixes(prefixes);
-    };
-}
-
-} // namespace
+#include "pairing_controller_support.h"
 
 class TestPairingActions : public QObject {
     Q_OBJECT

@@ -17,10 +17,10 @@
 
 using velta::VeltaDesktopUpdater;
 using velta::testing::FakePlatform;
+using velta::testing::makeUpdater;
 using velta::testing::ScriptedHttpServer;
 using velta::testing::ScriptedReply;
 using velta::testing::waitReady;
-namespace keys = velta::updater_keys;
 
 namespace {
 
@@ -68,10 +68,8 @@ struct Fixture {
         // A folder name that needs quoting in a shell script.
         appDir = QDir(root.path()).filePath(QStringLiteral("Velta d'été kds"));
         marker = QDir(root.path()).filePath(QStringLiteral("starts.log"));
-        fake.preferences->values.insert(QString::fromLatin1(keys::kManifestUrl), manifestUrl);
         fake.processes->executable = QDir(appDir).filePath(QStringLiteral("velta_kds"));
-        updater =
-            std::make_unique<VeltaDesktopUpdater>(fake.services, nullptr, velta::testing::fastTimings());
+        updater = makeUpdater(fake, manifestUrl);
     }
     ~Fixture() { updater->dispose(); }
 

@@ -2,6 +2,7 @@
 // server: what shows when, the mandatory rules, the install action with its progress and failures. Any
 // QML warning fails the test.
 
+#include "support/warning_guard.h"
 #include "updater_test_support.h"
 
 #include "core/models/json_readers.h"
@@ -22,27 +23,15 @@ using velta::VeltaDesktopUpdateDialogModel;
 using velta::VeltaDesktopUpdateHostModel;
 using velta::VeltaDesktopUpdater;
 using velta::testing::FakePlatform;
+using velta::testing::kManifestPath;
+using velta::testing::makeUpdater;
 using velta::testing::ScriptedHttpServer;
 using velta::testing::ScriptedReply;
 using velta::testing::waitReady;
 namespace bj = boost::json;
-namespace keys = velta::updater_keys;
 
 namespace {
 
-QStringList g_warnings;
-QtMessageHandler g_previous = nullptr;
-
-void collectWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
-        g_warnings.append(message);
-    }
-    if (g_previous != nullptr) {
-        g_previous(type, context, message);
-    }
-}
-
-const QString kManifestPath = QStringLiteral("/velta/pos/version.json");
 const QString kFilePath = QStringLiteral("/files/velta_kds-2.1.6.tar.gz");
 
 QByteArray payload(int size) {
@@ -62,9 +51,7 @@ struct Screen {
     std::unique_ptr<QQuickView> view;
 
     explicit Screen(const QString& manifestUrl, bool light = false) {
-        fake.preferences->values.insert(QString::fromLatin1(keys::kManifestUrl), manifestUrl);
-        updater =
-            std::make_unique<VeltaDesktopUpdater>(fake.services, nullptr, velta::testing::fastTimings());
+        updater = makeUpdater(fake, manifestUrl);
         theme = std::make_unique<velta::KdsLivePalette>(light);
         host = std::make_unique<VeltaDesktopUpdateHostModel>(updater.get(), theme.get());
     }
@@ -159,16 +146,18 @@ private slots:
     void initTestCase() {
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         QFontDatabase::addApplicationFont(QStringLiteral(":/velta/fonts/MaterialIcons-Regular.ttf"));
-        g_previous = qInstallMessageHandler(collectWarnings);
+        _warnings.emplace();
         QVERIFY(_server.listen());
     }
     void init() {
-        g_warnings.clear();
+        _warnings->clear();
         offer(89, false);
         serveArchive();
     }
-    void cleanup() { QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(QLatin1Char('\n')))); }
-    void cleanupTestCase() { qInstallMessageHandler(g_previous); }
+    void cleanup() {
+        QVERIFY2(_warnings->warnings().isEmpty(), qPrintable(_warnings->warnings().join(QLatin1Char('\n'))));
+    }
+    void cleanupTestCase() { _warnings.reset(); }
 
     void progressMessage_data() {
         QTest::addColumn<double>("fraction");
@@ -440,6 +429,10 @@ private slots:
         QCOMPARE(VeltaDesktopUpdateHostModel::bannerEdgeColor().alphaF(), 0.45f);
         QCOMPARE(VeltaDesktopUpdateDialogModel::actionColor(), QColor::fromRgba(0xFF059669));
     }
+
+private:
+    // Every warning or error printed while a test runs (QML binding and type errors among them).
+    std::optional<velta::testing::WarningGuard> _warnings;
 };
 
 QTEST_MAIN(TestVeltaDesktopUpdateUi)

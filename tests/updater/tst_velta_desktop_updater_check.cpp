@@ -13,6 +13,8 @@
 using velta::VeltaDesktopUpdateInfo;
 using velta::VeltaDesktopUpdater;
 using velta::testing::FakePlatform;
+using velta::testing::kManifestPath;
+using velta::testing::makeUpdater;
 using velta::testing::ScriptedHttpServer;
 using velta::testing::ScriptedReply;
 using velta::testing::waitReady;
@@ -21,20 +23,13 @@ namespace keys = velta::updater_keys;
 
 namespace {
 
-const QString kManifestPath = QStringLiteral("/velta/pos/version.json");
-
 // An updater whose manifest address points at `url`, running as build 2.1.5+88.
 struct Fixture {
     FakePlatform fake = velta::testing::makeFakePlatformServices();
     std::unique_ptr<VeltaDesktopUpdater> updater;
 
-    explicit Fixture(const QString& manifestUrl = {}) {
-        if (!manifestUrl.isEmpty()) {
-            fake.preferences->values.insert(QString::fromLatin1(keys::kManifestUrl), manifestUrl);
-        }
-        updater =
-            std::make_unique<VeltaDesktopUpdater>(fake.services, nullptr, velta::testing::fastTimings());
-    }
+    explicit Fixture(const QString& manifestUrl = {})
+        : updater(makeUpdater(fake, manifestUrl)) {}
     ~Fixture() { updater->dispose(); }
 
     std::optional<VeltaDesktopUpdateInfo> check() {

@@ -13,15 +13,15 @@
 
 using velta::VeltaDesktopUpdater;
 using velta::testing::FakePlatform;
+using velta::testing::kManifestPath;
+using velta::testing::makeUpdater;
 using velta::testing::ScriptedHttpServer;
 using velta::testing::ScriptedReply;
 using velta::testing::waitReady;
 namespace bj = boost::json;
-namespace keys = velta::updater_keys;
 
 namespace {
 
-const QString kManifestPath = QStringLiteral("/velta/pos/version.json");
 constexpr qint64 kNowMs = 1718000000000;
 
 QByteArray payload(int size) {
@@ -40,9 +40,7 @@ struct Fixture {
     QList<double> progressSeen;
 
     explicit Fixture(const QString& manifestUrl) {
-        fake.preferences->values.insert(QString::fromLatin1(keys::kManifestUrl), manifestUrl);
-        updater = std::make_unique<VeltaDesktopUpdater>(fake.services, nullptr, velta::testing::fastTimings(),
-                                                        [] { return kNowMs; });
+        updater = makeUpdater(fake, manifestUrl, [] { return kNowMs; });
         QObject::connect(updater.get(), &VeltaDesktopUpdater::changed, updater.get(), [this] {
             const QString message = updater->statusMessage().value_or(QString());
             if (messages.isEmpty() || messages.last() != message) {

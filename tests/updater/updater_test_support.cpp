@@ -150,4 +150,12 @@ QString sha256Hex(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
+std::unique_ptr<VeltaDesktopUpdater> makeUpdater(FakePlatform& fake, const QString& manifestUrl,
+                                                 VeltaDesktopUpdater::Clock clock) {
+    if (!manifestUrl.isEmpty()) {
+        fake.preferences->values.insert(QString::fromLatin1(updater_keys::kManifestUrl), manifestUrl);
+    }
+    return std::make_unique<VeltaDesktopUpdater>(fake.services, nullptr, fastTimings(), std::move(clock));
+}
+
 } // namespace velta::testing

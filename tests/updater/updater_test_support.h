@@ -59,6 +59,14 @@ private:
     QList<QPointer<QTcpSocket>> _sockets;
 };
 
+// Where the tests' scripted servers serve the manifest.
+inline const QString kManifestPath = QStringLiteral("/velta/pos/version.json");
+
+// An updater over these layers with the test timings, its manifest address `manifestUrl` (the built-in
+// one when empty).
+std::unique_ptr<VeltaDesktopUpdater> makeUpdater(FakePlatform& fake, const QString& manifestUrl,
+                                                 VeltaDesktopUpdater::Clock clock = {});
+
 // Waits (running the loop) until the task has finished; false after the limit.
 template <typename Task> bool waitReady(const Task& task, int limitMs = 15000) {
     return QTest::qWaitFor([&task] { return task.isReady(); }, limitMs);

@@ -20,35 +20,11 @@
 using namespace velta;
 using namespace velta::testing;
 
-namespace {
-
-QVariantMap vmProperty(KdsAllDayBarViewModel* vm) {
-    return {{QStringLiteral("viewModel"), QVariant::fromValue(vm)}};
-}
-
-QColor rgb(QRgb value) {
-    return QColor::fromRgba(value);
-}
-
-// Whether `item` lies entirely inside the visible part of `scroller`.
-bool fullyInView(QQuickItem* item, QQuickItem* scroller) {
-    const QRectF r = item->mapRectToItem(scroller, QRectF(0, 0, item->width(), item->height()));
-    return r.left() >= -0.5 && r.right() <= scroller->width() + 0.5;
-}
-
-} // namespace
-
-class TestKdsAllDayBarQml : public QObject {
+// Any warning printed during a test fails it.
+class TestKdsAllDayBarQml : public velta::testing::WarningFreeTestCase {
     Q_OBJECT
 
 private slots:
-    void init() { _guard = std::make_unique<QmlWarningGuard>(); }
-    void cleanup() {
-        const QStringList warnings = _guard->warnings();
-        _guard.reset();
-        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
-    }
-
     void emptyTexts_data() {
         QTest::addColumn<int>("ready");
         QTest::addColumn<QString>("text");
@@ -232,8 +208,8 @@ private slots:
             std::unique_ptr<QObject> object(component.create());
             QVERIFY2(object != nullptr, qPrintable(component.errorString()));
         }
-        QVERIFY(!_guard->warnings().isEmpty());
-        _guard->clear(); // expected here
+        QVERIFY(!warningGuard().warnings().isEmpty());
+        warningGuard().clear(); // expected here
     }
 
 private:
@@ -262,8 +238,6 @@ private:
         QObject* border = item->property("border").value<QObject*>();
         return border != nullptr ? border->property("color").value<QColor>() : QColor();
     }
-
-    std::unique_ptr<QmlWarningGuard> _guard;
 };
 
 QTEST_MAIN(TestKdsAllDayBarQml)

@@ -2,19 +2,13 @@
 // ones (3 portions or more) in amber, and the size classes.
 
 #include "kds/views/kds_all_day_bar_view_model.h"
+#include "view_fixtures.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace velta;
-
-namespace {
-
-QColor rgb(QRgb value) {
-    return QColor::fromRgba(value);
-}
-
-} // namespace
+using velta::testing::rgb;
 
 class TestKdsAllDayBarViewModel : public QObject {
     Q_OBJECT

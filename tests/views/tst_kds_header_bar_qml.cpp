@@ -32,10 +32,6 @@ KdsHeaderBarInputs inputsWith(int completed, bool connected = true) {
     return inputs;
 }
 
-QVariantMap vmProperty(KdsHeaderBarViewModel* vm) {
-    return {{QStringLiteral("viewModel"), QVariant::fromValue(vm)}};
-}
-
 qreal sceneX(QQuickItem* item) {
     return item->mapToScene(QPointF(0, 0)).x();
 }
@@ -56,25 +52,13 @@ QQuickItem* menuItemByKey(QQuickItem* bar, const QString& key) {
     return nullptr;
 }
 
-// Whether `item` lies entirely inside the visible part of `scroller`.
-bool fullyInView(QQuickItem* item, QQuickItem* scroller) {
-    const QRectF r = item->mapRectToItem(scroller, QRectF(0, 0, item->width(), item->height()));
-    return r.left() >= -0.5 && r.right() <= scroller->width() + 0.5;
-}
-
 } // namespace
 
-class TestKdsHeaderBarQml : public QObject {
+// Any warning printed during a test fails it.
+class TestKdsHeaderBarQml : public velta::testing::WarningFreeTestCase {
     Q_OBJECT
 
 private slots:
-    void init() { _guard = std::make_unique<QmlWarningGuard>(); }
-    void cleanup() {
-        const QStringList warnings = _guard->warnings();
-        _guard.reset();
-        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
-    }
-
     void widthClasses_data() {
         QTest::addColumn<qreal>("width");
         QTest::addColumn<qreal>("windowHeight");
@@ -338,9 +322,6 @@ private slots:
             harness.find(QStringLiteral("kds_active_ticket_badge"))->childItems().first()->property("text"),
             QVariant(QStringLiteral("4")));
     }
-
-private:
-    std::unique_ptr<QmlWarningGuard> _guard;
 };
 
 QTEST_MAIN(TestKdsHeaderBarQml)

@@ -3,6 +3,7 @@
 // overflow menu, the station pills and their three styles, and the clock's own notification.
 
 #include "kds/views/kds_header_bar_view_model.h"
+#include "support/record_texts.h"
 #include "view_fixtures.h"
 
 #include <QSignalSpy>
@@ -15,10 +16,6 @@ namespace {
 
 using WidthClass = KdsHeaderBarLayout::WidthClass;
 
-QColor rgb(QRgb value) {
-    return QColor::fromRgba(value);
-}
-
 KdsHeaderBarInputs baseInputs() {
     KdsHeaderBarInputs inputs;
     inputs.storeName = QStringLiteral("Chez Léon");
@@ -28,20 +25,11 @@ KdsHeaderBarInputs baseInputs() {
 }
 
 QStringList entryActions(const KdsHeaderBarViewModel& vm) {
-    QStringList actions;
-    for (const QVariant& entry : vm.overflowEntries()) {
-        actions.append(entry.toMap().value(QStringLiteral("action")).toString());
-    }
-    return actions;
+    return valuesOf(vm.overflowEntries(), QStringLiteral("action"));
 }
 
 QVariantMap entry(const KdsHeaderBarViewModel& vm, const QString& action) {
-    for (const QVariant& e : vm.overflowEntries()) {
-        if (e.toMap().value(QStringLiteral("action")) == action) {
-            return e.toMap();
-        }
-    }
-    return {};
+    return rowWhere(vm.overflowEntries(), QStringLiteral("action"), action);
 }
 
 } // namespace

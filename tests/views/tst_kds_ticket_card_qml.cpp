@@ -15,10 +15,6 @@ using namespace velta::testing;
 
 namespace {
 
-QVariantMap vmProperty(KdsTicketCardViewModel* vm) {
-    return {{QStringLiteral("viewModel"), QVariant::fromValue(vm)}};
-}
-
 KitchenOrder twoLineTicket() {
     KitchenOrder order = sampleTicket();
     order.isPaid = true;
@@ -35,17 +31,11 @@ KitchenOrder twoLineTicket() {
 
 } // namespace
 
-class TestKdsTicketCardQml : public QObject {
+// Any warning printed during a test fails it.
+class TestKdsTicketCardQml : public velta::testing::WarningFreeTestCase {
     Q_OBJECT
 
 private slots:
-    void init() { _guard = std::make_unique<QmlWarningGuard>(); }
-    void cleanup() {
-        const QStringList warnings = _guard->warnings();
-        _guard.reset();
-        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
-    }
-
     void controlsCarryTheirKeys() {
         KdsTicketCardViewModel vm;
         ViewsHarness harness;
@@ -279,9 +269,6 @@ private slots:
         clickItem(harness.find(QStringLiteral("kds_dish_row_o1_l1")));
         QCOMPARE(toggled.count(), 1);
     }
-
-private:
-    std::unique_ptr<QmlWarningGuard> _guard;
 };
 
 QTEST_MAIN(TestKdsTicketCardQml)

@@ -3,6 +3,7 @@
 
 #include "kds/theme/kds_surface_palette.h"
 #include "kds/views/kds_ticket_card_view_model.h"
+#include "support/record_texts.h"
 #include "view_fixtures.h"
 
 #include <QSignalSpy>
@@ -14,10 +15,6 @@ using namespace velta;
 using namespace velta::testing;
 
 namespace {
-
-QColor rgb(QRgb value) {
-    return QColor::fromRgba(value);
-}
 
 QVariantList linesOf(const KdsTicketCardViewModel& vm) {
     QVariantList lines;
@@ -33,20 +30,11 @@ QVariantMap onlyLine(const KdsTicketCardViewModel& vm) {
 }
 
 QStringList chipTexts(const KdsTicketCardViewModel& vm) {
-    QStringList texts;
-    for (const QVariant& chip : vm.metadataChips()) {
-        texts.append(chip.toMap().value(QStringLiteral("text")).toString());
-    }
-    return texts;
+    return valuesOf(vm.metadataChips(), QStringLiteral("text"));
 }
 
 QVariantMap chipOfKind(const KdsTicketCardViewModel& vm, const QString& kind) {
-    for (const QVariant& chip : vm.metadataChips()) {
-        if (chip.toMap().value(QStringLiteral("kind")) == kind) {
-            return chip.toMap();
-        }
-    }
-    return {};
+    return rowWhere(vm.metadataChips(), QStringLiteral("kind"), kind);
 }
 
 KdsTicketCardInputs withLine(DishFields fields, bool light = false) {

@@ -84,7 +84,8 @@ KdsTicketCardInputs cardFor(const QString& state) {
 
 } // namespace
 
-class TestKdsViewsScreenshots : public QObject {
+// Any warning printed during a test fails it.
+class TestKdsViewsScreenshots : public velta::testing::WarningFreeTestCase {
     Q_OBJECT
 
 private slots:
@@ -305,17 +306,6 @@ private slots:
         saveScreenshot(harness.render(),
                        QStringLiteral("allday_%1").arg(QString::fromLatin1(QTest::currentDataTag())));
     }
-
-    void init() { _guard = std::make_unique<QmlWarningGuard>(); }
-    // After the test's harness is gone, so that warnings of the teardown count too.
-    void cleanup() {
-        const QStringList warnings = _guard->warnings();
-        _guard.reset();
-        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
-    }
-
-private:
-    std::unique_ptr<QmlWarningGuard> _guard;
 };
 
 QTEST_MAIN(TestKdsViewsScreenshots)

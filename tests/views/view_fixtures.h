@@ -6,6 +6,7 @@
 #include "kds/theme/kds_urgency_level.h"
 #include "kds/views/kds_ticket_card_view_model.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QList>
 #include <QMetaType>
@@ -16,6 +17,11 @@
 #include <utility>
 
 namespace velta::testing {
+
+// A colour from its 0xAARRGGBB value, as the palettes write them.
+inline QColor rgb(QRgb value) {
+    return QColor::fromRgba(value);
+}
 
 inline QDateTime serviceTime(int minute, int second = 0) {
     return QDateTime(QDate(2024, 3, 15), QTime(12, 0)).addSecs(minute * 60 + second);

@@ -1,21 +1,11 @@
 #include "views_qml_harness.h"
 
 #include "kds/views/kds_view_types.h"
-#include "ui/velta_typography.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFontDatabase>
-#include <QGuiApplication>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QQmlComponent>
 #include <QQmlContext>
-#include <QQuickStyle>
-#include <QSet>
 #include <QTest>
-
-#include <functional>
 
 #ifndef VELTA_VIEWS_SCREENSHOT_DIR
 #define VELTA_VIEWS_SCREENSHOT_DIR "screenshots"
@@ -23,82 +13,20 @@
 
 namespace velta::testing {
 
-namespace {
-
-QMutex g_mutex;
-QStringList g_warnings;
-QtMessageHandler g_previous = nullptr;
-int g_guards = 0;
-
-void guardHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
-        QMutexLocker lock(&g_mutex);
-        g_warnings.append(message);
-    }
-    if (g_previous != nullptr) {
-        g_previous(type, context, message);
-    }
-}
-
-} // namespace
-
-QmlWarningGuard::QmlWarningGuard() {
-    QMutexLocker lock(&g_mutex);
-    if (g_guards++ == 0) {
-        g_previous = qInstallMessageHandler(&guardHandler);
-    }
-    g_warnings.clear();
-}
-
-QmlWarningGuard::~QmlWarningGuard() {
-    QMutexLocker lock(&g_mutex);
-    if (--g_guards == 0) {
-        qInstallMessageHandler(g_previous);
-        g_previous = nullptr;
-    }
-}
-
-QStringList QmlWarningGuard::warnings() const {
-    QMutexLocker lock(&g_mutex);
-    return g_warnings;
-}
-
-void QmlWarningGuard::clear() {
-    QMutexLocker lock(&g_mutex);
-    g_warnings.clear();
-}
-
 void prepareViewsTestEnvironment() {
-    static bool prepared = false;
-    if (prepared) {
-        return;
-    }
-    prepared = true;
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    QFontDatabase::addApplicationFont(QStringLiteral(":/velta/fonts/MaterialIcons-Regular.ttf"));
-    QGuiApplication::setFont(VeltaTypography::baseFont());
-    const char* uri = "Velta";
-    qmlRegisterUncreatableType<KdsLivePalette>(uri, 1, 0, "KdsLivePalette",
-                                               QStringLiteral("made by the root"));
-    qmlRegisterSingletonType<VeltaTypography>(
-        uri, 1, 0, "VeltaTypography",
-        [](QQmlEngine*, QJSEngine*) -> QObject* { return new VeltaTypography(); });
-    registerKdsViewTypes(uri);
+    prepareQmlTestEnvironment([](const char* uri) {
+        qmlRegisterUncreatableType<KdsLivePalette>(uri, 1, 0, "KdsLivePalette",
+                                                   QStringLiteral("made by the root"));
+        registerKdsViewTypes(uri);
+    });
 }
 
 ViewsHarness::ViewsHarness(bool lightPalette) {
     prepareViewsTestEnvironment();
-    _engine = std::make_unique<QQmlEngine>();
-    _window = std::make_unique<QQuickWindow>();
-    _palette = new KdsLivePalette(lightPalette, _engine.get());
+    _palette = new KdsLivePalette(lightPalette, &engine());
 }
 
-ViewsHarness::~ViewsHarness() {
-    delete _root;
-    _root = nullptr;
-    _window.reset();
-    _engine.reset();
-}
+ViewsHarness::~ViewsHarness() = default;
 
 QQuickItem* ViewsHarness::load(const QString& name, QVariantMap properties, qreal width, qreal height,
                                qreal windowHeight) {
@@ -170,69 +98,9 @@ QImage ViewsHarness::render() {
     return _window->grabWindow();
 }
 
-namespace {
-
-// Items made by repeaters and loaders hang in the visual tree only (no QObject parent), so the search
-// walks both trees.
-void collect(QQuickItem* item, const std::function<bool(QQuickItem*)>& visit, QSet<QQuickItem*>& seen) {
-    if (item == nullptr || seen.contains(item)) {
-        return;
-    }
-    seen.insert(item);
-    if (!visit(item)) {
-        return;
-    }
-    for (QQuickItem* child : item->childItems()) {
-        collect(child, visit, seen);
-    }
-    for (QObject* child : item->children()) {
-        collect(qobject_cast<QQuickItem*>(child), visit, seen);
-    }
-}
-
-} // namespace
-
-QQuickItem* ViewsHarness::find(const QString& objectName) const {
-    return findIn(_root, objectName);
-}
-
-QQuickItem* ViewsHarness::findIn(QQuickItem* root, const QString& objectName) {
-    QQuickItem* found = nullptr;
-    QSet<QQuickItem*> seen;
-    collect(
-        root,
-        [&](QQuickItem* item) {
-            if (found == nullptr && item->objectName() == objectName) {
-                found = item;
-            }
-            return found == nullptr;
-        },
-        seen);
-    return found;
-}
-
-QList<QQuickItem*> ViewsHarness::findAll(QQuickItem* root, const QString& prefix) {
-    QList<QQuickItem*> found;
-    QSet<QQuickItem*> seen;
-    collect(
-        root,
-        [&](QQuickItem* item) {
-            if (item != root && item->objectName().startsWith(prefix)) {
-                found.append(item);
-            }
-            return true;
-        },
-        seen);
-    return found;
-}
-
-bool ViewsHarness::isShown(const QQuickItem* item) {
-    for (const QQuickItem* at = item; at != nullptr; at = at->parentItem()) {
-        if (!at->isVisible() || at->opacity() <= 0) {
-            return false;
-        }
-    }
-    return item != nullptr;
+bool fullyInView(QQuickItem* item, QQuickItem* scroller) {
+    const QRectF r = item->mapRectToItem(scroller, QRectF(0, 0, item->width(), item->height()));
+    return r.left() >= -0.5 && r.right() <= scroller->width() + 0.5;
 }
 
 QStringList markupTexts(QQuickItem* root) {
@@ -264,16 +132,11 @@ void clickItem(QQuickItem* item) {
     if (item == nullptr || item->window() == nullptr) {
         QFAIL("no item to click");
     }
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    clickCentre(item);
 }
 
 QString saveScreenshot(const QImage& image, const QString& name) {
-    const QString dir = QStringLiteral(VELTA_VIEWS_SCREENSHOT_DIR);
-    QDir().mkpath(dir);
-    const QString path = dir + u'/' + name + QStringLiteral(".png");
-    image.save(path);
-    return path;
+    return saveScreenshotTo(image, QStringLiteral(VELTA_VIEWS_SCREENSHOT_DIR), name);
 }
 
 } // namespace velta::testing

@@ -4,6 +4,7 @@
 // font, the application's QML types), inside one window per test; any QML warning fails the test.
 
 #include "kds/theme/kds_live_palette.h"
+#include "support/qml/qml_test_host.h"
 
 #include <QImage>
 #include <QQmlEngine>
@@ -17,32 +18,14 @@
 
 namespace velta::testing {
 
-// Collects every warning, critical or fatal message while it is installed (QML binding errors,
-// "Unable to assign", missing properties, failed loads) and passes all lines on to the previous handler.
-class QmlWarningGuard {
-public:
-    QmlWarningGuard();
-    ~QmlWarningGuard();
-    QmlWarningGuard(const QmlWarningGuard&) = delete;
-    QmlWarningGuard& operator=(const QmlWarningGuard&) = delete;
-
-    QStringList warnings() const;
-    void clear();
-
-private:
-    QtMessageHandler _previous = nullptr;
-};
-
 // Once per process: style, fonts and QML registrations.
 void prepareViewsTestEnvironment();
 
-class ViewsHarness {
+class ViewsHarness : public QmlTestHost {
 public:
     explicit ViewsHarness(bool lightPalette = false);
     ~ViewsHarness();
 
-    QQmlEngine& engine() { return *_engine; }
-    QQuickWindow& window() { return *_window; }
     KdsLivePalette* palette() { return _palette; }
     void setLight(bool light) { _palette->setLight(light, false); }
 
@@ -57,22 +40,22 @@ public:
     QImage render();
 
     // The item with this objectName (visible or not) under the loaded item.
-    QQuickItem* find(const QString& objectName) const;
-    static QQuickItem* findIn(QQuickItem* root, const QString& objectName);
-    // Every item under `root` whose objectName starts with `prefix`.
-    static QList<QQuickItem*> findAll(QQuickItem* root, const QString& prefix);
-    static bool isShown(const QQuickItem* item); // visible, and every ancestor too
+    QQuickItem* find(const QString& objectName) const { return findIn(root(), objectName); }
 
-    QQuickItem* root() const { return _root; }
     QString lastError() const { return _lastError; }
 
 private:
-    std::unique_ptr<QQmlEngine> _engine;
-    std::unique_ptr<QQuickWindow> _window;
     KdsLivePalette* _palette;
-    QQuickItem* _root = nullptr;
     QString _lastError;
 };
+
+// The `viewModel` initial property of a view.
+template <typename ViewModel> QVariantMap vmProperty(ViewModel* vm) {
+    return {{QStringLiteral("viewModel"), QVariant::fromValue(vm)}};
+}
+
+// Whether `item` lies entirely inside the visible part of `scroller`.
+bool fullyInView(QQuickItem* item, QQuickItem* scroller);
 
 // The texts under `root` that would be read as markup (anything but plain text), by their text.
 QStringList markupTexts(QQuickItem* root);

@@ -458,7 +458,8 @@ QCoro::Task<void> KdsBoardScreen::_handleSelectStation(KitchenStation station) {
         co_return;
     }
     VeltaSoundCue::click();
-    co_await _client->setStationFilter(_activeStationRpcCode(station));
+    QCoro::Task<void> choosing = _client->setStationFilter(_activeStationRpcCode(station));
+    co_await std::move(choosing);
 }
 
 // A ticket write runs with the ticket marked busy (its buttons wait), then says how it went.
@@ -541,7 +542,8 @@ QCoro::Task<void> KdsBoardScreen::_handleToggleItem(KitchenOrder order, KitchenO
     const KitchenStatus target = isTicked(line.status) ? KitchenStatus::preparing : KitchenStatus::ready;
     bool applied = false;
     try {
-        applied = co_await client->toggleKitchenItem(order.id, line.id, target);
+        QCoro::Task<bool> toggling = client->toggleKitchenItem(order.id, line.id, target);
+        applied = co_await std::move(toggling);
     } catch (...) {
         if (self != nullptr) {
             _busyItemKeys.remove(key);
@@ -573,7 +575,8 @@ QCoro::Task<void> KdsBoardScreen::_handleUndoLastServed() {
     _undoInFlight = true;
     rebuild();
     try {
-        co_await _handleRecallOrder(completed.constFirst());
+        QCoro::Task<void> recalling = _handleRecallOrder(completed.constFirst());
+        co_await std::move(recalling);
     } catch (...) {
         if (self != nullptr) {
             _undoInFlight = false;
@@ -601,7 +604,8 @@ QCoro::Task<void> KdsBoardScreen::_handleToggle86(qint64 productId, bool is86) {
             break;
         }
     }
-    const bool applied = co_await client->toggleProduct86(productId, is86, client->deviceName());
+    QCoro::Task<bool> marking = client->toggleProduct86(productId, is86, client->deviceName());
+    const bool applied = co_await std::move(marking);
     if (self == nullptr || _disposed) {
         co_return;
     }

@@ -372,7 +372,9 @@ QCoro::Task<void> VeltaPairingScreen::_connectToDiscovered(DiscoveredMasterPos m
     if (master.port < std::numeric_limits<int>::min() || master.port > std::numeric_limits<int>::max()) {
         co_return; // never announced by a real master register; the client would refuse it anyway
     }
-    co_await client->connectToMaster(master.ip, static_cast<int>(master.port), codeOrNone(pin));
+    QCoro::Task<bool> connecting =
+        client->connectToMaster(master.ip, static_cast<int>(master.port), codeOrNone(pin));
+    co_await std::move(connecting);
 }
 
 QCoro::Task<void> VeltaPairingScreen::_submitManualConnection(bool requirePin) {
@@ -394,7 +396,8 @@ QCoro::Task<void> VeltaPairingScreen::_submitManualConnection(bool requirePin) {
         _localError.reset();
         _applyParsedPayload(parsed->ip, parsed->port, parsed->pairingCode, parsed->storeName, true);
         _redraw();
-        co_await client->connectFromPairingPayload(payload);
+        QCoro::Task<bool> connecting = client->connectFromPairingPayload(payload);
+        co_await std::move(connecting);
         co_return;
     }
 
@@ -404,7 +407,8 @@ QCoro::Task<void> VeltaPairingScreen::_submitManualConnection(bool requirePin) {
             _localError.reset();
             _applyParsedPayload(parsed->ip, parsed->port, parsed->pairingCode, parsed->storeName, false);
             _redraw();
-            co_await client->connectFromPairingPayload(address);
+            QCoro::Task<bool> connecting = client->connectFromPairingPayload(address);
+            co_await std::move(connecting);
             co_return;
         }
     }
@@ -430,7 +434,8 @@ QCoro::Task<void> VeltaPairingScreen::_submitManualConnection(bool requirePin) {
     }
     _localError.reset();
     _redraw();
-    co_await client->connectToMaster(address, static_cast<int>(port), codeOrNone(pin));
+    QCoro::Task<bool> connecting = client->connectToMaster(address, static_cast<int>(port), codeOrNone(pin));
+    co_await std::move(connecting);
 }
 
 QCoro::Task<void> VeltaPairingScreen::_pastePairingPayload() {
@@ -507,7 +512,8 @@ QCoro::Task<void> VeltaPairingScreen::_retryCurrentMaster() {
         *typed <= std::numeric_limits<int>::max()) {
         port = static_cast<int>(*typed);
     }
-    co_await client->connectToMaster(address, port, codeOrNone(_pinText.trimmed()));
+    QCoro::Task<bool> connecting = client->connectToMaster(address, port, codeOrNone(_pinText.trimmed()));
+    co_await std::move(connecting);
 }
 
 QCoro::Task<void> VeltaPairingScreen::_resetAndSearchAgain() {

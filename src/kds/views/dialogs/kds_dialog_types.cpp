@@ -20,7 +20,8 @@ namespace {
 // started may complete after both are gone.
 QCoro::Task<void> recallThroughBoard(QPointer<KdsBoardScreen> board, KitchenOrder order) {
     if (board != nullptr) {
-        co_await board->_handleRecallOrder(std::move(order));
+        QCoro::Task<void> recalling = board->_handleRecallOrder(std::move(order));
+        co_await std::move(recalling);
     }
 }
 

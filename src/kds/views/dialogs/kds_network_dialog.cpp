@@ -230,7 +230,8 @@ QCoro::Task<void> showKdsNetworkModal(VeltaSatelliteClient* client, QQuickItem* 
                                       KdsLivePalette* palette) {
     const KdsSurfacePalette surface = palette != nullptr ? palette->palette() : KdsSurfacePalette::dark();
     auto* model = new KdsNetworkDialogModel(client, std::move(onDisconnect), std::move(onResync), surface);
-    co_await runKdsDialog(context, QStringLiteral("KdsNetworkDialog"), model, palette);
+    QCoro::Task<void> shown = runKdsDialog(context, QStringLiteral("KdsNetworkDialog"), model, palette);
+    co_await std::move(shown);
 }
 
 } // namespace velta

@@ -158,7 +158,8 @@ QCoro::Task<void> KdsRecallDialogModel::_handleRecall(KitchenOrder order) {
 QCoro::Task<void> showKdsRecallDialog(VeltaSatelliteClient* client, QQuickItem* context,
                                       KdsRecallAction onRecall, KdsLivePalette* palette) {
     auto* model = new KdsRecallDialogModel(client, std::move(onRecall));
-    co_await runKdsDialog(context, QStringLiteral("KdsRecallDialog"), model, palette);
+    QCoro::Task<void> shown = runKdsDialog(context, QStringLiteral("KdsRecallDialog"), model, palette);
+    co_await std::move(shown);
 }
 
 } // namespace velta

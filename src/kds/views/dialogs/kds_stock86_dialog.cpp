@@ -312,7 +312,8 @@ QCoro::Task<void> showKdsStock86Modal(VeltaSatelliteClient* client, QQuickItem* 
                                       KdsToggle86Action onToggle86, KdsLivePalette* palette) {
     const KdsSurfacePalette surface = palette != nullptr ? palette->palette() : KdsSurfacePalette::dark();
     auto* model = new KdsStock86DialogModel(client, std::move(onToggle86), surface);
-    co_await runKdsDialog(context, QStringLiteral("KdsStock86Dialog"), model, palette);
+    QCoro::Task<void> shown = runKdsDialog(context, QStringLiteral("KdsStock86Dialog"), model, palette);
+    co_await std::move(shown);
 }
 
 } // namespace velta

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 
 // A button with a tooltip that shows on hover and, for touch screens that have no hover, after a
-// press-and-hold; a held press shows the tip instead of clicking. The tip is made only while it is
+// press-and-hold; a held press shows the tip instead of clicking (when there is one). The tip is made only while it is
 // wanted, and shows its text as plain text (it may carry a ticket number from the register).
 AbstractButton {
     id: control
@@ -16,9 +16,13 @@ AbstractButton {
     focusPolicy: Qt.NoFocus
     Accessible.description: tooltip
 
+    // Handling the hold stops the button from clicking when released; a button without a tip has
+    // nothing to show, so a slow press (gloves, wet hands) still acts.
     onPressAndHold: {
         if (tooltip.length > 0)
             tipHeld = true
+        else
+            control.clicked()
     }
 
     onTipWantedChanged: {

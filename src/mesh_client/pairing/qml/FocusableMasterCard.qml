@@ -102,6 +102,7 @@ Item {
             spacing: 2
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "velta_master_card_name"
                 Layout.fillWidth: true
                 text: card.storeName
@@ -114,6 +115,7 @@ Item {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "velta_master_card_address"
                 Layout.fillWidth: true
                 text: card.addressText
@@ -174,6 +176,7 @@ Item {
                 spacing: 6
 
                 Text {
+                    textFormat: Text.PlainText
                     visible: !card.compact
                     text: card.connectText
                     color: action.ink

@@ -79,6 +79,7 @@ Button {
             }
 
             Text {
+                textFormat: Text.PlainText
                 visible: !button.iconOnly
                 text: button.text
                 color: button.kind === "ghost" ? VeltaPairingPalette.accent : button.inkColor

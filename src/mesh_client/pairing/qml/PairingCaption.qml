@@ -3,6 +3,7 @@ import Velta 1.0
 
 // A small, bold, widely spaced caption in muted text.
 Text {
+    textFormat: Text.PlainText
     color: VeltaPairingPalette.mutedText
     font.pointSize: 8.5
     font.weight: Font.Bold

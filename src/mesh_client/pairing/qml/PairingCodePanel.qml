@@ -42,6 +42,7 @@ Rectangle {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "velta_pairing_pin_title"
                 Layout.fillWidth: true
                 text: panel.controller.pinPanelTitle
@@ -56,6 +57,7 @@ Rectangle {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "velta_pairing_pin_explanation"
             Layout.fillWidth: true
             text: panel.controller.pinPanelExplanation

@@ -33,6 +33,7 @@ Rectangle {
                 spacing: 2
 
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "velta_pairing_title"
                     Layout.fillWidth: true
                     text: header.controller._appBadgeTitle
@@ -45,6 +46,7 @@ Rectangle {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "velta_pairing_device_name"
                     Layout.fillWidth: true
                     text: header.controller.deviceName

@@ -40,6 +40,7 @@ Rectangle {
             spacing: 4
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "velta_pairing_empty_title"
                 Layout.fillWidth: true
                 text: card.controller.emptyDiscoveryTitle
@@ -51,6 +52,7 @@ Rectangle {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "velta_pairing_empty_text"
                 Layout.fillWidth: true
                 text: card.controller.emptyDiscoveryText

@@ -30,6 +30,7 @@ Rectangle {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "velta_pairing_notice_text"
             Layout.fillWidth: true
             text: notice.message

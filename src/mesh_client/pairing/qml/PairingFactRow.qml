@@ -14,6 +14,7 @@ RowLayout {
     spacing: 12
 
     Text {
+        textFormat: Text.PlainText
         id: labelText
         Layout.fillWidth: true
         text: row.label
@@ -26,6 +27,7 @@ RowLayout {
     }
 
     Text {
+        textFormat: Text.PlainText
         id: valueText
         Layout.maximumWidth: Math.max(0, row.width - labelText.implicitWidth - row.spacing)
         text: row.value

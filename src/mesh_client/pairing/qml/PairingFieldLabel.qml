@@ -2,6 +2,7 @@ import QtQuick
 import Velta 1.0
 
 Text {
+    textFormat: Text.PlainText
     color: VeltaPairingPalette.secondaryText
     font.pointSize: 9.5
     font.weight: Font.DemiBold

@@ -3,6 +3,7 @@ import QtQuick
 // One Material icon, drawn from its ligature name. Icons that point (arrows) turn round in a mirrored
 // (right-to-left) layout.
 Text {
+    textFormat: Text.PlainText
     id: icon
 
     property string name: ""

@@ -51,6 +51,7 @@ Rectangle {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "velta_pairing_title"
                 Layout.fillWidth: true
                 text: rail.controller._appBadgeTitle
@@ -62,6 +63,7 @@ Rectangle {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "velta_pairing_subtitle"
                 Layout.fillWidth: true
                 text: rail.controller._appSubtitle

@@ -20,6 +20,7 @@ RowLayout {
     }
 
     Text {
+        textFormat: Text.PlainText
         objectName: "velta_pairing_status_text"
         Layout.fillWidth: true
         text: row.controller.statusText

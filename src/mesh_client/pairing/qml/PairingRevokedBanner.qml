@@ -51,6 +51,7 @@ Rectangle {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "velta_pairing_revoked_title"
                 Layout.fillWidth: true
                 text: banner.controller.revokedTitle
@@ -63,6 +64,7 @@ Rectangle {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "velta_pairing_revoked_detail"
             Layout.fillWidth: true
             visible: text !== ""

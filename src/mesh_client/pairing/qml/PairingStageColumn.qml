@@ -86,6 +86,7 @@ ColumnLayout {
     }
 
     Text {
+        textFormat: Text.PlainText
         objectName: "velta_pairing_scan_message"
         Layout.fillWidth: true
         visible: stage.controller.showScanMessage

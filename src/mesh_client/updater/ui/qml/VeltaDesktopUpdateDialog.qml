@@ -47,6 +47,7 @@ Popup {
                 color: dialog.model.trackColor
 
                 Text {
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: "system_update"
                     font.family: "Material Icons"
@@ -60,6 +61,7 @@ Popup {
                 Layout.fillWidth: true
 
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "velta_desktop_update_headline"
                     Layout.fillWidth: true
                     text: dialog.model.headline
@@ -70,6 +72,7 @@ Popup {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "velta_desktop_update_current_version"
                     Layout.fillWidth: true
                     text: dialog.model.currentVersionLine
@@ -80,6 +83,7 @@ Popup {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "velta_desktop_update_title"
             Layout.fillWidth: true
             text: dialog.model.updateTitle
@@ -114,6 +118,7 @@ Popup {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: modelData
                     color: dialog.model.inkColor
@@ -176,6 +181,7 @@ Popup {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "velta_desktop_update_message"
                 visible: dialog.model.showMessage
                 Layout.fillWidth: true
@@ -230,6 +236,7 @@ Popup {
                     spacing: 8
 
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: "restart_alt"
                         font.family: "Material Icons"
@@ -238,6 +245,7 @@ Popup {
                     }
 
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: install.text
                         color: dialog.model.onActionColor

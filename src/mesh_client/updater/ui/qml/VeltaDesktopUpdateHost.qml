@@ -62,6 +62,7 @@ Item {
             }
 
             Text {
+                textFormat: Text.PlainText
                 id: label
                 objectName: "velta_desktop_update_pill_text"
                 anchors.verticalCenter: parent.verticalCenter
