@@ -122,6 +122,24 @@ private slots:
         QTRY_VERIFY(host.screen()->findChildren<QObject*>(kRecall).isEmpty());
     }
 
+    // A slow press (gloves, wet hands) on a button that has no tip to show still acts.
+    void heldCloseButtonWithoutATipStillCloses() {
+        DialogFixture f;
+        f.setOrders(finishedTickets());
+        KdsBoardScreen* board = f.showBoard();
+        DialogQmlHost host;
+        KdsDialogs().openRecall(host.screen(), board, host.palette());
+        QObject* dialog = host.openedDialog(kRecall);
+        QVERIFY(dialog != nullptr);
+        QQuickItem* close = DialogQmlHost::find(dialog, QStringLiteral("kds_recall_close_btn"));
+        QCOMPARE(close->property("tooltip").toString(), QString()); // the wide, text form
+        const QPoint centre = close->mapToScene(QPointF(close->width() / 2, close->height() / 2)).toPoint();
+        QTest::mousePress(&host.window(), Qt::LeftButton, Qt::NoModifier, centre);
+        QTest::qWait(1200); // past the press-and-hold delay
+        QTest::mouseRelease(&host.window(), Qt::LeftButton, Qt::NoModifier, centre);
+        QTRY_VERIFY(host.dialog(kRecall) == nullptr);
+    }
+
     void recalledTicketLeavesTheListAndASecondTapIsIgnored() {
         DialogFixture f;
         QVERIFY(f.startMaster());

@@ -505,6 +505,25 @@ private slots:
         QTRY_VERIFY(item(keys::kClientError)->y() < item(keys::kLocalError)->y());
     }
 
+    // Names and messages come from whatever answers on the LAN: markup in them is shown as typed, never
+    // read as rich text (which could make Qt fetch an image from an address of the sender's choosing).
+    void registerTextsShowAsTyped() {
+        const QString markup = QStringLiteral("<b>Chez</b> <img src=\"http://127.0.0.1:9/x.png\">");
+        _rig->addMaster(discovered(QStringLiteral("127.0.0.1"), 8089, markup, false));
+        QVERIFY(load());
+        _rig->setState(SatelliteConnectionState::disconnected, QStringLiteral("Refus : ") + markup);
+        QTRY_VERIFY(shown(keys::kClientError));
+        QStringList shownWithMarkup;
+        for (QQuickItem* text : PairingViewHarness::findAll(_ui->window().contentItem(), QString())) {
+            if (text->inherits("QQuickText") && text->property("text").toString().contains(markup)) {
+                QCOMPARE(text->property("textFormat").toInt(), int(Qt::PlainText));
+                shownWithMarkup.append(text->property("text").toString());
+            }
+        }
+        QVERIFY2(shownWithMarkup.size() >= 2,
+                 qPrintable(shownWithMarkup.join(u'|'))); // the card and the notice
+    }
+
     void pasteButtonFillsTheFields() {
         _rig->clipboard->text = QStringLiteral("{\"ip\":\"10.0.0.5\",\"port\":9000,\"store\":\"Le Zinc\"}");
         QVERIFY(load());

@@ -122,7 +122,8 @@ class TestVeltaDesktopUpdateUi : public QObject {
 
     void offer(qint64 build, bool mandatory,
                const QStringList& changelog = {QStringLiteral("Tickets plus lisibles"),
-                                               QStringLiteral("Corrections")}) {
+                                               QStringLiteral("Corrections")},
+               const QString& title = QStringLiteral("Service du soir plus fluide")) {
         bj::object manifest =
             velta::testing::manifestFor(QStringLiteral("2.1.6"), build, _server.url(kFilePath),
                                         velta::testing::sha256Hex(_archive), mandatory);
@@ -131,7 +132,7 @@ class TestVeltaDesktopUpdateUi : public QObject {
             lines.push_back(velta::json_readers::toJsonValue(line));
         }
         manifest["changelog"] = std::move(lines);
-        manifest["title"] = "Service du soir plus fluide";
+        manifest["title"] = velta::json_readers::toJsonValue(title);
         _server.setJson(kManifestPath, manifest);
     }
     void serveArchive(ScriptedReply reply = {}) {
@@ -229,6 +230,33 @@ private slots:
         QVERIFY(!s.shows(QStringLiteral("velta_desktop_update_progress")));
         QVERIFY(!s.shows(QStringLiteral("velta_desktop_update_message")));
         QVERIFY(s.object(QStringLiteral("velta_desktop_update_dialog"))->property("width").toDouble() <= 460);
+    }
+
+    // The manifest's texts are shown as written: markup in them is never read as rich text.
+    void manifestTextsShowAsTyped() {
+        const QString markup = QStringLiteral("<b>Nouveau</b> <img src=\"http://127.0.0.1:9/x.png\">");
+        offer(89, false, {markup}, markup);
+        Screen s(_server.url(kManifestPath));
+        QVERIFY(s.show());
+        QVERIFY(s.check());
+        s.openDialog();
+        // Through the visual tree: a list's delegates are not QObject children of the window's content.
+        const auto textsWithMarkup = [&] {
+            QList<QQuickItem*> found;
+            QList<QQuickItem*> pending{s.view->contentItem()};
+            while (!pending.isEmpty()) {
+                QQuickItem* item = pending.takeLast();
+                pending.append(item->childItems());
+                if (item->inherits("QQuickText") && item->property("text").toString().contains(markup)) {
+                    found.append(item);
+                }
+            }
+            return found;
+        };
+        QTRY_VERIFY(textsWithMarkup().size() >= 2); // the title and the changelog line
+        for (QQuickItem* text : textsWithMarkup()) {
+            QCOMPARE(text->property("textFormat").toInt(), int(Qt::PlainText));
+        }
     }
 
     void longChangelogScrollsWithin180() {
