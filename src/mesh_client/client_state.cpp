@@ -292,7 +292,9 @@ QCoro::Task<void> VeltaSatelliteClient::_persistConnectionState() {
         }
         if (_leaseToken.has_value() && !_leaseToken->isEmpty()) {
             const QPointer<VeltaSatelliteClient> self(this);
-            co_await _services.credentials->writeSecret(client_keys::kLeaseToken, *_leaseToken);
+            // Held here: the store must outlive its own answer even when the client does not.
+            const std::shared_ptr<CredentialStore> credentials = _services.credentials;
+            co_await credentials->writeSecret(client_keys::kLeaseToken, *_leaseToken);
             if (!self || _disposed) {
                 co_return;
             }

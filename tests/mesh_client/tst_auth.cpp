@@ -64,6 +64,7 @@ private slots:
     void invalidPairingPayload();
     void pairingPayloadReachesTheMaster();
     void blankAddress();
+    void blankAddressLeavesTheAttemptUnderWay();
     void requestBodyAndHeaders();
     void successAnswers_data();
     void successAnswers();
@@ -130,6 +131,16 @@ void TstAuth::parsePairingPayload_data() {
         << "velta://pair?host=10.0.0.6&port=9100&store=Chez+Ali%20%26%20Fils&pairing_code=1" << true
         << "10.0.0.6" << 9100 << "1"
         << "Chez Ali & Fils";
+    // Typed or copied as plain text: a raw blank or a stray "%" does not turn the address down.
+    QTest::newRow("velta link with raw blanks in the store")
+        << "velta://pair?ip=10.0.0.5&store=Le Zinc, Paris 11e&pin=12" << true << "10.0.0.5" << 8089 << "12"
+        << "Le Zinc, Paris 11e";
+    QTest::newRow("velta link with a stray percent sign")
+        << "velta://pair?ip=10.0.0.5&port=9100&store=Bio 100%&pin=7" << true << "10.0.0.5" << 9100 << "7"
+        << "Bio 100%";
+    QTest::newRow("http link with raw blanks in the store")
+        << "http://10.0.0.5:9000/pair?store=Café du Port&pin=34" << true << "10.0.0.5" << 9000 << "34"
+        << "Café du Port";
     QTest::newRow("velta link without ip") << "velta://10.0.0.5" << false << "" << 0 << ""
                                            << "";
     QTest::newRow("velta link with unreadable port")
@@ -246,6 +257,34 @@ void TstAuth::blankAddress() {
     // Nothing was tried: the remembered master register and the settings stay.
     QCOMPARE(client->masterIp(), std::optional<QString>("127.0.0.1"));
     QCOMPARE(fake.preferences->totalWrites(), 0);
+}
+
+// A blank address typed while an attempt waits for the master register's answer is turned down on its
+// own: the attempt under way goes on and connects.
+void TstAuth::blankAddressLeavesTheAttemptUnderWay() {
+    live::ScriptedMaster master;
+    QVERIFY(master.start());
+    master.handler = [](const live::ScriptedRequest& r) {
+        if (r.path != QLatin1String("/api/mesh/auth")) {
+            return live::ScriptedReply::json(404, "{}");
+        }
+        live::ScriptedReply reply = live::ScriptedReply::json(200, R"({"lease_token": "scripted-token"})");
+        reply.delay = 500ms;
+        return reply;
+    };
+    FakePlatform fake = testing::makeFakePlatformServices();
+    auto client = makeClient(fake);
+
+    QCoro::Task<bool> attempt = client->connectToMaster(QStringLiteral("127.0.0.1"), master.port());
+    QTRY_COMPARE(master.requestsTo(QStringLiteral("/api/mesh/auth")).size(), 1);
+    QVERIFY(!QCoro::waitFor(client->connectToMaster(QStringLiteral("  "), master.port())));
+    QCOMPARE(client->lastErrorCode(), std::optional<QString>("INVALID_IP"));
+
+    QVERIFY(QCoro::waitFor(attempt));
+    QCOMPARE(client->connectionState(), SatelliteConnectionState::connected);
+    QVERIFY(!client->lastErrorCode().has_value());
+    QCOMPARE(client->masterIp(), std::optional<QString>("127.0.0.1"));
+    QCOMPARE(master.requestsTo(QStringLiteral("/ws")).size(), 1);
 }
 
 void TstAuth::requestBodyAndHeaders() {

@@ -67,6 +67,7 @@ private slots:
     void eventWithoutListenerIsLost();
     void nothingAfterDispose();
     void lateStoreAnswerChangesNothing();
+    void storeAnswerAfterTheClientIsGoneEndsTheStart();
     void disposeResumesWaitingRequests();
 };
 
@@ -166,6 +167,27 @@ void TstClientLifecycle::lateStoreAnswerChangesNothing() {
     QVERIFY(client.offlineOutbox().isEmpty());
     QVERIFY(!QDir(fake.folders->applicationSupportDir()).exists());
     QCOMPARE(changed.count(), 0);
+}
+
+// The client is deleted, not only disposed, while the start waits for the stored lease: the start ends
+// at the answer without touching the deleted client (the sanitizer run checks) and goes no further.
+void TstClientLifecycle::storeAnswerAfterTheClientIsGoneEndsTheStart() {
+    FakePlatform fake = testing::makeFakePlatformServices();
+    auto store = std::make_shared<testing::HoldingCredentialStore>();
+    store->secrets.insert(kTokenKey, validToken());
+    fake.services.credentials = store;
+    auto client = std::make_unique<VeltaSatelliteClient>(fake.services);
+
+    store->hold = true;
+    QCoro::Task<void> running = client->init();
+    QCOMPARE(store->heldCount(), 1);
+    client.reset();
+    store->release();
+
+    QVERIFY(running.isReady());
+    QCOMPARE(store->readCount, 1);
+    QVERIFY(!QDir(fake.folders->applicationSupportDir()).exists());
+    QCoreApplication::processEvents();
 }
 
 // A request still waiting for its answer when the client goes must end (with an error) rather than

@@ -66,8 +66,10 @@ private slots:
     void sessionRevoked_data();
     void sessionRevoked();
     void revocationDuringDisposalStillForgetsTheToken();
+    void revocationOutlivingTheClientStillForgetsTheToken();
     void leaseRefreshed_data();
     void leaseRefreshed();
+    void leaseRefreshOutlivingTheClientEndsCleanly();
 };
 
 void TstDispatch::envelopes_data() {
@@ -328,6 +330,27 @@ void TstDispatch::revocationDuringDisposalStillForgetsTheToken() {
     QCOMPARE(told, 0);
 }
 
+// The client is deleted (not only disposed) while the token is being removed: the removal completes,
+// and the handler, resumed after the client is gone, touches nothing of it (the sanitizer run checks).
+void TstDispatch::revocationOutlivingTheClientStillForgetsTheToken() {
+    FakePlatform fake = testing::makeFakePlatformServices();
+    auto store = std::make_shared<testing::HoldingCredentialStore>();
+    store->secrets.insert(kTokenKey, QStringLiteral("stored-token"));
+    fake.services.credentials = store;
+    auto client = std::make_unique<VeltaSatelliteClient>(fake.services);
+    VeltaSatelliteClientTestPeer(*client).leaseToken() = QStringLiteral("stored-token");
+
+    store->hold = true;
+    VeltaSatelliteClientTestPeer(*client).handleWsMessage(envelope("SESSION_REVOKED", "{}"));
+    QCOMPARE(store->heldCount(), 1);
+    client.reset();
+    store->release();
+
+    QVERIFY(!store->secrets.contains(kTokenKey));
+    QCOMPARE(store->removeCount(kTokenKey), 1);
+    QCoreApplication::processEvents();
+}
+
 void TstDispatch::leaseRefreshed_data() {
     QTest::addColumn<QString>("payload");
     QTest::addColumn<QString>("token"); // empty: nothing changes
@@ -388,6 +411,31 @@ void TstDispatch::leaseRefreshed() {
     QCOMPARE(f.client.connectionState(), SatelliteConnectionState::connected);
     QVERIFY(!f.log.contains(token));
     QVERIFY(!f.log.contains(old));
+}
+
+// Deleted while the refreshed token is being stored: the write completes, and neither the handler nor
+// the saving it waits on touches the client once they resume (the sanitizer run checks).
+void TstDispatch::leaseRefreshOutlivingTheClientEndsCleanly() {
+    FakePlatform fake = testing::makeFakePlatformServices();
+    auto store = std::make_shared<testing::HoldingCredentialStore>();
+    fake.services.credentials = store;
+    auto client = std::make_unique<VeltaSatelliteClient>(fake.services);
+    VeltaSatelliteClientTestPeer peer(*client);
+    peer.leaseToken() = leaseFor(QStringLiteral("Ancien bail")).encodeToken();
+    peer.lease() = leaseFor(QStringLiteral("Ancien bail"));
+    peer.stationFilter() = QStringLiteral("grill");
+    const QString fresh = leaseFor(QStringLiteral("Bistro Atlas")).encodeToken();
+
+    store->hold = true;
+    peer.handleWsMessage(envelope("LEASE_REFRESHED", QStringLiteral(R"({"lease_token": "%1"})").arg(fresh)));
+    QCOMPARE(store->heldCount(), 1);
+    client.reset();
+    store->release();
+
+    QCOMPARE(store->secrets.value(kTokenKey), fresh);
+    // What follows the token in the saving is left undone once the client is gone.
+    QVERIFY(!fake.preferences->contains(QString::fromLatin1(client_keys::kStationFilter)));
+    QCoreApplication::processEvents();
 }
 
 QTEST_GUILESS_MAIN(TstDispatch)

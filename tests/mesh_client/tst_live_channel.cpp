@@ -89,6 +89,7 @@ private slots:
     void timerAttemptYieldsToTheUser();
     void disconnectDuringAttempt();
     void disconnectForgetsTheMaster();
+    void disposedWhileDisconnectingStillForgetsTheMaster();
     void openingTimesOut();
     void disposeWhileOpening();
     void disposeWhileConnected();
@@ -575,6 +576,34 @@ void TstLiveChannel::disconnectForgetsTheMaster() {
     // The next connection by hand turns automatic reconnection back on.
     QVERIFY(QCoro::waitFor(client->connectToMaster(kLocalhost, master->port())));
     QVERIFY(!peer.manualDisconnect());
+}
+
+// The display closes right after "disconnect", while the channel is still closing: the master
+// register is forgotten all the same (else the next start reconnects to it), but nothing is announced.
+void TstLiveChannel::disposedWhileDisconnectingStillForgetsTheMaster() {
+    auto master = live::startSimulator();
+    QVERIFY(master);
+    FakePlatform fake = testing::makeFakePlatformServices();
+    auto client = makeClient(fake);
+    VeltaSatelliteClientTestPeer peer(*client);
+    QVERIFY(QCoro::waitFor(client->connectToMaster(kLocalhost, master->port())));
+    QVERIFY(fake.preferences->contains(kIpKey));
+    QVERIFY(fake.credentials->secrets.contains(kTokenKey));
+    QSignalSpy changed(client.get(), &VeltaSatelliteClient::changed);
+    // More than the loopback buffers hold: the channel cannot finish closing before it has gone out.
+    QVERIFY(peer.ws() != nullptr);
+    peer.ws()->sendBinaryMessage(QByteArray(16 * 1024 * 1024, 'x'));
+
+    QCoro::Task<void> disconnecting = client->disconnect();
+    QVERIFY(!disconnecting.isReady()); // waiting for the channel to close
+    client->dispose();
+    QTRY_VERIFY(disconnecting.isReady());
+
+    QVERIFY(!fake.preferences->contains(kIpKey));
+    QVERIFY(!fake.preferences->contains(kPortKey));
+    QVERIFY(!fake.credentials->secrets.contains(kTokenKey));
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(client->connectionState(), SatelliteConnectionState::connected);
 }
 
 void TstLiveChannel::openingTimesOut() {

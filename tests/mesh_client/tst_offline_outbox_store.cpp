@@ -126,14 +126,19 @@ void TstOfflineOutboxStore::recordIsRebuilt() {
 
 void TstOfflineOutboxStore::unusableStoredValueLeavesOutboxAlone_data() {
     QTest::addColumn<QVariant>("stored"); // invalid = key absent
-    QTest::newRow("absent") << QVariant();
-    QTest::newRow("blank") << QVariant(QStringLiteral("  "));
-    QTest::newRow("not JSON") << QVariant(QStringLiteral("[{"));
-    QTest::newRow("an object") << QVariant(QStringLiteral(R"({"idempotency_key":"a"})"));
+    QTest::addColumn<QStringList>("logged");
+    QTest::newRow("absent") << QVariant() << QStringList{};
+    QTest::newRow("blank") << QVariant(QStringLiteral("  ")) << QStringList{};
+    // A damaged store is worth a line: the writes it held are gone for this run.
+    QTest::newRow("not JSON") << QVariant(QStringLiteral("[{"))
+                              << QStringList{QStringLiteral("[VeltaSatelliteClient] Failed loading offline "
+                                                            "outbox: the stored outbox is not valid JSON")};
+    QTest::newRow("an object") << QVariant(QStringLiteral(R"({"idempotency_key":"a"})")) << QStringList{};
 }
 
 void TstOfflineOutboxStore::unusableStoredValueLeavesOutboxAlone() {
     QFETCH(QVariant, stored);
+    QFETCH(QStringList, logged);
     FakePlatform fake = testing::makeFakePlatformServices();
     auto client = makeClient(fake);
     VeltaSatelliteClientTestPeer peer(*client);
@@ -144,8 +149,10 @@ void TstOfflineOutboxStore::unusableStoredValueLeavesOutboxAlone() {
     if (stored.isValid()) {
         fake.preferences->values.insert(kKey, stored);
     }
+    testing::LogCapture log;
     QCoro::waitFor(peer.loadOfflineOutbox());
     QCOMPARE(keysOf(client->offlineOutbox()), QStringList{"in-memory"});
+    QCOMPARE(log.lines(), logged);
 }
 
 void TstOfflineOutboxStore::persistWritesListOrRemovesKey() {

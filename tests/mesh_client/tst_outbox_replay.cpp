@@ -116,6 +116,7 @@ private slots:
     void malformedPathsAreDropped_data();
     void malformedPathsAreDropped();
     void recordsLeaveByKeyWhileTheQueueIsFull();
+    void listenerMayFlushAgainOnDelivery();
     void killedDisplayReplaysAfterRestart();
 };
 
@@ -346,6 +347,41 @@ void TstOutboxReplay::recordsLeaveByKeyWhileTheQueueIsFull() {
         sent.append(QString::fromUtf8(request.header("X-Idempotency-Key").value_or("")));
     }
     QCOMPARE(sent, expected);
+    QVERIFY(client->offlineOutbox().isEmpty());
+    QVERIFY(!peer.flushingOutbox());
+}
+
+// A listener told of a delivery may start the next replay at once (a write queued meanwhile): the
+// replay that told it is over by then and must not turn the new one away.
+void TstOutboxReplay::listenerMayFlushAgainOnDelivery() {
+    auto simulator = startSimulator();
+    QVERIFY(simulator);
+    FakePlatform fake = testing::makeFakePlatformServices();
+    auto client = makeClient(fake.services);
+    pointAt(*client, simulator->port(), simulator->issueLease(client->deviceId()).token);
+    VeltaSatelliteClientTestPeer peer(*client);
+    peer.offlineOutbox() = {record(QStringLiteral("first"), QStringLiteral("/api/kds/orders/KO-1001/bump"),
+                                   bj::object{{"order_id", "KO-1001"}, {"status", "ready"}})};
+
+    std::optional<int> again;
+    auto flushAgain = [&]() -> QCoro::Task<void> { again = co_await client->flushOfflineOutbox(); };
+    std::optional<QCoro::Task<void>> second;
+    QObject listener;
+    QObject::connect(client.get(), &VeltaSatelliteClient::changed, &listener, [&] {
+        if (second.has_value()) {
+            return;
+        }
+        peer.offlineOutbox().append(record(QStringLiteral("second"),
+                                           QStringLiteral("/api/kds/orders/KO-1002/bump"),
+                                           bj::object{{"order_id", "KO-1002"}, {"status", "ready"}}));
+        second.emplace(flushAgain());
+    });
+
+    QCOMPARE(QCoro::waitFor(client->flushOfflineOutbox()), 1);
+    QVERIFY(second.has_value());
+    QTRY_VERIFY(again.has_value());
+    QCOMPARE(*again, 1);
+    QCOMPARE(simulator->appliedIdempotencyKeys(), (QStringList{"first", "second"}));
     QVERIFY(client->offlineOutbox().isEmpty());
     QVERIFY(!peer.flushingOutbox());
 }

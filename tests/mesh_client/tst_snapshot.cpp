@@ -430,6 +430,16 @@ void TstSnapshot::refreshOverHttp_data() {
     QTest::newRow("other types without charset are Latin-1")
         << 200 << QByteArray("text/plain") << QByteArray(R"({"store_name": "Café"})") << "CafÃ©" << true
         << false << true;
+    // Only application/json itself defaults to UTF-8, not every type that mentions JSON.
+    QTest::newRow("text/json without charset is Latin-1")
+        << 200 << QByteArray("text/json") << QByteArray(R"({"store_name": "Café"})") << "CafÃ©" << true
+        << false << true;
+    QTest::newRow("problem+json without charset is Latin-1")
+        << 200 << QByteArray("application/problem+json") << QByteArray(R"({"store_name": "Café"})") << "CafÃ©"
+        << true << false << true;
+    QTest::newRow("JSON with another parameter is UTF-8")
+        << 200 << QByteArray("Application/JSON ; foo=1") << QByteArray(R"({"store_name": "Café"})") << "Café"
+        << true << false << true;
     QTest::newRow("unknown charset is Latin-1")
         << 200 << QByteArray("application/json; charset=klingon") << QByteArray(R"({"store_name": "Café"})")
         << "CafÃ©" << true << false << true;

@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace velta;
 namespace jr = velta::json_readers;
 
@@ -37,6 +39,17 @@ private slots:
             << "/api/tabs/T4/items/merge"
             << R"({"table_id": "T4"})"
             << R"({"tab_version": 3.9, "items": []})" << qint64(3) << 0;
+        // Beyond 64 bits: the version is clamped, and the lines still apply.
+        QTest::newRow("real version beyond 64 bits")
+            << "/api/tabs/T4/items"
+            << R"({"table_id": "T4"})"
+            << R"({"tab_version": 1e30, "items": [{"product_id": 1, "quantity": 2}]})"
+            << std::numeric_limits<qint64>::max() << 1;
+        QTest::newRow("largest unsigned version")
+            << "/api/tabs/T4/items/merge"
+            << R"({"table_id": "T4"})"
+            << R"({"tab_version": 18446744073709551615, "items": [{"product_id": 1, "quantity": 2}]})"
+            << std::numeric_limits<qint64>::max() << 1;
         QTest::newRow("version 0 and no list") << "/api/tabs/T4/items"
                                                << R"({"table_id": "T4"})"
                                                << R"({"tab_version": 0, "items": "x"})" << qint64(0) << -1;

@@ -15,9 +15,12 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace velta::testing {
 
@@ -65,6 +68,47 @@ public:
     bool failReads = false;
     bool failWrites = false;
     QString failureMessage = QStringLiteral("credential store unavailable");
+};
+
+// The credential fake whose answers can be held back, like a keyring behind D-Bus that takes its time:
+// while `hold` is set, every read, write or removal waits, before touching the secrets, until
+// `release()`. Lets a test dispose of or delete the client while a credential wait is pending.
+class HoldingCredentialStore : public FakeCredentialStore {
+public:
+    QCoro::Task<std::optional<QString>> readSecret(QString key) override {
+        co_await _whileHeld();
+        co_return co_await FakeCredentialStore::readSecret(std::move(key));
+    }
+    QCoro::Task<void> writeSecret(QString key, QString value) override {
+        co_await _whileHeld();
+        co_await FakeCredentialStore::writeSecret(std::move(key), std::move(value));
+    }
+    QCoro::Task<void> removeSecret(QString key) override {
+        co_await _whileHeld();
+        co_await FakeCredentialStore::removeSecret(std::move(key));
+    }
+
+    // Stops holding and lets the held calls go on in the order they came, within this call.
+    void release() {
+        hold = false;
+        for (const std::coroutine_handle<> waiting : std::exchange(_waiting, {})) {
+            waiting.resume();
+        }
+    }
+    int heldCount() const { return static_cast<int>(_waiting.size()); }
+
+    bool hold = false;
+
+private:
+    struct HoldAwaiter {
+        HoldingCredentialStore& store;
+        bool await_ready() const noexcept { return !store.hold; }
+        void await_suspend(std::coroutine_handle<> waiting) { store._waiting.push_back(waiting); }
+        void await_resume() const noexcept {}
+    };
+    HoldAwaiter _whileHeld() { return HoldAwaiter{*this}; }
+
+    std::vector<std::coroutine_handle<>> _waiting;
 };
 
 // Folders under one temporary directory, removed with the fake. The folders are not created in advance
