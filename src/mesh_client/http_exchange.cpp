@@ -85,6 +85,13 @@ QCoro::Task<HttpResponse> sendHttpRequest(QNetworkAccessManager* network, HttpRe
         response.status = status.toInt();
         response.body = reply->readAll();
         response.contentType = reply->rawHeader("Content-Type");
+        // Transport, proxy and protocol errors after the status mean a cut body; an error status
+        // (404, 500...) is an answer of its own.
+        const int error = static_cast<int>(reply->error());
+        if ((error > 0 && error < 200) || (error >= 300 && error < 400)) {
+            response.bodyComplete = false;
+            response.error = QStringLiteral("network error %1").arg(error);
+        }
     } else if (reply->error() == QNetworkReply::OperationCanceledError) {
         response.outcome = HttpResponse::Outcome::aborted;
         response.error = QStringLiteral("request cancelled");

@@ -41,7 +41,10 @@ struct HttpResponse {
     QByteArray body;
     // The Content-Type header as sent (for the charset rules of the callers).
     QByteArray contentType;
-    // Human-readable reason for timedOut / networkError / aborted. Never holds the URL.
+    // False when the status arrived but the body was cut off (connection lost, broken chunking, aborted
+    // mid-body): `body` then holds only part of what was sent, and `error` says why.
+    bool bodyComplete = true;
+    // Human-readable reason for timedOut / networkError / aborted / an incomplete body. Never holds the URL.
     QString error;
 
     bool answered() const { return outcome == Outcome::answered; }

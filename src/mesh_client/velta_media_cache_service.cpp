@@ -298,7 +298,8 @@ VeltaMediaCacheService::downloadAsset(MediaAssetRef ref, HttpHeaders headers, QS
     if (_disposed) {
         co_return std::nullopt;
     }
-    if (!response.answered()) {
+    // A body cut off after the status is a failed download, never a file to keep.
+    if (!response.answered() || !response.bodyComplete) {
         logLine(QStringLiteral("Download failed for ") + name + QStringLiteral(": ") + response.error);
         co_return std::nullopt;
     }

@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 using namespace velta;
@@ -95,6 +97,7 @@ private slots:
     void urls_data();
     void urls();
     void failuresAreLoggedAndSkipped();
+    void cutBodyKeepsTheCachedCopy();
     void atMostFourDownloadsAtOnce();
     void clientKeepsUsableEntriesOnly();
     void disposeEndsRunningDownloads();
@@ -435,6 +438,40 @@ void TstMediaSync::failuresAreLoggedAndSkipped() {
     QCOMPARE(server.requests.size(), 4);
     // No line carries the lease.
     QVERIFY(!log.contains(QStringLiteral("lease-token")));
+}
+
+// The connection drops after the status and part of the body: the download failed, and the copy already
+// in the cache stays as it was.
+void TstMediaSync::cutBodyKeepsTheCachedCopy() {
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
+        QTcpSocket* socket = server.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            if (!socket->readAll().contains("\r\n\r\n")) {
+                return;
+            }
+            socket->write(
+                "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 100\r\n\r\n0123456789");
+            socket->flush();
+            socket->disconnectFromHost();
+        });
+    });
+    Cache cache;
+    QVERIFY(QCoro::waitFor(cache.service->ensureCacheDirectory()));
+    QFile old(cache.file(QStringLiteral("logo.png")));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old logo");
+    old.close();
+
+    testing::LogCapture log;
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
+    // The announced size differs from the copy held, so it is fetched again.
+    const QList<MediaAssetRef> refs = {ref(QStringLiteral("logo.png"), {}, 100)};
+    QCOMPARE(QCoro::waitFor(cache.service->syncManifest(refs, kHeaders, base)), 0);
+    QVERIFY(log.contains(QStringLiteral("[VeltaMediaCache] Download failed for logo.png: network error")));
+    QCOMPARE(readAll(cache.file(QStringLiteral("logo.png"))), QByteArray("old logo"));
+    QCOMPARE(QDir(cache.folder()).entryList(QDir::Files), QStringList{QStringLiteral("logo.png")});
 }
 
 void TstMediaSync::atMostFourDownloadsAtOnce() {

@@ -327,11 +327,11 @@ bj::object CartItem::toMap() const {
     if (variantId) {
         m[key::variantId] = static_cast<std::int64_t>(*variantId);
     }
-    if (const auto label = nonBlankTrimmed(variantLabel)) {
-        m[key::variantLabel] = jr::toJsonValue(*label);
-    }
     if (lotId) {
         m[key::lotId] = static_cast<std::int64_t>(*lotId);
+    }
+    if (const auto label = nonBlankTrimmed(variantLabel)) {
+        m[key::variantLabel] = jr::toJsonValue(*label);
     }
     if (const auto lot = nonBlankTrimmed(lotNumber)) {
         m[key::lotNumber] = jr::toJsonValue(*lot);

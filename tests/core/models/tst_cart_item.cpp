@@ -391,7 +391,7 @@ void TestCartItem::toMapKeys() {
                                      "discount_type",  "total_ttc",        "total_ht",
                                      "total_vat",      "vat_rate",         "is_service",
                                      "serial_number",  "serial_numbers",   "variant_id",
-                                     "variant_label",  "lot_id",           "lot_number",
+                                     "lot_id",         "variant_label",    "lot_number",
                                      "note",           "course",           "sent_to_kitchen_qty",
                                      "is_held",        "seat_number",      "vat_rate_override",
                                      "is_comp",        "comp_reason",      "modifiers_json"}));
