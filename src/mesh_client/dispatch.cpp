@@ -23,14 +23,6 @@ void logLine(const QString& text) {
     qDebug().noquote() << QStringLiteral("[VeltaSatelliteClient] ") + text;
 }
 
-// The parsed message lives in one arena on this frame, released in one go once the message is
-// handled: a snapshot of thousands of records is neither freed piece by piece nor even walked. Nothing
-// the handlers keep may point into it, so what the client keeps is copied into memory of its own (the
-// open tabs' headers, the payloads handed to the session coroutines below).
-std::size_t arenaSizeFor(std::size_t textSize) {
-    return std::max<std::size_t>(2 * textSize, 1024);
-}
-
 const QString kDefaultRevocationMessage =
     QStringLiteral("Session révoquée par la caisse principale Velta POS.");
 
@@ -43,7 +35,11 @@ void VeltaSatelliteClient::_handleWsMessage(const QString& message) {
     try {
         const QByteArray utf8 = message.toUtf8();
         const std::string_view text(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-        bj::monotonic_resource arena(arenaSizeFor(text.size()));
+        // The parsed message lives in one arena on this frame, released in one go once the message is
+        // handled: a snapshot of thousands of records is neither freed piece by piece nor even walked.
+        // Nothing the handlers keep may point into it, so what the client keeps is copied into memory
+        // of its own (the open tabs' headers, the payloads handed to the session coroutines below).
+        bj::monotonic_resource arena(jr::parseArenaSize(text.size()));
         boost::system::error_code parseError;
         const bj::value envelope = bj::parse(text, parseError, bj::storage_ptr(&arena));
         if (parseError) {

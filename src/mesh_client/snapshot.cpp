@@ -396,54 +396,45 @@ void VeltaSatelliteClient::_applySnapshotMediaManifest(const bj::object& snapsho
     }
 }
 
-// Text that is not JSON gives null. The tree lives in one arena released in one go with the value: a
-// snapshot of thousands of records is freed without thousands of frees. The arena is
-// reference-counted, so a copy that outlives the value keeps its memory alive; what the client keeps
-// is copied into memory of its own anyway.
-bj::value VeltaSatelliteClient::_parseSnapshotText(const QString& text) {
-    const QByteArray utf8 = text.trimmed().toUtf8();
-    boost::system::error_code error;
-    bj::value parsed =
-        bj::parse(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), error,
-                  bj::make_shared_resource<bj::monotonic_resource>(
-                      std::max<std::size_t>(2 * static_cast<std::size_t>(utf8.size()), 1024)));
-    return error ? bj::value() : std::move(parsed);
+namespace {
+
+// The answer's text by its character set; bytes that do not fit it fail the refresh.
+QString decodedAnswer(const QByteArray& body, const QByteArray& contentType) {
+    std::optional<QString> text = decodeHttpBody(body, contentType);
+    if (!text.has_value()) {
+        throw std::runtime_error("the answer's bytes do not match its character set");
+    }
+    return std::move(*text);
 }
 
-// A UTF-8 answer is parsed from its bytes as they came: decoding 1.5 MB to text and encoding it back
-// costs as much as applying the catalogue. Only a clean parse is taken; anything else (a byte-order
-// mark aside) goes the way of the decoded text, which decides as before.
-std::optional<bj::value> VeltaSatelliteClient::_parseSnapshotUtf8(const QByteArray& body,
-                                                                  bj::storage_ptr storage) {
-    std::string_view bytes(body.constData(), static_cast<std::size_t>(body.size()));
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-        bytes.remove_prefix(3);
+// Text that is not JSON gives null. A UTF-8 answer is parsed from its bytes as they came: decoding
+// 1.5 MB to text and encoding it back costs as much as applying the catalogue. Only a clean parse is
+// taken that way; anything else (a byte-order mark aside) goes through the decoded, trimmed text, which
+// decides as it always did.
+bj::value parseAnswer(const QByteArray& body, const QByteArray& contentType, const bj::storage_ptr& storage) {
+    if (httpBodyEncoding(contentType) == QStringConverter::Utf8) {
+        std::string_view bytes(body.constData(), static_cast<std::size_t>(body.size()));
+        if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+            bytes.remove_prefix(3);
+        }
+        if (std::optional<bj::value> parsed = jr::parseJson(bytes, storage)) {
+            return std::move(*parsed);
+        }
     }
-    boost::system::error_code error;
-    bj::value parsed = bj::parse(bytes, error, std::move(storage));
-    if (error) {
-        return std::nullopt;
-    }
-    return parsed;
+    const QByteArray utf8 = decodedAnswer(body, contentType).trimmed().toUtf8();
+    return jr::parseJson(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), storage)
+        .value_or(bj::value());
 }
+
+} // namespace
 
 void VeltaSatelliteClient::_applySnapshotAnswer(const QByteArray& body, const QByteArray& contentType) {
     // Applying copies what it keeps, so the parsed answer can live in an arena of this frame, dropped
     // at once instead of walked and freed piece by piece.
-    bj::monotonic_resource arena(std::max<std::size_t>(2 * static_cast<std::size_t>(body.size()), 1024));
-    std::optional<bj::value> answer;
-    if (httpBodyEncoding(contentType) == QStringConverter::Utf8) {
-        answer = _parseSnapshotUtf8(body, bj::storage_ptr(&arena));
-    }
-    if (!answer) {
-        const std::optional<QString> text = decodeHttpBody(body, contentType);
-        if (!text.has_value()) {
-            throw std::runtime_error("the answer's bytes do not match its character set");
-        }
-        answer = _parseSnapshotText(*text);
-    }
+    bj::monotonic_resource arena(jr::parseArenaSize(static_cast<std::size_t>(body.size())));
+    const bj::value answer = parseAnswer(body, contentType, bj::storage_ptr(&arena));
     static const bj::object kEmpty;
-    const bj::object& fields = answer->is_object() ? answer->get_object() : kEmpty;
+    const bj::object& fields = answer.is_object() ? answer.get_object() : kEmpty;
     const bj::value* inner = jr::find(fields, "snapshot");
     _applySnapshot(inner != nullptr && inner->is_object() ? inner->get_object() : fields);
     _safeNotifyListeners();
@@ -481,11 +472,8 @@ QCoro::Task<void> VeltaSatelliteClient::refreshSnapshot() {
                 co_return;
             }
             if (response.status == 401 || response.status == 403) {
-                const std::optional<QString> text = decodeHttpBody(response.body, response.contentType);
-                if (!text.has_value()) {
-                    throw std::runtime_error("the answer's bytes do not match its character set");
-                }
-                co_await _handleAuthRejection(_tryDecodeMap(*text), response.status);
+                co_await _handleAuthRejection(
+                    _tryDecodeMap(decodedAnswer(response.body, response.contentType)), response.status);
                 co_return;
             }
         } catch (const std::exception& error) {

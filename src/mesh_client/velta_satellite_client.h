@@ -344,9 +344,6 @@ private:
     // Asks for a snapshot on the live channel when it is open; a failure to send is ignored.
     void _requestSnapshotOnLiveChannel();
     // The JSON of a snapshot answer, in an arena of its own; null when the text is not JSON.
-    static boost::json::value _parseSnapshotText(const QString& text);
-    static std::optional<boost::json::value> _parseSnapshotUtf8(const QByteArray& body,
-                                                                boost::json::storage_ptr storage);
     // Parses and applies the body of a 200 answer to "/api/snapshot", then notifies; throws when its
     // bytes do not match its character set.
     void _applySnapshotAnswer(const QByteArray& body, const QByteArray& contentType);

@@ -13,7 +13,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <cmath>
 #include <exception>
 #include <stdexcept>
 

@@ -177,9 +177,6 @@ struct VeltaSatelliteClientTestPeer {
     TableAccessConfig& tableAccessConfig() { return c._tableAccessConfig; }
     WaiterPayConfig& waiterPayConfig() { return c._waiterPayConfig; }
     bool& manualDisconnectField() { return c._manualDisconnect; }
-    static boost::json::value parseSnapshotText(const QString& text) {
-        return VeltaSatelliteClient::_parseSnapshotText(text);
-    }
     void applySnapshotAnswer(const QByteArray& body, const QByteArray& contentType) {
         c._applySnapshotAnswer(body, contentType);
     }

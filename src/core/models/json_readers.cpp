@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -575,6 +576,10 @@ QString isoDateTimeText(const QDateTime& time) {
 
 std::optional<bj::value> parseJson(std::string_view text) {
     return parseJson(text, bj::storage_ptr());
+}
+
+std::size_t parseArenaSize(std::size_t textSize) {
+    return std::max<std::size_t>(2 * textSize, 1024);
 }
 
 std::optional<bj::value> parseJson(std::string_view text, bj::storage_ptr storage) {

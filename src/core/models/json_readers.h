@@ -97,6 +97,8 @@ QString isoDateTimeText(const QDateTime& time);
 std::optional<bj::value> parseJson(std::string_view text);
 // The same, with the value's memory taken from `storage` (an arena the caller outlives the value with).
 std::optional<bj::value> parseJson(std::string_view text, bj::storage_ptr storage);
+// The first block of a monotonic arena that parses `textSize` bytes of JSON without asking for more.
+std::size_t parseArenaSize(std::size_t textSize);
 std::optional<bj::value> parseJson(const QString& text);
 // Compact JSON text of a value.
 QString toJsonText(const bj::value& value);
