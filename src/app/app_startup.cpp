@@ -10,13 +10,12 @@
 #include "kds/views/kds_view_types.h"
 #include "mesh_client/pairing/pairing_qml_types.h"
 #include "platform/app_identity.h"
-#include "ui/velta_sound_cue.h"
 #include "ui/velta_typography.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QQmlEngine>
 #include <QQmlError>
 #include <QQuickStyle>
@@ -28,6 +27,8 @@
 namespace velta {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcApp, "velta.app")
 
 const char* const kQmlUri = "Velta";
 
@@ -50,7 +51,7 @@ void registerQmlTypes() {
 
 void loadFonts() {
     if (QFontDatabase::addApplicationFont(QStringLiteral(":/velta/fonts/MaterialIcons-Regular.ttf")) < 0) {
-        qDebug().noquote() << "[VeltaKdsApp] Icon font not available; icons fall back to text";
+        qCDebug(lcApp).noquote() << "[VeltaKdsApp] Icon font not available; icons fall back to text";
     }
     QGuiApplication::setFont(VeltaTypography::baseFont());
 }
@@ -60,15 +61,15 @@ template <typename Create> void tryRegister(const char* name, Create create) {
     try {
         create();
     } catch (const std::exception& error) {
-        qDebug().noquote() << "[VeltaKdsApp] Failed to register" << name << "back end:" << error.what();
+        qCDebug(lcApp).noquote() << "[VeltaKdsApp] Failed to register" << name << "back end:" << error.what();
     } catch (...) {
-        qDebug().noquote() << "[VeltaKdsApp] Failed to register" << name << "back end: unknown error";
+        qCDebug(lcApp).noquote() << "[VeltaKdsApp] Failed to register" << name << "back end: unknown error";
     }
 }
 
 void printErrors(const QList<QQmlError>& errors) {
     for (const QQmlError& error : errors) {
-        qWarning().noquote() << "[VeltaKdsApp]" << error.toString();
+        qCWarning(lcApp).noquote() << "[VeltaKdsApp]" << error.toString();
     }
 }
 
@@ -108,7 +109,6 @@ VeltaKdsApp* startVeltaKds(QQuickView* view, PlatformServices services, VeltaKds
     if (view == nullptr) {
         return nullptr;
     }
-    VeltaSoundCue::setPlayer(services.sound);
     auto* app = new VeltaKdsApp(std::move(services), view, timings);
     // The window keeps the host's title ("velta_kds"); the application's own title is the root's
     // `title`, for whatever shows the application by name.

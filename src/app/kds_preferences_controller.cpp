@@ -8,10 +8,12 @@
 
 namespace velta {
 
-KdsPreferencesController::KdsPreferencesController(std::shared_ptr<PreferencesStore> store, QObject* parent)
+KdsPreferencesController::KdsPreferencesController(std::shared_ptr<PreferencesStore> store,
+                                                   std::shared_ptr<VeltaSoundCue> cue, QObject* parent)
     : QObject(parent)
-    , _store(std::move(store)) {
-    VeltaSoundCue::enabled = true;
+    , _store(std::move(store))
+    , _cue(std::move(cue)) {
+    _applySound();
 }
 
 void KdsPreferencesController::load() {
@@ -25,7 +27,7 @@ void KdsPreferencesController::load() {
     }
     _lightMode = light.value_or(_lightMode);
     _soundEnabled = sound.value_or(_soundEnabled);
-    VeltaSoundCue::enabled = _soundEnabled;
+    _applySound();
     _safeNotify();
 }
 
@@ -47,7 +49,7 @@ void KdsPreferencesController::setSoundEnabled(bool value) {
         return;
     }
     _soundEnabled = value;
-    VeltaSoundCue::enabled = value;
+    _applySound();
     _safeNotify();
     _write(soundEnabledKey, value);
 }
@@ -81,6 +83,12 @@ void KdsPreferencesController::_write(const QString& key, bool value) {
         _store->setBool(key, value);
     } catch (const std::exception&) {
         // The choice stays in effect for this session; it is simply not remembered.
+    }
+}
+
+void KdsPreferencesController::_applySound() {
+    if (_cue != nullptr) {
+        _cue->setEnabled(_soundEnabled);
     }
 }
 

@@ -9,9 +9,10 @@
 namespace velta {
 
 class PreferencesStore;
+class VeltaSoundCue;
 
 // The display preferences of the board: light or dark theme and the sound switch. The sound switch is
-// mirrored into VeltaSoundCue::enabled, which the cues consult before playing anything.
+// mirrored into the display's sound cue (when one is given), which consults it before playing anything.
 class KdsPreferencesController : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool lightMode READ lightMode NOTIFY changed)
@@ -21,8 +22,9 @@ public:
     static inline const QString lightModeKey = QStringLiteral("velta_kds_light_mode");
     static inline const QString soundEnabledKey = QStringLiteral("velta_kds_sound_enabled");
 
-    // Starts with the defaults (dark, sound on) and switches the cues on.
-    explicit KdsPreferencesController(std::shared_ptr<PreferencesStore> store, QObject* parent = nullptr);
+    // Starts with the defaults (dark, sound on) and switches `cue` on.
+    explicit KdsPreferencesController(std::shared_ptr<PreferencesStore> store,
+                                      std::shared_ptr<VeltaSoundCue> cue = {}, QObject* parent = nullptr);
 
     bool lightMode() const { return _lightMode; }
     bool soundEnabled() const { return _soundEnabled; }
@@ -45,8 +47,10 @@ private:
     std::optional<bool> _readBool(const QString& key) const;
     void _write(const QString& key, bool value);
     void _safeNotify();
+    void _applySound();
 
     std::shared_ptr<PreferencesStore> _store;
+    std::shared_ptr<VeltaSoundCue> _cue;
     bool _lightMode = false;
     bool _soundEnabled = true;
     bool _disposed = false;

@@ -7,6 +7,7 @@
 #include "mesh_client/updater/ui/velta_desktop_update_host_model.h"
 #include "mesh_client/updater/velta_desktop_updater.h"
 #include "mesh_client/velta_satellite_client.h"
+#include "ui/velta_sound_cue.h"
 
 #include <QGuiApplication>
 
@@ -18,7 +19,9 @@ VeltaKdsApp::VeltaKdsApp(PlatformServices services, QObject* parent, Timings tim
     : QObject(parent)
     , _services(std::move(services))
     , _timings(timings) {
-    _preferences = new KdsPreferencesController(_services.preferences, this);
+    // One cue for the whole display: the preferences switch it, the board plays it.
+    _soundCue = std::make_shared<VeltaSoundCue>(_services.sound);
+    _preferences = new KdsPreferencesController(_services.preferences, _soundCue, this);
     _preferences->load();
     // The palette starts from whatever the load has produced so far, without a transition; later
     // changes of the choice blend.
@@ -144,7 +147,8 @@ void VeltaKdsApp::_showBoardScreen() {
         _board->dispose();
         _board->deleteLater();
     }
-    _board = new KdsBoardScreen(_client, _preferences, _messages, this, _timings.board, {}, _services.motion);
+    _board = new KdsBoardScreen(_client, _preferences, _messages, this, _timings.board, {}, _services.motion,
+                                _soundCue);
 }
 
 void VeltaKdsApp::_showPairingScreen() {

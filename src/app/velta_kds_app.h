@@ -65,6 +65,7 @@ public:
     bool isDisposed() const { return _disposed; }
 
     KdsPreferencesController* preferences() const { return _preferences; }
+    VeltaSoundCue* soundCue() const { return _soundCue.get(); }
     VeltaLocaleNotifier* localeNotifier() const { return _localeNotifier; }
     VeltaSatelliteClient* client() const { return _client; }
     bool ownsClient() const { return _ownsClient; }
@@ -98,6 +99,7 @@ private:
 
     PlatformServices _services;
     Timings _timings;
+    std::shared_ptr<VeltaSoundCue> _soundCue;
     KdsPreferencesController* _preferences = nullptr;
     VeltaLocaleNotifier* _localeNotifier = nullptr;
     VeltaDesktopUpdater* _updater = nullptr;

@@ -4,14 +4,16 @@
 #include "platform/platform_error.h"
 
 #include <QCoroSignal>
-#include <QDebug>
 #include <QDir>
+#include <QLoggingCategory>
 
 #include <qt6keychain/keychain.h>
 
 namespace velta {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcCredentials, "velta.platform.credentials")
 
 struct KeychainOutcome {
     QKeychain::Error error = QKeychain::NoError;
@@ -114,9 +116,9 @@ private:
             return;
         }
         _fallbackNoted = true;
-        qDebug().noquote() << "[VeltaCredentialStore] No keyring available (" + reason +
-                                  "); credentials are kept in " + _file.path() +
-                                  ", readable only by this user";
+        qCDebug(lcCredentials).noquote() << "[VeltaCredentialStore] No keyring available (" + reason +
+                                                "); credentials are kept in " + _file.path() +
+                                                ", readable only by this user";
     }
 
     QString _service;

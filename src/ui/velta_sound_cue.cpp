@@ -7,27 +7,19 @@
 
 namespace velta {
 
-namespace {
-std::shared_ptr<SoundPlayer>& playerSlot() {
-    static std::shared_ptr<SoundPlayer> slot;
-    return slot;
-}
-} // namespace
+VeltaSoundCue::VeltaSoundCue(std::shared_ptr<SoundPlayer> player)
+    : _player(std::move(player)) {}
 
 void VeltaSoundCue::setPlayer(std::shared_ptr<SoundPlayer> player) {
-    playerSlot() = std::move(player);
-}
-
-std::shared_ptr<SoundPlayer> VeltaSoundCue::player() {
-    return playerSlot();
+    _player = std::move(player);
 }
 
 template <typename Action> void VeltaSoundCue::_play(Action action) {
-    if (!enabled) {
+    if (!_enabled) {
         return;
     }
     // Held for the call, so a player replaced meanwhile stays alive until its cue is handed over.
-    const std::shared_ptr<SoundPlayer> current = playerSlot();
+    const std::shared_ptr<SoundPlayer> current = _player;
     if (current == nullptr) {
         return;
     }
@@ -43,7 +35,7 @@ void VeltaSoundCue::alert() {
 }
 
 void VeltaSoundCue::urgentAlert() {
-    if (!enabled) {
+    if (!_enabled) {
         return;
     }
     alert();

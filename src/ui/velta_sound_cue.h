@@ -7,26 +7,30 @@ namespace velta {
 class SoundPlayer;
 
 // The display's three sound cues. Each returns as soon as the cue has been handed to the platform; none
-// ever blocks or fails its caller, and all stay silent while `enabled` is false.
+// ever blocks or fails its caller, and all stay silent while the cue is switched off. The application
+// root makes one and hands it to whoever plays cues or switches them; tests make their own.
 class VeltaSoundCue {
 public:
-    // On when the process starts; the display preferences set it on every load and every change of the
-    // sound switch, nothing else writes it.
-    static inline bool enabled = true;
+    // `player`: the platform layer the cues go through (none keeps every cue silent). On from the start.
+    explicit VeltaSoundCue(std::shared_ptr<SoundPlayer> player = {});
 
-    // The platform layer the cues go through (set once at start-up; none keeps every cue silent).
-    static void setPlayer(std::shared_ptr<SoundPlayer> player);
-    static std::shared_ptr<SoundPlayer> player();
+    // The display preferences set it on every load and every change of the sound switch.
+    bool enabled() const { return _enabled; }
+    void setEnabled(bool enabled) { _enabled = enabled; }
 
-    static void alert();
+    void setPlayer(std::shared_ptr<SoundPlayer> player);
+    std::shared_ptr<SoundPlayer> player() const { return _player; }
+
+    void alert();
     // The alert, then a heavy haptic impact (nothing on a desktop without haptics).
-    static void urgentAlert();
-    static void click();
-
-    VeltaSoundCue() = delete;
+    void urgentAlert();
+    void click();
 
 private:
-    template <typename Action> static void _play(Action action);
+    template <typename Action> void _play(Action action);
+
+    std::shared_ptr<SoundPlayer> _player;
+    bool _enabled = true;
 };
 
 } // namespace velta

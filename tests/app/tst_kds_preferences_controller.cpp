@@ -20,7 +20,7 @@ class TestKdsPreferencesController : public QObject {
 private slots:
     void init() {
         _store = std::make_shared<FakePreferencesStore>();
-        VeltaSoundCue::enabled = true;
+        _cue = std::make_shared<VeltaSoundCue>();
     }
 
     void keysAreTheDocumentedOnes() {
@@ -29,11 +29,11 @@ private slots:
     }
 
     void constructionSwitchesTheCuesOn() {
-        VeltaSoundCue::enabled = false;
-        KdsPreferencesController prefs(_store);
+        _cue->setEnabled(false);
+        KdsPreferencesController prefs(_store, _cue);
         QVERIFY(!prefs.lightMode());
         QVERIFY(prefs.soundEnabled());
-        QVERIFY(VeltaSoundCue::enabled);
+        QVERIFY(_cue->enabled());
     }
 
     void loadReadsStoredValues_data() {
@@ -64,13 +64,13 @@ private slots:
             _store->values.insert(kSound, storedSound);
         }
 
-        KdsPreferencesController prefs(_store);
+        KdsPreferencesController prefs(_store, _cue);
         QSignalSpy changed(&prefs, &KdsPreferencesController::changed);
         prefs.load();
 
         QCOMPARE(prefs.lightMode(), light);
         QCOMPARE(prefs.soundEnabled(), sound);
-        QCOMPARE(VeltaSoundCue::enabled, sound);
+        QCOMPARE(_cue->enabled(), sound);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(_store->totalWrites(), 0);
     }
@@ -78,7 +78,7 @@ private slots:
     void loadSwallowsReadErrors() {
         _store->values.insert(kLight, true);
         _store->failReads = true;
-        KdsPreferencesController prefs(_store);
+        KdsPreferencesController prefs(_store, _cue);
         QSignalSpy changed(&prefs, &KdsPreferencesController::changed);
         prefs.load();
         QVERIFY(!prefs.lightMode());
@@ -87,7 +87,7 @@ private slots:
     }
 
     void loadWithoutStoreKeepsDefaults() {
-        KdsPreferencesController prefs(nullptr);
+        KdsPreferencesController prefs(nullptr, _cue);
         prefs.load();
         prefs.toggleLightMode();
         QVERIFY(prefs.lightMode());
@@ -101,7 +101,7 @@ private slots:
 
     void toggleTwiceWritesTwiceAndEndsWhereItStarted() {
         QFETCH(QString, key);
-        KdsPreferencesController prefs(_store);
+        KdsPreferencesController prefs(_store, _cue);
         prefs.load();
         auto read = [&] { return key == kLight ? prefs.lightMode() : prefs.soundEnabled(); };
         auto toggle = [&] { key == kLight ? prefs.toggleLightMode() : prefs.toggleSound(); };
@@ -121,7 +121,7 @@ private slots:
     }
 
     void settingTheSameValueWritesNothingAndNotifiesNobody() {
-        KdsPreferencesController prefs(_store);
+        KdsPreferencesController prefs(_store, _cue);
         prefs.load();
         QSignalSpy changed(&prefs, &KdsPreferencesController::changed);
         prefs.setLightMode(false);
@@ -131,7 +131,7 @@ private slots:
     }
 
     void notifiesBeforeWriting() {
-        KdsPreferencesController prefs(_store);
+        KdsPreferencesController prefs(_store, _cue);
         bool storedWhenNotified = true;
         connect(&prefs, &KdsPreferencesController::changed, this,
                 [&] { storedWhenNotified = _store->contains(kLight); });
@@ -142,31 +142,31 @@ private slots:
 
     void writeErrorsAreSwallowedAndTheChoiceStays() {
         _store->failWrites = true;
-        KdsPreferencesController prefs(_store);
+        KdsPreferencesController prefs(_store, _cue);
         QSignalSpy changed(&prefs, &KdsPreferencesController::changed);
         prefs.setLightMode(true);
         prefs.setSoundEnabled(false);
         QVERIFY(prefs.lightMode());
         QVERIFY(!prefs.soundEnabled());
-        QVERIFY(!VeltaSoundCue::enabled);
+        QVERIFY(!_cue->enabled());
         QCOMPARE(changed.count(), 2);
     }
 
     void soundSwitchFollowsEveryChange() {
-        KdsPreferencesController prefs(_store);
+        KdsPreferencesController prefs(_store, _cue);
         prefs.setSoundEnabled(false);
-        QVERIFY(!VeltaSoundCue::enabled);
+        QVERIFY(!_cue->enabled());
         prefs.toggleSound();
-        QVERIFY(VeltaSoundCue::enabled);
+        QVERIFY(_cue->enabled());
         // The theme switch leaves the cues alone.
         prefs.toggleLightMode();
-        QVERIFY(VeltaSoundCue::enabled);
+        QVERIFY(_cue->enabled());
     }
 
     void disposedControllerIgnoresEveryCall() {
         _store->values.insert(kLight, true);
         _store->values.insert(kSound, false);
-        KdsPreferencesController prefs(_store);
+        KdsPreferencesController prefs(_store, _cue);
         QSignalSpy changed(&prefs, &KdsPreferencesController::changed);
         prefs.dispose();
 
@@ -178,13 +178,14 @@ private slots:
         QVERIFY(prefs.isDisposed());
         QVERIFY(!prefs.lightMode());
         QVERIFY(prefs.soundEnabled());
-        QVERIFY(VeltaSoundCue::enabled);
+        QVERIFY(_cue->enabled());
         QCOMPARE(changed.count(), 0);
         QCOMPARE(_store->totalWrites(), 0);
     }
 
 private:
     std::shared_ptr<FakePreferencesStore> _store;
+    std::shared_ptr<VeltaSoundCue> _cue;
 };
 
 QTEST_GUILESS_MAIN(TestKdsPreferencesController)

@@ -22,7 +22,6 @@ using velta::KdsPreferencesController;
 using velta::KdsSurfacePalette;
 using velta::SatelliteConnectionState;
 using velta::VeltaKdsApp;
-using velta::VeltaSoundCue;
 
 namespace {
 
@@ -42,10 +41,7 @@ private slots:
 
     void cleanupTestCase() { _warnings.reset(); }
 
-    void init() {
-        _warnings->clear();
-        VeltaSoundCue::enabled = false;
-    }
+    void init() { _warnings->clear(); }
 
     void cleanup() {
         if (!_warnings->warnings().isEmpty()) {
@@ -62,7 +58,7 @@ private slots:
         QVERIFY(!app->preferences()->lightMode());
         QVERIFY(!app->theme()->isLight());
         QCOMPARE(shell.view->color(), KdsSurfacePalette::dark().screenBackground());
-        QVERIFY(VeltaSoundCue::enabled);
+        QVERIFY(app->soundCue()->enabled());
         QCOMPARE(app->localeName(), QStringLiteral("fr_FR"));
         QVERIFY(!app->rightToLeft());
         QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
@@ -98,7 +94,7 @@ private slots:
         QVERIFY(app->theme()->isLight());
         QVERIFY(!app->theme()->isTransitioning());
         QCOMPARE(shell.view->color(), KdsSurfacePalette::light().screenBackground());
-        QVERIFY(!VeltaSoundCue::enabled);
+        QVERIFY(!app->soundCue()->enabled());
         QCOMPARE(app->localeName(), QStringLiteral("ar_MA"));
         QVERIFY(app->rightToLeft());
         QCOMPARE(QGuiApplication::layoutDirection(), Qt::RightToLeft);

@@ -92,10 +92,7 @@ private slots:
 
     void cleanupTestCase() { _warnings.reset(); }
 
-    void init() {
-        _warnings->clear();
-        velta::VeltaSoundCue::enabled = true;
-    }
+    void init() { _warnings->clear(); }
 
     void cleanup() {
         if (!_warnings->warnings().isEmpty()) {
@@ -209,7 +206,8 @@ private slots:
         shell.setOrders({dish(QStringLiteral("1"), KitchenStation::bar),
                          dish(QStringLiteral("2"), KitchenStation::bar),
                          dish(QStringLiteral("3"), KitchenStation::pizza)});
-        QCOMPARE(shell.text("kds_empty_state_title"), QStringLiteral("Aucun ticket sur « Grill »"));
+        // Tickets new to the board show on the next loop turn, with their arrival highlights.
+        QTRY_COMPARE(shell.text("kds_empty_state_title"), QStringLiteral("Aucun ticket sur « Grill »"));
         QCOMPARE(shell.text("kds_empty_state_text"),
                  QStringLiteral("Aucune commande active n'est routée vers ce poste pour le moment."));
         QVERIFY(shell.shows("kds_show_all_stations_btn"));

@@ -1,11 +1,10 @@
-// The board screen's own rules: which tickets a station still works on, how a ticket's status looks from
-// one station, the per-station counts and the texts of a bump's outcome.
+// The board screen shows what the board's rules decide: for the selected station the tickets it still
+// works on (void notices first, then oldest first), the count of every tab, and the ready tickets as the
+// station sees them. The rules themselves are tested on their own, with the board's other rules.
 
 #include "board_fixture.h"
 
 #include "kds/screens/kds_board_screen.h"
-#include "kds/utils/kds_board_logic.h"
-#include "kds/utils/kds_station_tab.h"
 
 #include <QTest>
 
@@ -13,34 +12,47 @@ using velta::KdsBoardScreen;
 using velta::KitchenOrder;
 using velta::KitchenStation;
 using velta::KitchenStatus;
-using velta::testing::BoardLine;
+using velta::testing::BoardFixture;
 using velta::testing::boardTicket;
+using velta::testing::boardTime;
 using velta::testing::boardVoidNotice;
 
 namespace {
 
 constexpr KitchenStation grill = KitchenStation::grill;
 constexpr KitchenStation bar = KitchenStation::bar;
-constexpr KitchenStatus pending = KitchenStatus::pending;
-constexpr KitchenStatus preparing = KitchenStatus::preparing;
-constexpr KitchenStatus ready = KitchenStatus::ready;
-constexpr KitchenStatus served = KitchenStatus::served;
-constexpr KitchenStatus cancelled = KitchenStatus::cancelled;
-constexpr KitchenStatus held = KitchenStatus::held;
 
-// Two grill lines with the given statuses and a bar line.
-KitchenOrder grillAndBar(KitchenStatus grill1, KitchenStatus grill2, KitchenStatus barLine,
-                         KitchenStatus order = preparing) {
-    return boardTicket(QStringLiteral("7"),
-                       {{.id = QStringLiteral("g1"), .station = grill, .status = grill1},
-                        {.id = QStringLiteral("g2"), .station = grill, .status = grill2},
-                        {.id = QStringLiteral("b1"), .station = bar, .status = barLine}},
-                       order);
+// A service where every station sees something different.
+QList<KitchenOrder> service() {
+    return {
+        // The grill is done with it; the bar still works on it.
+        boardTicket(QStringLiteral("1"),
+                    {{.id = QStringLiteral("g1"), .station = grill, .status = KitchenStatus::served},
+                     {.id = QStringLiteral("b1"), .station = bar, .status = KitchenStatus::preparing}},
+                    KitchenStatus::preparing, boardTime(12, 0)),
+        // Ready at the grill, not started at the bar.
+        boardTicket(QStringLiteral("2"),
+                    {{.id = QStringLiteral("g2"), .station = grill, .status = KitchenStatus::ready},
+                     {.id = QStringLiteral("b2"), .station = bar, .status = KitchenStatus::pending}},
+                    KitchenStatus::pending, boardTime(12, 1)),
+        boardTicket(QStringLiteral("3"), {{.id = QStringLiteral("p3"), .station = KitchenStation::pizza}},
+                    KitchenStatus::pending, boardTime(12, 2)),
+        boardVoidNotice(QStringLiteral("v"), boardTime(12, 3)),
+        // Its only line is served: on no station's board but "all".
+        boardTicket(QStringLiteral("4"),
+                    {{.id = QStringLiteral("d4"),
+                      .station = KitchenStation::dessert,
+                      .status = KitchenStatus::served}},
+                    KitchenStatus::pending, boardTime(12, 4)),
+    };
 }
 
-KitchenOrder withOwnStation(KitchenOrder order, KitchenStation station) {
-    order.station = station;
-    return order;
+QStringList idsOf(const QList<KitchenOrder>& orders) {
+    QStringList ids;
+    for (const KitchenOrder& order : orders) {
+        ids.append(order.id);
+    }
+    return ids;
 }
 
 } // namespace
@@ -49,136 +61,43 @@ class TestKdsBoardRules : public QObject {
     Q_OBJECT
 
 private slots:
-    void stationActivity_data() {
-        QTest::addColumn<KitchenOrder>("order");
-        QTest::addColumn<KitchenStation>("station");
-        QTest::addColumn<bool>("active");
+    void boardShowsWhatTheRulesDecide_data() {
+        QTest::addColumn<QString>("station");
+        QTest::addColumn<QStringList>("visible");
+        QTest::addColumn<int>("ready");
 
-        QTest::newRow("grill lines served, bar still cooking: off the grill")
-            << grillAndBar(served, served, preparing) << grill << false;
-        QTest::newRow("grill lines served, bar still cooking: on the bar")
-            << grillAndBar(served, served, preparing) << bar << true;
-        QTest::newRow("one grill line served, one cancelled: off the grill")
-            << grillAndBar(served, cancelled, pending) << grill << false;
-        QTest::newRow("one grill line left: on the grill")
-            << grillAndBar(served, ready, pending) << grill << true;
-        QTest::newRow("everything done still shows on all")
-            << grillAndBar(served, served, served) << KitchenStation::all << true;
-        QTest::newRow("no line at the station: not its ticket")
-            << boardTicket(QStringLiteral("8"), {{.station = bar}}) << grill << false;
-        QTest::newRow("void notice without lines shows everywhere")
-            << boardVoidNotice(QStringLiteral("9")) << grill << true;
-        QTest::newRow("ticket of the station without lines, still open")
-            << withOwnStation(boardTicket(QStringLiteral("10")), KitchenStation::pizza)
-            << KitchenStation::pizza << true;
-        QTest::newRow("ticket of the station without lines, served")
-            << withOwnStation(boardTicket(QStringLiteral("10"), {}, served), KitchenStation::pizza)
-            << KitchenStation::pizza << false;
+        QTest::newRow("all: every ticket, with its own status")
+            << QString() << QStringList{"v", "1", "2", "3", "4"} << 0;
+        QTest::newRow("grill: the ticket it still works on, ready there")
+            << QStringLiteral("grill") << QStringList{"v", "2"} << 1;
+        QTest::newRow("bar: both tickets, neither ready there")
+            << QStringLiteral("bar") << QStringList{"v", "1", "2"} << 0;
+        QTest::newRow("pizza") << QStringLiteral("pizza") << QStringList{"v", "3"} << 0;
+        QTest::newRow("dessert: its served line is off the board")
+            << QStringLiteral("dessert") << QStringList{"v"} << 0;
     }
 
-    void stationActivity() {
-        QFETCH(KitchenOrder, order);
-        QFETCH(KitchenStation, station);
-        QFETCH(bool, active);
-        QCOMPARE(KdsBoardScreen::_isOrderActiveForStation(order, station), active);
-    }
+    void boardShowsWhatTheRulesDecide() {
+        QFETCH(QString, station);
+        QFETCH(QStringList, visible);
+        QFETCH(int, ready);
 
-    void projection_data() {
-        QTest::addColumn<KitchenOrder>("order");
-        QTest::addColumn<KitchenStation>("station");
-        QTest::addColumn<KitchenStatus>("shown");
+        BoardFixture f;
+        f.setStation(station.isEmpty() ? std::nullopt : std::optional<QString>(station));
+        f.setOrders(service());
+        KdsBoardScreen* screen = f.showBoard();
 
-        QTest::newRow("one grill line ready, one pending: preparing")
-            << grillAndBar(ready, pending, served, pending) << grill << preparing;
-        QTest::newRow("both grill lines ready: ready whatever the bar does")
-            << grillAndBar(ready, ready, pending, preparing) << grill << ready;
-        QTest::newRow("ready and served count as done")
-            << grillAndBar(served, ready, pending) << grill << ready;
-        QTest::newRow("a cancelled line is left out")
-            << grillAndBar(ready, cancelled, pending) << grill << ready;
-        QTest::newRow("nothing started: pending")
-            << grillAndBar(pending, pending, ready, preparing) << grill << pending;
-        QTest::newRow("every station line cancelled: the ticket's own status")
-            << grillAndBar(cancelled, cancelled, pending, preparing) << grill << preparing;
-        QTest::newRow("all keeps the ticket's status")
-            << grillAndBar(ready, ready, ready, preparing) << KitchenStation::all << preparing;
-        QTest::newRow("a held ticket stays held") << grillAndBar(ready, ready, ready, held) << grill << held;
-    }
-
-    void projection() {
-        QFETCH(KitchenOrder, order);
-        QFETCH(KitchenStation, station);
-        QFETCH(KitchenStatus, shown);
-        const KitchenOrder projected = KdsBoardScreen::_projectOrderForStation(
-            order, station, velta::KdsBoardLogic::filterItemsForStation(order, station));
-        QCOMPARE(projected.status, shown);
-        // Only the status is the station's: the lines and the rest stay the ticket's.
-        QCOMPARE(projected.items, order.items);
-        QCOMPARE(projected.id, order.id);
-    }
-
-    void voidNoticeIsNeverProjected() {
-        KitchenOrder notice = boardVoidNotice(QStringLiteral("v"));
-        notice.items = grillAndBar(ready, ready, ready).items;
-        const KitchenOrder projected = KdsBoardScreen::_projectOrderForStation(notice, grill, notice.items);
-        QCOMPARE(projected.status, pending);
-    }
-
-    void countsCoverEveryStationTab() {
-        const QList<KitchenOrder> active = {
-            grillAndBar(served, served, preparing),                                 // bar only
-            grillAndBar(pending, ready, pending),                                   // grill and bar
-            boardTicket(QStringLiteral("p"), {{.station = KitchenStation::pizza}}), // pizza
-            boardVoidNotice(QStringLiteral("v")),                                   // everywhere
-            boardTicket(QStringLiteral("d"),
-                        {{.station = KitchenStation::dessert, .status = served}}), // none
-        };
-        const QMap<KitchenStation, int> counts = KdsBoardScreen::_countActiveTicketsPerStation(active);
-        QCOMPARE(counts.size(), velta::KdsStationTab::tabs().size());
+        QCOMPARE(idsOf(screen->visibleOrders()), visible);
+        QCOMPARE(screen->readyTicketCount(), ready);
+        // The tabs count the same whichever station is selected.
+        const QMap<KitchenStation, int> counts = screen->stationCounts();
         QCOMPARE(counts.value(KitchenStation::all), 5);
         QCOMPARE(counts.value(grill), 2);
         QCOMPARE(counts.value(bar), 3);
         QCOMPARE(counts.value(KitchenStation::pizza), 2);
         QCOMPARE(counts.value(KitchenStation::dessert), 1);
-        QCOMPARE(counts.value(KitchenStation::coldKitchen), 1);
         QCOMPARE(counts.value(KitchenStation::hotKitchen), 1);
-    }
-
-    void rpcStationCode_data() {
-        QTest::addColumn<KitchenStation>("station");
-        QTest::addColumn<QString>("code");
-        QTest::newRow("all sends none") << KitchenStation::all << QString();
-        QTest::newRow("grill") << grill << QStringLiteral("grill");
-        QTest::newRow("hot kitchen") << KitchenStation::hotKitchen << QStringLiteral("chaud");
-    }
-
-    void rpcStationCode() {
-        QFETCH(KitchenStation, station);
-        QFETCH(QString, code);
-        QCOMPARE(KdsBoardScreen::_activeStationRpcCode(station).value_or(QString()), code);
-        QCOMPARE(KdsBoardScreen::_activeStationRpcCode(station).has_value(), !code.isEmpty());
-    }
-
-    void bumpOutcome_data() {
-        QTest::addColumn<bool>("voidNotice");
-        QTest::addColumn<KitchenStatus>("status");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("launched") << false << preparing << QStringLiteral("Ticket  #12  lancé en cuisine.");
-        QTest::newRow("ready") << false << ready << QStringLiteral("Ticket  #12  prêt au passe.");
-        QTest::newRow("served") << false << served << QStringLiteral("Ticket  #12  servi.");
-        QTest::newRow("void acknowledged") << true << served << QStringLiteral("Ticket  #12  acquitté.");
-        QTest::newRow("anything else") << false << cancelled << QStringLiteral("Ticket  #12  mis à jour.");
-    }
-
-    void bumpOutcome() {
-        QFETCH(bool, voidNotice);
-        QFETCH(KitchenStatus, status);
-        QFETCH(QString, message);
-        KitchenOrder order = boardTicket(QStringLiteral("12"));
-        // The number exactly as stored, blanks included.
-        order.orderNumber = QStringLiteral(" #12 ");
-        order.isVoidNotice = voidNotice;
-        QCOMPARE(KdsBoardScreen::bumpSuccessMessage(order, status), message);
+        QCOMPARE(counts.value(KitchenStation::coldKitchen), 1);
     }
 };
 

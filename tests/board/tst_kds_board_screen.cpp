@@ -279,6 +279,43 @@ private slots:
         QVERIFY(!screen->hasHighlightTimer(QStringLiteral("42")));
     }
 
+    // The client stores a live ticket, announces it for the next loop turn, then notifies its change:
+    // the board is built once for it, so its card arrives already highlighted, never plain first.
+    void newTicketArrivesOnceWithItsHighlight_data() {
+        QTest::addColumn<bool>("announced");
+        QTest::addColumn<bool>("highlighted");
+        QTest::newRow("live arrival") << true << true;
+        QTest::newRow("appears without announcement (a snapshot)") << false << false;
+    }
+
+    void newTicketArrivesOnceWithItsHighlight() {
+        QFETCH(bool, announced);
+        QFETCH(bool, highlighted);
+
+        BoardFixture f;
+        KdsBoardScreen* screen = f.showBoard({.clockInterval = 1h, .highlightDuration = 1h});
+        // What the card shows once the list has taken it in (rows are filled after their insertion).
+        QList<bool> highlightOnInsertion;
+        QObject::connect(screen->cards(), &velta::KdsTicketCardListModel::countChanged, screen, [&] {
+            const KdsTicketCardViewModel* card = screen->cards()->viewModelFor(QStringLiteral("42"));
+            highlightOnInsertion.append(card != nullptr && card->highlighted());
+        });
+        QSignalSpy resets(screen->cards(), &QAbstractItemModel::modelReset);
+
+        const KitchenOrder order = barTicket(QStringLiteral("42"));
+        f.peer().kitchenOrders() = {order};
+        if (announced) {
+            f.peer().publishNewKitchenOrder(order);
+        }
+        f.peer().notify();
+
+        QTRY_COMPARE(screen->visibleCount(), 1);
+        QCOMPARE(highlightOnInsertion, QList<bool>{highlighted});
+        QCOMPARE(screen->cards()->viewModelFor(QStringLiteral("42"))->highlighted(), highlighted);
+        QCOMPARE(f.alerts(), announced ? 1 : 0);
+        QCOMPARE(resets.size(), 0);
+    }
+
     void soundOffHighlightsSilently() {
         BoardFixture f;
         KdsBoardScreen* screen = f.showBoard(kFastTimings);

@@ -7,7 +7,6 @@
 #include "app/velta_kds_app.h"
 #include "mesh_client/velta_satellite_client.h"
 #include "support/fake_platform.h"
-#include "ui/velta_sound_cue.h"
 
 #include <QDateTime>
 #include <QQuickItem>
@@ -49,12 +48,10 @@ struct AppShell {
         , _lookup(lookup)
         , _fixedClock(fixedNow.has_value()) {}
 
-    // The root goes, then the cue player it was given (so that no later test plays into this one's fake).
     ~AppShell() {
         if (app != nullptr) {
             app->dispose();
         }
-        VeltaSoundCue::setPlayer(nullptr);
     }
 
     AppShell(const AppShell&) = delete;

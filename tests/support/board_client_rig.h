@@ -29,6 +29,8 @@ namespace velta::testing {
 
 struct BoardClientRig {
     FakePlatform fake = makeFakePlatformServices();
+    // The board's cues, going to the counting fake; the preferences switch them.
+    std::shared_ptr<VeltaSoundCue> cue = std::make_shared<VeltaSoundCue>(fake.sound);
     QDateTime now; // the client's clock
     std::unique_ptr<VeltaSatelliteClient> client;
     std::unique_ptr<KdsPreferencesController> preferences;
@@ -44,11 +46,9 @@ struct BoardClientRig {
                                                         [this] { return now; });
         peer().deviceIdField() = deviceId;
         peer().deviceName() = QStringLiteral("KDS Passe");
-        preferences = std::make_unique<KdsPreferencesController>(fake.preferences);
+        preferences = std::make_unique<KdsPreferencesController>(fake.preferences, cue);
         messages =
             std::make_unique<KdsBottomMessageHost>(nullptr, KdsBottomMessageHost::Timings{messageTime});
-        VeltaSoundCue::setPlayer(fake.sound);
-        VeltaSoundCue::enabled = true;
     }
 
     ~BoardClientRig() {
@@ -56,7 +56,6 @@ struct BoardClientRig {
             board->dispose();
         }
         client->dispose();
-        VeltaSoundCue::setPlayer(nullptr);
     }
 
     BoardClientRig(const BoardClientRig&) = delete;
@@ -66,7 +65,7 @@ struct BoardClientRig {
 
     KdsBoardScreen* openBoard(KdsBoardScreen::Timings timings) {
         board = std::make_unique<KdsBoardScreen>(client.get(), preferences.get(), messages.get(), nullptr,
-                                                 timings);
+                                                 timings, KdsBoardScreen::Clock{}, nullptr, cue);
         return board.get();
     }
 

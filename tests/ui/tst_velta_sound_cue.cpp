@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTest>
 
+#include <optional>
 #include <stdexcept>
 
 using velta::VeltaSoundCue;
@@ -31,13 +32,13 @@ private:
     }
 };
 
-void playCue(const QString& cue) {
+void playCue(VeltaSoundCue& cues, const QString& cue) {
     if (cue == QLatin1String("alert")) {
-        VeltaSoundCue::alert();
+        cues.alert();
     } else if (cue == QLatin1String("urgentAlert")) {
-        VeltaSoundCue::urgentAlert();
+        cues.urgentAlert();
     } else {
-        VeltaSoundCue::click();
+        cues.click();
     }
 }
 
@@ -49,13 +50,7 @@ class TestVeltaSoundCue : public QObject {
 private slots:
     void init() {
         _player = std::make_shared<RecordingPlayer>();
-        VeltaSoundCue::setPlayer(_player);
-        VeltaSoundCue::enabled = true;
-    }
-
-    void cleanup() {
-        VeltaSoundCue::setPlayer(nullptr);
-        VeltaSoundCue::enabled = true;
+        _cue.emplace(_player);
     }
 
     void cuesUnderTheSwitch_data() {
@@ -76,8 +71,8 @@ private slots:
         QFETCH(QString, cue);
         QFETCH(bool, enabled);
         QFETCH(QStringList, expected);
-        VeltaSoundCue::enabled = enabled;
-        playCue(cue);
+        _cue->setEnabled(enabled);
+        playCue(*_cue, cue);
         QCOMPARE(_player->calls, expected);
     }
 
@@ -91,7 +86,7 @@ private slots:
     void refusedCuesNeverReachTheCaller() {
         QFETCH(QString, cue);
         _player->refuse = true;
-        playCue(cue);
+        playCue(*_cue, cue);
         // The haptic is still asked for after a refused alert.
         if (cue == QLatin1String("urgentAlert")) {
             QCOMPARE(_player->calls, (QStringList{"alert", "haptic"}));
@@ -99,21 +94,26 @@ private slots:
     }
 
     void withoutPlayerEveryCueIsSilent() {
-        VeltaSoundCue::setPlayer(nullptr);
-        VeltaSoundCue::alert();
-        VeltaSoundCue::urgentAlert();
-        VeltaSoundCue::click();
+        _cue->setPlayer(nullptr);
+        _cue->alert();
+        _cue->urgentAlert();
+        _cue->click();
         QVERIFY(_player->calls.isEmpty());
+        VeltaSoundCue unplugged;
+        unplugged.alert();
+        unplugged.urgentAlert();
+        unplugged.click();
+        QVERIFY(unplugged.enabled());
     }
 
     // Sound off, a ticket arrives: silence; sound back on, the switch's own click plays once.
     void switchingSoundBackOnPlaysOneClick() {
         auto fake = std::make_shared<FakeSoundPlayer>();
-        VeltaSoundCue::setPlayer(fake);
-        VeltaSoundCue::enabled = false;
-        VeltaSoundCue::urgentAlert();
-        VeltaSoundCue::enabled = true;
-        VeltaSoundCue::click();
+        VeltaSoundCue cues(fake);
+        cues.setEnabled(false);
+        cues.urgentAlert();
+        cues.setEnabled(true);
+        cues.click();
         QCOMPARE(fake->alerts, 0);
         QCOMPARE(fake->haptics, 0);
         QCOMPARE(fake->clicks, 1);
@@ -121,6 +121,7 @@ private slots:
 
 private:
     std::shared_ptr<RecordingPlayer> _player;
+    std::optional<VeltaSoundCue> _cue;
 };
 
 QTEST_GUILESS_MAIN(TestVeltaSoundCue)

@@ -4,11 +4,13 @@
 #include "kds/screens/kds_bottom_message_host.h"
 #include "kds/screens/kds_ticket_card_list_model.h"
 #include "kds/utils/kds_station_tab.h"
+#include "kds/utils/kds_urgency_thresholds.h"
 #include "kds/views/kds_all_day_bar_view_model.h"
 #include "kds/views/kds_header_bar_view_model.h"
 #include "kds/views/kds_ticket_card_view_model.h"
 #include "mesh_client/velta_satellite_client.h"
 #include "platform/motion_settings.h"
+#include "ui/velta_busy_mark.h"
 #include "ui/velta_sound_cue.h"
 
 #include <QTimer>
@@ -21,10 +23,6 @@ namespace {
 
 const QString kRevokedFallback = QStringLiteral("Session cuisine révoquée par la caisse principale.");
 const QString kResyncDone = QStringLiteral("Tableau cuisine synchronisé.");
-
-bool isDone(KitchenStatus status) {
-    return status == KitchenStatus::served || status == KitchenStatus::cancelled;
-}
 
 bool isTicked(KitchenStatus status) {
     return status == KitchenStatus::ready || status == KitchenStatus::served;
@@ -44,11 +42,12 @@ bool spansSeveralStations(const QList<KitchenOrderItem>& lines) {
 
 KdsBoardScreen::KdsBoardScreen(VeltaSatelliteClient* client, KdsPreferencesController* preferences,
                                KdsBottomMessageHost* messages, QObject* parent, Timings timings, Clock clock,
-                               std::shared_ptr<MotionSettings> motion)
+                               std::shared_ptr<MotionSettings> motion, std::shared_ptr<VeltaSoundCue> cue)
     : QObject(parent)
     , _timings(timings)
     , _clock(std::move(clock))
     , _motion(std::move(motion))
+    , _cue(std::move(cue))
     , _preferences(preferences)
     , _messages(messages)
     , _clockTimer(new QTimer(this))
@@ -111,7 +110,7 @@ void KdsBoardScreen::_attachClientStreams(VeltaSatelliteClient* client) {
     _sessionRevokedSubscription =
         connect(client, &VeltaSatelliteClient::sessionRevoked, this, &KdsBoardScreen::_onSessionRevoked);
     _clientChangedSubscription =
-        connect(client, &VeltaSatelliteClient::changed, this, &KdsBoardScreen::rebuild);
+        connect(client, &VeltaSatelliteClient::changed, this, &KdsBoardScreen::_onClientChanged);
 }
 
 void KdsBoardScreen::_detachClientStreams() {
@@ -131,6 +130,40 @@ QDateTime KdsBoardScreen::_currentTime() const {
     return QDateTime::currentDateTime();
 }
 
+// The client announces a live ticket on the next loop turn, after the change that stored it. A change
+// that brings a ticket the board has not shown yet therefore waits one turn, so that the board is built
+// once, with the ticket's highlight already set, rather than once without it and again with it.
+void KdsBoardScreen::_onClientChanged() {
+    if (_disposed || _rebuildQueued) {
+        return;
+    }
+    if (!_bringsUnseenTicket()) {
+        rebuild();
+        return;
+    }
+    _rebuildQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (_rebuildQueued) {
+                rebuild();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+bool KdsBoardScreen::_bringsUnseenTicket() const {
+    if (_client == nullptr) {
+        return false;
+    }
+    for (const KitchenOrder& order : _client->activeKitchenOrders()) {
+        if (!_seenActiveIds.contains(order.id)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void KdsBoardScreen::tick() {
     if (_disposed) {
         return;
@@ -139,113 +172,14 @@ void KdsBoardScreen::tick() {
     rebuild();
 }
 
-// ---- the board's rules ----
-
-bool KdsBoardScreen::_isOrderActiveForStation(const KitchenOrder& order, KitchenStation station) {
-    if (!KdsBoardLogic::orderMatchesStation(order, station)) {
-        return false;
-    }
-    if (station == KitchenStation::all || order.isVoidNotice) {
-        return true;
-    }
-    bool hasStationLine = false;
-    for (const KitchenOrderItem& line : order.items) {
-        if (line.station != station) {
-            continue;
-        }
-        hasStationLine = true;
-        if (!isDone(line.status)) {
-            return true;
-        }
-    }
-    if (hasStationLine) {
-        return false;
-    }
-    return !isDone(order.status);
-}
-
-QMap<KitchenStation, int>
-KdsBoardScreen::_countActiveTicketsPerStation(const QList<KitchenOrder>& activeOrders) {
-    QMap<KitchenStation, int> counts;
-    for (const KdsStationTab& tab : KdsStationTab::tabs()) {
-        if (tab.station == KitchenStation::all) {
-            counts.insert(tab.station, static_cast<int>(activeOrders.size()));
-            continue;
-        }
-        int count = 0;
-        for (const KitchenOrder& order : activeOrders) {
-            if (_isOrderActiveForStation(order, tab.station)) {
-                ++count;
-            }
-        }
-        counts.insert(tab.station, count);
-    }
-    return counts;
-}
-
-KitchenOrder KdsBoardScreen::_projectOrderForStation(const KitchenOrder& order, KitchenStation station,
-                                                     const QList<KitchenOrderItem>& stationLines) {
-    if (station == KitchenStation::all || order.isVoidNotice || order.status == KitchenStatus::held) {
-        return order;
-    }
-    bool anyLive = false;
-    bool allLiveTicked = true;
-    bool anyStarted = false;
-    for (const KitchenOrderItem& line : stationLines) {
-        if (line.status == KitchenStatus::cancelled) {
-            continue;
-        }
-        anyLive = true;
-        allLiveTicked = allLiveTicked && isTicked(line.status);
-        anyStarted = anyStarted || line.status == KitchenStatus::preparing || isTicked(line.status);
-    }
-    if (!anyLive) {
-        return order;
-    }
-    KitchenStatus status = KitchenStatus::pending;
-    if (allLiveTicked) {
-        status = KitchenStatus::ready;
-    } else if (anyStarted) {
-        status = KitchenStatus::preparing;
-    }
-    if (status == order.status) {
-        return order;
-    }
-    return order.copyWith(status);
-}
-
-std::optional<QString> KdsBoardScreen::_activeStationRpcCode(KitchenStation station) {
-    if (station == KitchenStation::all) {
-        return std::nullopt;
-    }
-    return KdsStationTab::codeFor(station);
-}
-
-QString KdsBoardScreen::bumpSuccessMessage(const KitchenOrder& order, KitchenStatus status) {
-    QString outcome;
-    switch (status) {
-    case KitchenStatus::preparing:
-        outcome = QStringLiteral("lancé en cuisine");
-        break;
-    case KitchenStatus::ready:
-        outcome = QStringLiteral("prêt au passe");
-        break;
-    case KitchenStatus::served:
-        outcome = order.isVoidNotice ? QStringLiteral("acquitté") : QStringLiteral("servi");
-        break;
-    default:
-        outcome = QStringLiteral("mis à jour");
-        break;
-    }
-    return QStringLiteral("Ticket ") + order.orderNumber + QLatin1Char(' ') + outcome + QLatin1Char('.');
-}
-
 // ---- rebuild ----
 
 void KdsBoardScreen::rebuild() {
     if (_disposed) {
         return;
     }
+    // Whatever asked for a rebuild meanwhile is served by this one.
+    _rebuildQueued = false;
     VeltaSatelliteClient* client = _client;
     const bool isLight = _preferences != nullptr && _preferences->lightMode();
     const bool soundEnabled = _preferences == nullptr || _preferences->soundEnabled();
@@ -274,19 +208,23 @@ void KdsBoardScreen::rebuild() {
 
     _visibleOrders.clear();
     for (const KitchenOrder& order : KdsBoardLogic::filterOrdersForStation(active, station)) {
-        if (_isOrderActiveForStation(order, station)) {
+        if (KdsBoardLogic::isOrderActiveForStation(order, station)) {
             _visibleOrders.append(order);
         }
     }
     _activeCount = static_cast<int>(active.size());
+    _seenActiveIds.clear();
+    for (const KitchenOrder& order : std::as_const(active)) {
+        _seenActiveIds.insert(order.id);
+    }
     _completedCount = static_cast<int>(completed.size());
     _lastCompleted = completed.isEmpty() ? std::nullopt : std::optional<KitchenOrder>(completed.constFirst());
-    _stationCounts = _countActiveTicketsPerStation(active);
+    _stationCounts = KdsBoardLogic::countActiveTicketsPerStation(active);
     _allDayItems = KdsBoardLogic::aggregateAllDayProduction(_visibleOrders, station);
     _outOfStockCount = outOfStock;
 
-    const int warningMinutes = client != nullptr ? client->kdsWarningMinutes() : 8;
-    const int urgentMinutes = client != nullptr ? client->kdsUrgentMinutes() : 15;
+    const int warningMinutes = client != nullptr ? client->kdsWarningMinutes() : kKdsDefaultWarningMinutes;
+    const int urgentMinutes = client != nullptr ? client->kdsUrgentMinutes() : kKdsDefaultUrgentMinutes;
     const bool showPaidBadge = client != nullptr && client->showPaidBadgeOnKds();
 
     QList<KdsTicketCardInputs> cards;
@@ -295,7 +233,7 @@ void KdsBoardScreen::rebuild() {
     for (const KitchenOrder& order : std::as_const(_visibleOrders)) {
         const QList<KitchenOrderItem> lines = KdsBoardLogic::filterItemsForStation(order, station);
         KdsTicketCardInputs card;
-        card.order = _projectOrderForStation(order, station, lines);
+        card.order = KdsBoardLogic::projectOrderForStation(order, station, lines);
         if (!order.isVoidNotice && card.order.status == KitchenStatus::ready) {
             ++ready;
         }
@@ -386,7 +324,9 @@ void KdsBoardScreen::_onNewKitchenOrder(const KitchenOrder& order) {
     if (!KdsBoardLogic::shouldChimeForNewOrder(order, _client->stationFilter())) {
         return;
     }
-    VeltaSoundCue::urgentAlert();
+    if (_cue != nullptr) {
+        _cue->urgentAlert();
+    }
     _markOrderNewlyArrived(order.id);
 }
 
@@ -426,6 +366,12 @@ void KdsBoardScreen::_endHighlight(const QString& orderId) {
     rebuild();
 }
 
+void KdsBoardScreen::_click() {
+    if (_cue != nullptr) {
+        _cue->click();
+    }
+}
+
 void KdsBoardScreen::_showFeedback(const QString& message, bool isError) {
     if (_disposed || _messages == nullptr) {
         return;
@@ -445,6 +391,15 @@ std::optional<KitchenOrder> KdsBoardScreen::_clientOrder(const QString& orderId)
     return std::nullopt;
 }
 
+void KdsBoardScreen::_markBusy(QSet<QString>& marks, const QString& key, bool busy) {
+    if (busy) {
+        marks.insert(key);
+    } else {
+        marks.remove(key);
+    }
+    rebuild();
+}
+
 void KdsBoardScreen::_safeNotifyListeners() {
     if (!_disposed) {
         emit changed();
@@ -457,8 +412,8 @@ QCoro::Task<void> KdsBoardScreen::_handleSelectStation(KitchenStation station) {
     if (_disposed || _client == nullptr) {
         co_return;
     }
-    VeltaSoundCue::click();
-    QCoro::Task<void> choosing = _client->setStationFilter(_activeStationRpcCode(station));
+    _click();
+    QCoro::Task<void> choosing = _client->setStationFilter(KdsBoardLogic::stationRpcCode(station));
     co_await std::move(choosing);
 }
 
@@ -466,26 +421,16 @@ QCoro::Task<void> KdsBoardScreen::_handleSelectStation(KitchenStation station) {
 QCoro::Task<void> KdsBoardScreen::_runOrderWrite(QString orderId, std::function<QCoro::Task<bool>()> write,
                                                  QString success, QString failure) {
     QPointer<KdsBoardScreen> self(this);
-    VeltaSoundCue::click();
-    _busyOrderIds.insert(orderId);
-    rebuild();
-    bool applied = false;
-    try {
-        QCoro::Task<bool> running = write();
-        applied = co_await std::move(running);
-    } catch (...) {
-        if (self != nullptr) {
-            _busyOrderIds.remove(orderId);
-            rebuild();
-        }
-        throw;
-    }
+    _click();
+    VeltaBusyMark busy(
+        this, [this, orderId](bool on) { _markBusy(_busyOrderIds, orderId, on); },
+        [this] { return !_disposed; });
+    QCoro::Task<bool> running = write();
+    const bool applied = co_await std::move(running);
     if (self == nullptr || _disposed) {
         co_return;
     }
     _showFeedback(applied ? success : failure, !applied);
-    _busyOrderIds.remove(orderId);
-    rebuild();
 }
 
 QCoro::Task<void> KdsBoardScreen::_handleBumpOrder(KitchenOrder order, KitchenStatus status) {
@@ -493,11 +438,11 @@ QCoro::Task<void> KdsBoardScreen::_handleBumpOrder(KitchenOrder order, KitchenSt
         co_return;
     }
     VeltaSatelliteClient* client = _client;
-    const std::optional<QString> stationCode = _activeStationRpcCode(_selectedStation);
+    const std::optional<QString> stationCode = KdsBoardLogic::stationRpcCode(_selectedStation);
     const QString id = order.id;
     QCoro::Task<void> running = _runOrderWrite(
         id, [client, id, status, stationCode] { return client->bumpKitchenOrder(id, status, stationCode); },
-        bumpSuccessMessage(order, status),
+        KdsBoardLogic::bumpSuccessMessage(order, status),
         QStringLiteral("Échec de mise à jour du ticket ") + order.orderNumber + QLatin1Char('.'));
     co_await std::move(running);
 }
@@ -520,7 +465,7 @@ QCoro::Task<void> KdsBoardScreen::_handleReprintOrder(KitchenOrder order) {
         co_return;
     }
     VeltaSatelliteClient* client = _client;
-    const std::optional<QString> stationCode = _activeStationRpcCode(_selectedStation);
+    const std::optional<QString> stationCode = KdsBoardLogic::stationRpcCode(_selectedStation);
     const QString id = order.id;
     QCoro::Task<void> running = _runOrderWrite(
         id, [client, id, stationCode] { return client->reprintKitchenOrder(id, stationCode); },
@@ -536,21 +481,12 @@ QCoro::Task<void> KdsBoardScreen::_handleToggleItem(KitchenOrder order, KitchenO
     }
     QPointer<KdsBoardScreen> self(this);
     VeltaSatelliteClient* client = _client;
-    VeltaSoundCue::click();
-    _busyItemKeys.insert(key);
-    rebuild();
+    _click();
+    VeltaBusyMark busy(
+        this, [this, key](bool on) { _markBusy(_busyItemKeys, key, on); }, [this] { return !_disposed; });
     const KitchenStatus target = isTicked(line.status) ? KitchenStatus::preparing : KitchenStatus::ready;
-    bool applied = false;
-    try {
-        QCoro::Task<bool> toggling = client->toggleKitchenItem(order.id, line.id, target);
-        applied = co_await std::move(toggling);
-    } catch (...) {
-        if (self != nullptr) {
-            _busyItemKeys.remove(key);
-            rebuild();
-        }
-        throw;
-    }
+    QCoro::Task<bool> toggling = client->toggleKitchenItem(order.id, line.id, target);
+    const bool applied = co_await std::move(toggling);
     if (self == nullptr || _disposed) {
         co_return;
     }
@@ -559,8 +495,6 @@ QCoro::Task<void> KdsBoardScreen::_handleToggleItem(KitchenOrder order, KitchenO
                           QStringLiteral(" »."),
                       true);
     }
-    _busyItemKeys.remove(key);
-    rebuild();
 }
 
 QCoro::Task<void> KdsBoardScreen::_handleUndoLastServed() {
@@ -571,24 +505,12 @@ QCoro::Task<void> KdsBoardScreen::_handleUndoLastServed() {
     if (completed.isEmpty() || _busyOrderIds.contains(completed.constFirst().id)) {
         co_return;
     }
-    QPointer<KdsBoardScreen> self(this);
-    _undoInFlight = true;
-    rebuild();
-    try {
-        QCoro::Task<void> recalling = _handleRecallOrder(completed.constFirst());
-        co_await std::move(recalling);
-    } catch (...) {
-        if (self != nullptr) {
-            _undoInFlight = false;
-            rebuild();
-        }
-        throw;
-    }
-    if (self == nullptr) {
-        co_return;
-    }
-    _undoInFlight = false;
-    rebuild();
+    VeltaBusyMark inFlight(this, [this](bool on) {
+        _undoInFlight = on;
+        rebuild();
+    });
+    QCoro::Task<void> recalling = _handleRecallOrder(completed.constFirst());
+    co_await std::move(recalling);
 }
 
 QCoro::Task<void> KdsBoardScreen::_handleToggle86(qint64 productId, bool is86) {
@@ -653,7 +575,7 @@ void KdsBoardScreen::bumpOrder(const QString& orderId) {
     } else {
         const QList<KitchenOrderItem> lines = KdsBoardLogic::filterItemsForStation(*order, _selectedStation);
         target = KdsTicketCardViewModel::_resolveBumpAction(
-                     _projectOrderForStation(*order, _selectedStation, lines))
+                     KdsBoardLogic::projectOrderForStation(*order, _selectedStation, lines))
                      .targetStatus;
     }
     _handleBumpOrder(*order, target);
@@ -708,14 +630,14 @@ void KdsBoardScreen::toggleSound() {
     }
     _preferences->toggleSound();
     // After the switch: heard only when sound has just been turned on.
-    VeltaSoundCue::click();
+    _click();
 }
 
 void KdsBoardScreen::toggleTheme() {
     if (_disposed || _preferences == nullptr) {
         return;
     }
-    VeltaSoundCue::click();
+    _click();
     _preferences->toggleLightMode();
 }
 
@@ -723,7 +645,7 @@ void KdsBoardScreen::openRecall() {
     if (_disposed) {
         return;
     }
-    VeltaSoundCue::click();
+    _click();
     emit recallDialogRequested();
 }
 
@@ -731,7 +653,7 @@ void KdsBoardScreen::openStock86() {
     if (_disposed) {
         return;
     }
-    VeltaSoundCue::click();
+    _click();
     emit stock86DialogRequested();
 }
 
@@ -739,7 +661,7 @@ void KdsBoardScreen::openNetwork() {
     if (_disposed) {
         return;
     }
-    VeltaSoundCue::click();
+    _click();
     emit networkDialogRequested();
 }
 

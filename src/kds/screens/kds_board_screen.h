@@ -30,6 +30,7 @@ class KdsPreferencesController;
 class KdsTicketCardListModel;
 class MotionSettings;
 class VeltaSatelliteClient;
+class VeltaSoundCue;
 
 struct KdsBoardScreenTimings {
     std::chrono::milliseconds clockInterval{1000};
@@ -66,10 +67,11 @@ public:
     using Clock = std::function<QDateTime()>;
 
     // Nothing is bound yet when `client` is null; `clock` defaults to the client's own clock (or the
-    // current local time without a client).
+    // current local time without a client). Without `cue` the board plays no sound.
     KdsBoardScreen(VeltaSatelliteClient* client, KdsPreferencesController* preferences,
                    KdsBottomMessageHost* messages, QObject* parent = nullptr, Timings timings = {},
-                   Clock clock = {}, std::shared_ptr<MotionSettings> motion = {});
+                   Clock clock = {}, std::shared_ptr<MotionSettings> motion = {},
+                   std::shared_ptr<VeltaSoundCue> cue = {});
     ~KdsBoardScreen() override;
 
     // --- binding ---
@@ -116,20 +118,6 @@ public:
     // What the 1-second clock does: takes the current time and rebuilds.
     void tick();
 
-    // --- the board's rules ---
-    // Whether the ticket still has work for the station: all of the station's lines served or cancelled
-    // take it off that station's board even while other stations work on it.
-    static bool _isOrderActiveForStation(const KitchenOrder& order, KitchenStation station);
-    // Every station of the tabs: "all" counts every active ticket, the others those still active there.
-    static QMap<KitchenStation, int> _countActiveTicketsPerStation(const QList<KitchenOrder>& activeOrders);
-    // The ticket as the station sees it: its status derived from the station's own lines.
-    static KitchenOrder _projectOrderForStation(const KitchenOrder& order, KitchenStation station,
-                                                const QList<KitchenOrderItem>& stationLines);
-    // The station code sent with writes; none for "all".
-    static std::optional<QString> _activeStationRpcCode(KitchenStation station);
-    // "Ticket #12 prêt au passe." and the other success texts of a bump.
-    static QString bumpSuccessMessage(const KitchenOrder& order, KitchenStatus status);
-
     // --- actions (the handlers complete when their write has completed) ---
     QCoro::Task<void> _handleSelectStation(KitchenStation station);
     QCoro::Task<void> _handleBumpOrder(KitchenOrder order, KitchenStatus status);
@@ -169,18 +157,24 @@ signals:
 private:
     void _attachClientStreams(VeltaSatelliteClient* client);
     void _detachClientStreams();
+    void _onClientChanged();
+    bool _bringsUnseenTicket() const;
     void _onNewKitchenOrder(const KitchenOrder& order);
     void _onSessionRevoked(const QString& message);
     void _markOrderNewlyArrived(const QString& orderId);
     void _endHighlight(const QString& orderId);
+    void _click();
     void _showFeedback(const QString& message, bool isError = false);
     QDateTime _currentTime() const;
     std::optional<KitchenOrder> _clientOrder(const QString& orderId) const;
+    // Adds or removes the busy mark, then rebuilds so that the ticket's buttons follow.
+    void _markBusy(QSet<QString>& marks, const QString& key, bool busy);
     void _safeNotifyListeners();
 
     Timings _timings;
     Clock _clock;
     std::shared_ptr<MotionSettings> _motion;
+    std::shared_ptr<VeltaSoundCue> _cue;
     QPointer<KdsPreferencesController> _preferences;
     QPointer<KdsBottomMessageHost> _messages;
 
@@ -197,6 +191,8 @@ private:
     QSet<QString> _newlyArrivedOrderIds;
     QHash<QString, QTimer*> _newlyArrivedTimers;
     bool _disposed = false;
+    bool _rebuildQueued = false;
+    QSet<QString> _seenActiveIds; // the active tickets of the last rebuild
 
     // Values of the last rebuild.
     KitchenStation _selectedStation = KitchenStation::all;

@@ -1,5 +1,7 @@
 #include "kds/utils/kds_board_logic.h"
 
+#include "kds/utils/kds_station_tab.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -36,6 +38,14 @@ constexpr std::size_t serviceRank(CourseType course) {
 
 constexpr std::array<CourseType, 5> kServiceOrder{CourseType::drinks, CourseType::starter, CourseType::main,
                                                   CourseType::side, CourseType::dessert};
+
+bool isDone(KitchenStatus status) {
+    return status == KitchenStatus::served || status == KitchenStatus::cancelled;
+}
+
+bool isTicked(KitchenStatus status) {
+    return status == KitchenStatus::ready || status == KitchenStatus::served;
+}
 
 bool lineStillToProduce(const KitchenOrderItem& item) {
     return item.status != KitchenStatus::ready && item.status != KitchenStatus::served &&
@@ -232,6 +242,86 @@ QList<CourseItemGroup> KdsBoardLogic::groupItemsByCourse(const QList<KitchenOrde
     return groups;
 }
 
+bool KdsBoardLogic::isOrderActiveForStation(const KitchenOrder& order, KitchenStation station) {
+    if (!orderMatchesStation(order, station)) {
+        return false;
+    }
+    if (station == KitchenStation::all || order.isVoidNotice) {
+        return true;
+    }
+    bool hasStationLine = false;
+    for (const KitchenOrderItem& line : order.items) {
+        if (line.station != station) {
+            continue;
+        }
+        hasStationLine = true;
+        if (!isDone(line.status)) {
+            return true;
+        }
+    }
+    if (hasStationLine) {
+        return false;
+    }
+    return !isDone(order.status);
+}
+
+QMap<KitchenStation, int>
+KdsBoardLogic::countActiveTicketsPerStation(const QList<KitchenOrder>& activeOrders) {
+    QMap<KitchenStation, int> counts;
+    for (const KdsStationTab& tab : KdsStationTab::tabs()) {
+        if (tab.station == KitchenStation::all) {
+            counts.insert(tab.station, static_cast<int>(activeOrders.size()));
+            continue;
+        }
+        int count = 0;
+        for (const KitchenOrder& order : activeOrders) {
+            if (isOrderActiveForStation(order, tab.station)) {
+                ++count;
+            }
+        }
+        counts.insert(tab.station, count);
+    }
+    return counts;
+}
+
+KitchenOrder KdsBoardLogic::projectOrderForStation(const KitchenOrder& order, KitchenStation station,
+                                                   const QList<KitchenOrderItem>& stationLines) {
+    if (station == KitchenStation::all || order.isVoidNotice || order.status == KitchenStatus::held) {
+        return order;
+    }
+    bool anyLive = false;
+    bool allLiveTicked = true;
+    bool anyStarted = false;
+    for (const KitchenOrderItem& line : stationLines) {
+        if (line.status == KitchenStatus::cancelled) {
+            continue;
+        }
+        anyLive = true;
+        allLiveTicked = allLiveTicked && isTicked(line.status);
+        anyStarted = anyStarted || line.status == KitchenStatus::preparing || isTicked(line.status);
+    }
+    if (!anyLive) {
+        return order;
+    }
+    KitchenStatus status = KitchenStatus::pending;
+    if (allLiveTicked) {
+        status = KitchenStatus::ready;
+    } else if (anyStarted) {
+        status = KitchenStatus::preparing;
+    }
+    if (status == order.status) {
+        return order;
+    }
+    return order.copyWith(status);
+}
+
+std::optional<QString> KdsBoardLogic::stationRpcCode(KitchenStation station) {
+    if (station == KitchenStation::all) {
+        return std::nullopt;
+    }
+    return KdsStationTab::codeFor(station);
+}
+
 QList<AllDayProductionItem> KdsBoardLogic::aggregateAllDayProduction(const QList<KitchenOrder>& orders,
                                                                      KitchenStation station) {
     AllDayTotals totals;
@@ -323,6 +413,25 @@ QString KdsBoardLogic::buildDishSummary(const KitchenOrder& order) {
         parts.append(formatQuantity(item.quantity) + u' ' + item.productLabel);
     }
     return parts.join(QStringLiteral(" · "));
+}
+
+QString KdsBoardLogic::bumpSuccessMessage(const KitchenOrder& order, KitchenStatus status) {
+    QString outcome;
+    switch (status) {
+    case KitchenStatus::preparing:
+        outcome = QStringLiteral("lancé en cuisine");
+        break;
+    case KitchenStatus::ready:
+        outcome = QStringLiteral("prêt au passe");
+        break;
+    case KitchenStatus::served:
+        outcome = order.isVoidNotice ? QStringLiteral("acquitté") : QStringLiteral("servi");
+        break;
+    default:
+        outcome = QStringLiteral("mis à jour");
+        break;
+    }
+    return QStringLiteral("Ticket ") + order.orderNumber + QLatin1Char(' ') + outcome + QLatin1Char('.');
 }
 
 int KdsBoardLogic::resolveColumnCount(double width) {

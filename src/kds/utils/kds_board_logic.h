@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <chrono>
@@ -48,6 +49,16 @@ public:
     static QList<KitchenOrderItem> filterItemsForStation(const KitchenOrder& order, KitchenStation station);
     // One section per course present, in service order: drinks, starter, main, side, dessert.
     static QList<CourseItemGroup> groupItemsByCourse(const QList<KitchenOrderItem>& items);
+    // Whether the ticket still has work for the station: all of the station's lines served or cancelled
+    // take it off that station's board even while other stations work on it.
+    static bool isOrderActiveForStation(const KitchenOrder& order, KitchenStation station);
+    // Every station of the tabs: "all" counts every active ticket, the others those still active there.
+    static QMap<KitchenStation, int> countActiveTicketsPerStation(const QList<KitchenOrder>& activeOrders);
+    // The ticket as the station sees it: its status derived from the station's own lines.
+    static KitchenOrder projectOrderForStation(const KitchenOrder& order, KitchenStation station,
+                                               const QList<KitchenOrderItem>& stationLines);
+    // The station code sent with writes; none for "all".
+    static std::optional<QString> stationRpcCode(KitchenStation station);
     // What the station still has to cook, summed per dish (case-blind on the trimmed label), largest
     // first. Void notices, finished tickets and ready/served/cancelled lines count for nothing.
     static QList<AllDayProductionItem> aggregateAllDayProduction(const QList<KitchenOrder>& orders,
@@ -71,6 +82,8 @@ public:
     static QString formatOrderHeaderTitle(const KitchenOrder& order);
     // "2× Entrecôte · 1× Tiramisu", or what a ticket without lines stands for.
     static QString buildDishSummary(const KitchenOrder& order);
+    // "Ticket #12 prêt au passe." and the other success texts of a bump.
+    static QString bumpSuccessMessage(const KitchenOrder& order, KitchenStatus status);
     // Masonry columns (1 to 5) for a board of this width in logical pixels.
     static int resolveColumnCount(double width);
     // Whether a new ticket sounds the alert on a display whose station filter is `stationSetting`

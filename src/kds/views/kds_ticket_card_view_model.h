@@ -10,6 +10,7 @@
 
 #include "core/models/kitchen_order.h"
 #include "kds/theme/kds_urgency_level.h"
+#include "kds/utils/kds_urgency_thresholds.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -23,8 +24,8 @@ namespace velta {
 struct KdsTicketCardInputs {
     KitchenOrder order; // already projected onto the station: its status is the station's status
     QDateTime now;
-    int warningMinutes = 8;
-    int urgentMinutes = 15;
+    int warningMinutes = kKdsDefaultWarningMinutes;
+    int urgentMinutes = kKdsDefaultUrgentMinutes;
     bool isLight = false;
     bool busy = false;            // a bump, recall or reprint of this ticket is in flight
     QSet<QString> busyItemKeys;   // orderId + ":" + itemId of the lines whose toggle is in flight

@@ -2,6 +2,7 @@
 
 #include "kds/theme/kds_urgency.h"
 #include "kds/utils/kds_board_logic.h"
+#include "kds/utils/kds_urgency_thresholds.h"
 #include "kds_ticket_builders.h"
 
 #include <QtTest>
@@ -80,19 +81,22 @@ private slots:
         QTest::addColumn<KdsUrgencyLevel>("level");
 
         const KitchenOrder plain = ticket(u"t"_s, {line(KitchenStation::grill)});
-        QTest::newRow("fresh") << plain << nowAfter(0, 0) << 15 << 8 << L::normal;
-        QTest::newRow("7:59") << plain << nowAfter(7, 59) << 15 << 8 << L::normal;
-        QTest::newRow("8:00") << plain << nowAfter(8, 0) << 15 << 8 << L::attention;
+        // The board's own thresholds, 8 and 15 minutes, unless a row says otherwise.
+        const int urgent = kKdsDefaultUrgentMinutes;
+        const int warning = kKdsDefaultWarningMinutes;
+        QTest::newRow("fresh") << plain << nowAfter(0, 0) << urgent << warning << L::normal;
+        QTest::newRow("7:59") << plain << nowAfter(7, 59) << urgent << warning << L::normal;
+        QTest::newRow("8:00") << plain << nowAfter(8, 0) << urgent << warning << L::attention;
         QTest::newRow("the urgent minute is still attention")
-            << plain << nowAfter(15, 59) << 15 << 8 << L::attention;
-        QTest::newRow("16:00") << plain << nowAfter(16, 0) << 15 << 8 << L::critique;
-        QTest::newRow("hours late") << plain << nowAfter(300, 0) << 15 << 8 << L::critique;
-        QTest::newRow("created in the future") << plain << nowAfter(-30, 0) << 15 << 8 << L::normal;
+            << plain << nowAfter(15, 59) << urgent << warning << L::attention;
+        QTest::newRow("16:00") << plain << nowAfter(16, 0) << urgent << warning << L::critique;
+        QTest::newRow("hours late") << plain << nowAfter(300, 0) << urgent << warning << L::critique;
+        QTest::newRow("created in the future") << plain << nowAfter(-30, 0) << urgent << warning << L::normal;
         QTest::newRow("instants, not wall-clock fields")
-            << createdAt(plain, at(12, 0).toUTC()) << nowAfter(9, 0) << 15 << 8 << L::attention;
+            << createdAt(plain, at(12, 0).toUTC()) << nowAfter(9, 0) << urgent << warning << L::attention;
 
         QTest::newRow("real minutes across the spring change")
-            << createdAt(plain, paris(3, 31, 1, 50)) << paris(3, 31, 3, 10) << 30 << 8 << L::attention;
+            << createdAt(plain, paris(3, 31, 1, 50)) << paris(3, 31, 3, 10) << 30 << warning << L::attention;
 
         QTest::newRow("zero thresholds count as one, 0:59")
             << plain << nowAfter(0, 59) << 0 << 0 << L::normal;
@@ -110,13 +114,13 @@ private slots:
             << plain << nowAfter(11, 0) << 5 << 10 << L::critique;
 
         QTest::newRow("held, however old")
-            << withStatus(plain, KitchenStatus::held) << nowAfter(60, 0) << 15 << 8 << L::held;
+            << withStatus(plain, KitchenStatus::held) << nowAfter(60, 0) << urgent << warning << L::held;
         QTest::newRow("void notice, however old")
-            << voidNotice(u"v"_s) << nowAfter(60, 0) << 15 << 8 << L::voidNotice;
+            << voidNotice(u"v"_s) << nowAfter(60, 0) << urgent << warning << L::voidNotice;
         QTest::newRow("held void notice") << withStatus(voidNotice(u"v"_s), KitchenStatus::held)
-                                          << nowAfter(0, 0) << 15 << 8 << L::voidNotice;
+                                          << nowAfter(0, 0) << urgent << warning << L::voidNotice;
         QTest::newRow("ready ticket is timed like any other")
-            << withStatus(plain, KitchenStatus::ready) << nowAfter(20, 0) << 15 << 8 << L::critique;
+            << withStatus(plain, KitchenStatus::ready) << nowAfter(20, 0) << urgent << warning << L::critique;
     }
 
     void resolveKdsUrgency() {

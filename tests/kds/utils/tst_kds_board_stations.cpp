@@ -1,6 +1,8 @@
-// Which tickets and lines a station's board shows, in which order, and which new tickets sound there.
+// Which tickets and lines a station's board shows, in which order, which of them the station still
+// works on and with which status, how many each tab counts, and which new tickets sound there.
 
 #include "kds/utils/kds_board_logic.h"
+#include "kds/utils/kds_station_tab.h"
 #include "kds_ticket_builders.h"
 
 #include <QtTest>
@@ -18,6 +20,23 @@ KitchenOrder allGrill() {
 }
 KitchenOrder grillAndBar() {
     return ticket(QStringLiteral("gb"), {line(S::grill), line(S::bar)});
+}
+
+constexpr KitchenStatus pending = KitchenStatus::pending;
+constexpr KitchenStatus preparing = KitchenStatus::preparing;
+constexpr KitchenStatus ready = KitchenStatus::ready;
+constexpr KitchenStatus served = KitchenStatus::served;
+constexpr KitchenStatus cancelled = KitchenStatus::cancelled;
+constexpr KitchenStatus held = KitchenStatus::held;
+
+// Two grill lines with the given statuses and a bar line, on a ticket of status `order`.
+KitchenOrder twoGrillOneBar(KitchenStatus grill1, KitchenStatus grill2, KitchenStatus barLine,
+                            KitchenStatus order = preparing) {
+    return withStatus(
+        ticket(QStringLiteral("7"), {line({.station = S::grill, .status = grill1, .id = u"g1"_s}),
+                                     line({.station = S::grill, .status = grill2, .id = u"g2"_s}),
+                                     line({.station = S::bar, .status = barLine, .id = u"b1"_s})}),
+        order);
 }
 
 } // namespace
@@ -121,6 +140,114 @@ private slots:
                                                                 line({.station = S::bar, .id = u"b1"_s}),
                                                                 line({.station = S::grill, .id = u"g2"_s})});
         QCOMPARE(idsOf(KdsBoardLogic::filterItemsForStation(order, station)), ids);
+    }
+
+    void stationActivity_data() {
+        QTest::addColumn<KitchenOrder>("order");
+        QTest::addColumn<KitchenStation>("station");
+        QTest::addColumn<bool>("active");
+
+        QTest::newRow("grill lines served, bar still cooking: off the grill")
+            << twoGrillOneBar(served, served, preparing) << S::grill << false;
+        QTest::newRow("grill lines served, bar still cooking: on the bar")
+            << twoGrillOneBar(served, served, preparing) << S::bar << true;
+        QTest::newRow("one grill line served, one cancelled: off the grill")
+            << twoGrillOneBar(served, cancelled, pending) << S::grill << false;
+        QTest::newRow("one grill line left: on the grill")
+            << twoGrillOneBar(served, ready, pending) << S::grill << true;
+        QTest::newRow("everything done still shows on all")
+            << twoGrillOneBar(served, served, served) << S::all << true;
+        QTest::newRow("no line at the station: not its ticket")
+            << ticket(QStringLiteral("8"), {line(S::bar)}) << S::grill << false;
+        QTest::newRow("void notice without lines shows everywhere")
+            << voidNotice(QStringLiteral("9")) << S::grill << true;
+        QTest::newRow("ticket of the station without lines, still open")
+            << ticket(QStringLiteral("10"), {}, S::pizza) << S::pizza << true;
+        QTest::newRow("ticket of the station without lines, served")
+            << withStatus(ticket(QStringLiteral("10"), {}, S::pizza), served) << S::pizza << false;
+    }
+
+    void stationActivity() {
+        QFETCH(KitchenOrder, order);
+        QFETCH(KitchenStation, station);
+        QFETCH(bool, active);
+        QCOMPARE(KdsBoardLogic::isOrderActiveForStation(order, station), active);
+    }
+
+    void projection_data() {
+        QTest::addColumn<KitchenOrder>("order");
+        QTest::addColumn<KitchenStation>("station");
+        QTest::addColumn<KitchenStatus>("shown");
+
+        QTest::newRow("one grill line ready, one pending: preparing")
+            << twoGrillOneBar(ready, pending, served, pending) << S::grill << preparing;
+        QTest::newRow("both grill lines ready: ready whatever the bar does")
+            << twoGrillOneBar(ready, ready, pending, preparing) << S::grill << ready;
+        QTest::newRow("ready and served count as done")
+            << twoGrillOneBar(served, ready, pending) << S::grill << ready;
+        QTest::newRow("a cancelled line is left out")
+            << twoGrillOneBar(ready, cancelled, pending) << S::grill << ready;
+        QTest::newRow("nothing started: pending")
+            << twoGrillOneBar(pending, pending, ready, preparing) << S::grill << pending;
+        QTest::newRow("every station line cancelled: the ticket's own status")
+            << twoGrillOneBar(cancelled, cancelled, pending, preparing) << S::grill << preparing;
+        QTest::newRow("all keeps the ticket's status")
+            << twoGrillOneBar(ready, ready, ready, preparing) << S::all << preparing;
+        QTest::newRow("a held ticket stays held")
+            << twoGrillOneBar(ready, ready, ready, held) << S::grill << held;
+    }
+
+    void projection() {
+        QFETCH(KitchenOrder, order);
+        QFETCH(KitchenStation, station);
+        QFETCH(KitchenStatus, shown);
+        const KitchenOrder projected = KdsBoardLogic::projectOrderForStation(
+            order, station, KdsBoardLogic::filterItemsForStation(order, station));
+        QCOMPARE(projected.status, shown);
+        // Only the status is the station's: the lines and the rest stay the ticket's.
+        QCOMPARE(projected.items, order.items);
+        QCOMPARE(projected.id, order.id);
+    }
+
+    void voidNoticeIsNeverProjected() {
+        KitchenOrder notice = voidNotice(QStringLiteral("v"));
+        notice.items = twoGrillOneBar(ready, ready, ready).items;
+        const KitchenOrder projected = KdsBoardLogic::projectOrderForStation(notice, S::grill, notice.items);
+        QCOMPARE(projected.status, pending);
+    }
+
+    void countsCoverEveryStationTab() {
+        const QList<KitchenOrder> active = {
+            twoGrillOneBar(served, served, preparing),                                      // bar only
+            twoGrillOneBar(pending, ready, pending),                                        // grill and bar
+            ticket(QStringLiteral("p"), {line(S::pizza)}),                                  // pizza
+            voidNotice(QStringLiteral("v")),                                                // everywhere
+            ticket(QStringLiteral("d"), {line({.station = S::dessert, .status = served})}), // none
+        };
+        const QMap<KitchenStation, int> counts = KdsBoardLogic::countActiveTicketsPerStation(active);
+        QCOMPARE(counts.size(), KdsStationTab::tabs().size());
+        QCOMPARE(counts.value(S::all), 5);
+        QCOMPARE(counts.value(S::grill), 2);
+        QCOMPARE(counts.value(S::bar), 3);
+        QCOMPARE(counts.value(S::pizza), 2);
+        QCOMPARE(counts.value(S::dessert), 1);
+        QCOMPARE(counts.value(S::coldKitchen), 1);
+        QCOMPARE(counts.value(S::hotKitchen), 1);
+    }
+
+    void rpcStationCode_data() {
+        QTest::addColumn<KitchenStation>("station");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("all sends none") << S::all << QString();
+        QTest::newRow("grill") << S::grill << QStringLiteral("grill");
+        QTest::newRow("hot kitchen") << S::hotKitchen << QStringLiteral("chaud");
+    }
+
+    void rpcStationCode() {
+        QFETCH(KitchenStation, station);
+        QFETCH(QString, code);
+        QCOMPARE(KdsBoardLogic::stationRpcCode(station).value_or(QString()), code);
+        QCOMPARE(KdsBoardLogic::stationRpcCode(station).has_value(), !code.isEmpty());
     }
 
     void shouldChimeForNewOrder_data() {

@@ -195,6 +195,30 @@ private slots:
         QFETCH(int, columns);
         QCOMPARE(KdsBoardLogic::resolveColumnCount(width), columns);
     }
+    void bumpOutcome_data() {
+        QTest::addColumn<bool>("voidNotice");
+        QTest::addColumn<KitchenStatus>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("launched") << false << KitchenStatus::preparing
+                                  << QStringLiteral("Ticket  #12  lancé en cuisine.");
+        QTest::newRow("ready") << false << KitchenStatus::ready
+                               << QStringLiteral("Ticket  #12  prêt au passe.");
+        QTest::newRow("served") << false << KitchenStatus::served << QStringLiteral("Ticket  #12  servi.");
+        QTest::newRow("void acknowledged")
+            << true << KitchenStatus::served << QStringLiteral("Ticket  #12  acquitté.");
+        QTest::newRow("anything else")
+            << false << KitchenStatus::cancelled << QStringLiteral("Ticket  #12  mis à jour.");
+    }
+
+    void bumpOutcome() {
+        QFETCH(bool, voidNotice);
+        QFETCH(KitchenStatus, status);
+        QFETCH(QString, message);
+        // The number exactly as stored, blanks included.
+        KitchenOrder order = titled(u" #12 "_s, std::nullopt, u"12"_s);
+        order.isVoidNotice = voidNotice;
+        QCOMPARE(KdsBoardLogic::bumpSuccessMessage(order, status), message);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestKdsBoardTexts)

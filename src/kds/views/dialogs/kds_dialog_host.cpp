@@ -4,7 +4,7 @@
 #include "kds/views/dialogs/kds_dialog_model.h"
 
 #include <QCoroSignal>
-#include <QDebug>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -30,6 +30,8 @@ void KdsDialogSession::_finish() {
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcDialogs, "velta.board.dialogs")
+
 // Made outside the coroutine's waits: the component (which holds the engine) is gone before the first
 // suspension, so an engine torn down while the dialog is open leaves nothing dangling here.
 QObject* createPopup(QQuickItem* context, const QString& component, KdsDialogModel* model,
@@ -37,13 +39,14 @@ QObject* createPopup(QQuickItem* context, const QString& component, KdsDialogMod
     QQmlEngine* engine = qmlEngine(context);
     QQmlContext* parentContext = qmlContext(context);
     if (engine == nullptr || parentContext == nullptr) {
-        qDebug().noquote() << "[KdsDialogs] No QML engine for the screen; dialog" << component << "not shown";
+        qCDebug(lcDialogs).noquote() << "[KdsDialogs] No QML engine for the screen; dialog" << component
+                                     << "not shown";
         return nullptr;
     }
     QQmlComponent maker(engine, QUrl(QStringLiteral("qrc:/velta/kds/views/dialogs/qml/") + component +
                                      QStringLiteral(".qml")));
     if (maker.isError()) {
-        qWarning().noquote() << "[KdsDialogs]" << maker.errorString();
+        qCWarning(lcDialogs).noquote() << "[KdsDialogs]" << maker.errorString();
         return nullptr;
     }
     const QVariantMap properties{
@@ -53,7 +56,7 @@ QObject* createPopup(QQuickItem* context, const QString& component, KdsDialogMod
     };
     QObject* popup = maker.createWithInitialProperties(properties, parentContext);
     if (popup == nullptr) {
-        qWarning().noquote() << "[KdsDialogs]" << maker.errorString();
+        qCWarning(lcDialogs).noquote() << "[KdsDialogs]" << maker.errorString();
         return nullptr;
     }
     QQmlEngine::setObjectOwnership(popup, QQmlEngine::CppOwnership);

@@ -4,6 +4,8 @@
 // (a dialog follows the client's store while it is open and stops when it closes), and a list model
 // updated by difference so that rows keep their identity (and their busy spinners) across rebuilds.
 
+#include "ui/velta_busy_mark.h"
+
 #include <QAbstractListModel>
 #include <QByteArray>
 #include <QColor>
@@ -83,25 +85,21 @@ protected:
     // destroyed meanwhile. The action is taken by value: it must outlive a dialog closed while it runs.
     template <typename Key, typename Action, typename... Args>
     QCoro::Task<void> _runMarkedBusy(QSet<Key>* busy, Key key, Action action, Args... args) {
-        const QPointer<KdsDialogModel> self(this);
-        busy->insert(key);
-        rebuild();
-        const auto unmark = [&self, busy, &key] {
-            if (self != nullptr && self->isOpen()) {
-                busy->remove(key);
-                self->rebuild();
-            }
-        };
-        try {
-            if (action) {
-                QCoro::Task<void> running = action(std::move(args)...);
-                co_await std::move(running);
-            }
-        } catch (...) {
-            unmark();
-            throw;
+        const VeltaBusyMark mark(
+            this,
+            [this, busy, key](bool on) {
+                if (on) {
+                    busy->insert(key);
+                } else {
+                    busy->remove(key);
+                }
+                rebuild();
+            },
+            [this] { return isOpen(); });
+        if (action) {
+            QCoro::Task<void> running = action(std::move(args)...);
+            co_await std::move(running);
         }
-        unmark();
     }
 
 private:

@@ -6,6 +6,7 @@
 #include "kds/utils/kds_station_tab.h"
 #include "kds/views/dialogs/kds_dialog_host.h"
 #include "mesh_client/velta_satellite_client.h"
+#include "ui/velta_busy_mark.h"
 
 #include <QPointer>
 #include <QQuickItem>
@@ -173,26 +174,17 @@ QCoro::Task<void> KdsNetworkDialogModel::_handleRefresh() {
     if (!isOpen() || _refreshing) {
         co_return;
     }
-    const QPointer<KdsNetworkDialogModel> self(this);
-    _refreshing = true;
-    _safeNotifyListeners();
-    const KdsDialogAction action = _onResync;
-    try {
-        if (action) {
-            co_await action();
-        }
-    } catch (...) {
-        if (self != nullptr && isOpen()) {
-            _refreshing = false;
+    const VeltaBusyMark refreshing(
+        this,
+        [this](bool on) {
+            _refreshing = on;
             _safeNotifyListeners();
-        }
-        throw;
+        },
+        [this] { return isOpen(); });
+    const KdsDialogAction action = _onResync;
+    if (action) {
+        co_await action();
     }
-    if (self == nullptr || !isOpen()) {
-        co_return;
-    }
-    _refreshing = false;
-    _safeNotifyListeners();
 }
 
 void KdsNetworkDialogModel::confirmAndDisconnect() {
