@@ -42,8 +42,9 @@ struct KdsBoardScreenTimings {
 // the cooks' actions turned into the client's writes with their bottom messages.
 //
 // The screen holds no restaurant data. It rebuilds whenever the client or the preferences notify, and
-// once a second. It is "shown" from its creation until `dispose`; events, ticks and write completions
-// that arrive later change nothing and show nothing.
+// once a second; a client change that brings a ticket the board has not shown yet is rebuilt on the next
+// loop turn, together with the ticket's arrival if it is one. It is "shown" from its creation until
+// `dispose`; events, ticks and write completions that arrive later change nothing and show nothing.
 class KdsBoardScreen : public QObject {
     Q_OBJECT
     Q_MOC_INCLUDE("kds/screens/kds_ticket_card_list_model.h")

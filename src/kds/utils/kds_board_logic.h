@@ -1,9 +1,10 @@
 #pragma once
 
-// The rules that decide what the kitchen board shows: which tickets and lines belong to a station, in
-// which order tickets and courses appear, what the station still has to produce over the service, and
-// how quantities, waiting times, clocks, channels and titles are written. Pure functions: no state, no
-// clock (the caller passes the time), never failing. Every returned list is new, except that
+// The rules that decide what the kitchen board shows: which tickets and lines belong to a station, which
+// of them the station still works on and with which status, what each station tab counts, in which order
+// tickets and courses appear, what the station still has to produce over the service, and how
+// quantities, waiting times, clocks, channels, titles and a bump's outcome are written. Pure functions: no
+// state, no clock (the caller passes the time), never failing. Every returned list is new, except that
 // filterItemsForStation may hand back the order's own line list, which nobody changes.
 
 #include "core/models/kitchen_order.h"
