@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLibrary>
+#include <QLoggingCategory>
 #include <QPoint>
 #include <QQuickView>
 
@@ -32,10 +33,11 @@ constexpr char kModulePath[] = "data/app.so";
 // Host-only diagnostic for the start-up benchmark and the host's own tests.
 constexpr char kReportFirstFrameVariable[] = "VELTA_KDS_REPORT_FIRST_FRAME";
 
+Q_LOGGING_CATEGORY(lcHost, "velta.host")
+
 void reportFailure(const QString& reason) {
-    std::fprintf(stderr, "velta_kds: %s\n", reason.toLocal8Bit().constData());
-    std::fputs("Failed to create view controller.\n", stderr);
-    std::fflush(stderr);
+    qCWarning(lcHost).noquote() << QStringLiteral("velta_kds: ") + reason;
+    qCWarning(lcHost, "Failed to create view controller.");
 }
 
 // The arguments handed to the module: the command line without the program name, in UTF-8, as the user
@@ -67,9 +69,7 @@ void reportFirstFrame(QQuickView& view, std::chrono::steady_clock::time_point ma
             const long long steadyNs =
                 std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
             const double sinceMainMs = std::chrono::duration<double, std::milli>(now - mainStarted).count();
-            std::fprintf(stderr, "velta_kds: first frame steady_ns=%lld since_main_ms=%.1f\n", steadyNs,
-                         sinceMainMs);
-            std::fflush(stderr);
+            qCInfo(lcHost, "velta_kds: first frame steady_ns=%lld since_main_ms=%.1f", steadyNs, sinceMainMs);
         },
         connection);
 }

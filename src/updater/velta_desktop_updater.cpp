@@ -1,4 +1,5 @@
 #include "updater/velta_desktop_updater.h"
+#include "updater/updater_logging.h"
 
 #include "core/models/json_readers.h"
 #include "core/models/record_parse_error.h"
@@ -20,6 +21,8 @@
 #endif
 
 namespace velta {
+
+Q_LOGGING_CATEGORY(lcUpdater, "velta.updater")
 
 namespace jr = json_readers;
 
@@ -98,10 +101,9 @@ void VeltaDesktopUpdater::_readManifestSetting() {
             _manifestUrl = stored->trimmed();
         }
     } catch (const std::exception& error) {
-        qDebug().noquote() << logTag() +
-                                  QStringLiteral(
-                                      "Manifest address setting unreadable, using the shipped one: ") +
-                                  QString::fromStdString(error.what());
+        qCDebug(lcUpdater).noquote()
+            << logTag() + QStringLiteral("Manifest address setting unreadable, using the shipped one: ") +
+                   QString::fromStdString(error.what());
     }
 }
 
@@ -169,12 +171,12 @@ void VeltaDesktopUpdater::start() {
     }
     _started = true;
     if (_services.processes && _services.processes->environmentValue(testRunVariable).has_value()) {
-        qDebug().noquote() << logTag() + QStringLiteral("Test run: no update checks scheduled");
+        qCDebug(lcUpdater).noquote() << logTag() + QStringLiteral("Test run: no update checks scheduled");
         return;
     }
     if (!_autoCheckAllowed()) {
-        qDebug().noquote() << logTag() + QStringLiteral("Update checks switched off by ") +
-                                  QString::fromLatin1(updater_keys::kAutoCheckUpdates);
+        qCDebug(lcUpdater).noquote() << logTag() + QStringLiteral("Update checks switched off by ") +
+                                            QString::fromLatin1(updater_keys::kAutoCheckUpdates);
         return;
     }
     _cancelTimers();
@@ -233,9 +235,10 @@ QCoro::Task<std::optional<VeltaDesktopUpdateInfo>> VeltaDesktopUpdater::checkFor
 
     const std::optional<QUrl> url = usableManifestUrl(_manifestUrl);
     if (!url) {
-        qDebug().noquote() << logTag() +
-                                  QStringLiteral("Manifest address not usable (absolute https required): ") +
-                                  _manifestUrl;
+        qCDebug(lcUpdater).noquote() << logTag() +
+                                            QStringLiteral(
+                                                "Manifest address not usable (absolute https required): ") +
+                                            _manifestUrl;
         _isChecking = false;
         _safeNotify();
         co_return std::nullopt;
@@ -264,16 +267,17 @@ QCoro::Task<std::optional<VeltaDesktopUpdateInfo>> VeltaDesktopUpdater::checkFor
                     VeltaDesktopUpdateInfo::fromManifest(parsed->as_object(), _appId);
                 _acceptManifest(info);
             } catch (const RecordParseError& error) {
-                qDebug().noquote() << logTag() + QStringLiteral("Unusable manifest: ") +
-                                          QString::fromStdString(error.what());
+                qCDebug(lcUpdater).noquote() << logTag() + QStringLiteral("Unusable manifest: ") +
+                                                    QString::fromStdString(error.what());
             }
         } else {
-            qDebug().noquote() << logTag() + QStringLiteral("Manifest is not a JSON object");
+            qCDebug(lcUpdater).noquote() << logTag() + QStringLiteral("Manifest is not a JSON object");
         }
     } else if (response.answered()) {
-        qDebug().noquote() << logTag() + QStringLiteral("Manifest answered HTTP %1").arg(response.status);
+        qCDebug(lcUpdater).noquote() << logTag() +
+                                            QStringLiteral("Manifest answered HTTP %1").arg(response.status);
     } else {
-        qDebug().noquote() << logTag() + QStringLiteral("Manifest check failed: ") + response.error;
+        qCDebug(lcUpdater).noquote() << logTag() + QStringLiteral("Manifest check failed: ") + response.error;
     }
 
     _isChecking = false;

@@ -1,4 +1,5 @@
 // Download of the offered file, streamed to the temporary folder, and its SHA-256 verification.
+#include "updater/updater_logging.h"
 
 #include "updater/velta_desktop_updater.h"
 
@@ -158,7 +159,7 @@ QCoro::Task<bool> VeltaDesktopUpdater::_runDownload(VeltaDesktopUpdateInfo offer
         _downloadedFilePath.reset();
         _isDownloading = false;
         _statusMessage = downloadFailedPrefix + description;
-        qDebug().noquote() << logTag() + QStringLiteral("Download failed: ") + description;
+        qCDebug(lcUpdater).noquote() << logTag() + QStringLiteral("Download failed: ") + description;
         _safeNotify();
         return false;
     };
@@ -309,8 +310,8 @@ QCoro::Task<bool> VeltaDesktopUpdater::_runDownload(VeltaDesktopUpdateInfo offer
         _isDownloading = false;
         if (!_disposed) {
             _statusMessage = integrityFailedMessage;
-            qDebug().noquote() << logTag() +
-                                      QStringLiteral("Download rejected: SHA-256 missing or different");
+            qCDebug(lcUpdater).noquote()
+                << logTag() + QStringLiteral("Download rejected: SHA-256 missing or different");
             _safeNotify();
         }
         co_return false;

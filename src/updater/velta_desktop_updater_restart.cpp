@@ -1,4 +1,5 @@
 // Self-replacement: a script that outlives the program installs the verified download and starts the
+#include "updater/updater_logging.h"
 // program again; the program then ends.
 
 #include "updater/update_scripts.h"
@@ -70,7 +71,7 @@ QCoro::Task<bool> VeltaDesktopUpdater::restartToUpdate() {
         co_return false;
     }
     if (!_services.processes) {
-        qDebug().noquote() << logTag() + QStringLiteral("No process services: cannot restart");
+        qCDebug(lcUpdater).noquote() << logTag() + QStringLiteral("No process services: cannot restart");
         co_return false;
     }
     const QString archivePath = *_downloadedFilePath;
@@ -96,7 +97,7 @@ QCoro::Task<void> VeltaDesktopUpdater::_exitAfterDelay() {
         co_return;
     }
     // Even once disposed: the script is on its way and waits for this process to end.
-    qDebug().noquote() << logTag() + QStringLiteral("Ending the program for the update");
+    qCDebug(lcUpdater).noquote() << logTag() + QStringLiteral("Ending the program for the update");
     _services.processes->exit(0);
 }
 
@@ -130,13 +131,14 @@ QCoro::Task<bool> VeltaDesktopUpdater::_restartOnWindows(QString archivePath, QS
     const auto permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     if (!writeFreshFile(scriptPath, script, permissions) ||
         !writeFreshFile(launcherPath, launcher, permissions)) {
-        qDebug().noquote() << logTag() + QStringLiteral("Cannot write the update script in ") + folder;
+        qCDebug(lcUpdater).noquote() << logTag() + QStringLiteral("Cannot write the update script in ") +
+                                            folder;
         co_return false;
     }
 #ifdef Q_OS_WIN
     if (!_services.processes->startDetached(QStringLiteral("cmd.exe"), {QStringLiteral("/c"), launcherPath},
                                             folder)) {
-        qDebug().noquote() << logTag() + QStringLiteral("Cannot start the update launcher");
+        qCDebug(lcUpdater).noquote() << logTag() + QStringLiteral("Cannot start the update launcher");
         co_return false;
     }
     co_return true;
@@ -164,11 +166,12 @@ QCoro::Task<bool> VeltaDesktopUpdater::_restartOnLinux(QString archivePath, QStr
     // The log is created here too, so the script's output never goes through someone else's file.
     if (!writeFreshFile(scriptPath, update_scripts::linuxUpdateScript(values).toUtf8(), permissions) ||
         !writeFreshFile(values.logPath, QByteArray(), permissions)) {
-        qDebug().noquote() << logTag() + QStringLiteral("Cannot write the update script in ") + tempDir;
+        qCDebug(lcUpdater).noquote() << logTag() + QStringLiteral("Cannot write the update script in ") +
+                                            tempDir;
         co_return false;
     }
     if (!_services.processes->startDetached(QStringLiteral("/bin/sh"), {scriptPath}, tempDir)) {
-        qDebug().noquote() << logTag() + QStringLiteral("Cannot start the update script");
+        qCDebug(lcUpdater).noquote() << logTag() + QStringLiteral("Cannot start the update script");
         co_return false;
     }
     co_return true;
