@@ -48,9 +48,9 @@ class KdsBoardScreen : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("created by the application root")
-    Q_MOC_INCLUDE("kds/screens/kds_ticket_card_list_model.h")
-    Q_MOC_INCLUDE("kds/views/kds_all_day_bar_view_model.h")
-    Q_MOC_INCLUDE("kds/views/kds_header_bar_view_model.h")
+    Q_MOC_INCLUDE("screens/board/kds_ticket_card_list_model.h")
+    Q_MOC_INCLUDE("screens/board/views/kds_all_day_bar_view_model.h")
+    Q_MOC_INCLUDE("screens/board/views/kds_header_bar_view_model.h")
     Q_MOC_INCLUDE("mesh_client/velta_satellite_client.h")
     Q_PROPERTY(velta::KdsTicketCardListModel* cards READ cards CONSTANT)
     Q_PROPERTY(velta::KdsHeaderBarViewModel* header READ header CONSTANT)

@@ -55,7 +55,7 @@ class VeltaPairingScreen : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("created by the application root")
-    Q_MOC_INCLUDE("mesh_client/pairing/velta_discovered_masters_model.h")
+    Q_MOC_INCLUDE("screens/pairing/velta_discovered_masters_model.h")
 
     // The screen's state.
     Q_PROPERTY(QString _ipController READ ipText WRITE setIpText NOTIFY changed)

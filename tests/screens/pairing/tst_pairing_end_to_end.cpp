@@ -29,6 +29,7 @@ import QtQuick
 import Velta.Ui
 import Velta.Board
 import Velta.Pairing
+import Velta.App
 
 Item {
     id: host

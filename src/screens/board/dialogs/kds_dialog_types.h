@@ -19,8 +19,9 @@ class KdsDialogs : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_MOC_INCLUDE("kds/screens/kds_board_screen.h")
-    Q_MOC_INCLUDE("kds/theme/kds_live_palette.h")
+    Q_MOC_INCLUDE("screens/board/kds_board_screen.h")
+    Q_MOC_INCLUDE("ui/kds_live_palette.h")
+    Q_MOC_INCLUDE(<QQuickItem>)
 
 public:
     using QObject::QObject;

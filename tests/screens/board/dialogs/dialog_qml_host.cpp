@@ -1,5 +1,6 @@
 #include "dialog_qml_host.h"
 
+#include "screens/board/board_qml_module.h"
 #include "screens/board/dialogs/kds_dialog_types.h"
 #include "screens/board/kds_board_screen.h"
 

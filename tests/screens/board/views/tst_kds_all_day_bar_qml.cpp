@@ -174,7 +174,8 @@ private slots:
         }
         // Names written in the QML itself.
         const QRegularExpression literal(QStringLiteral(R"re((?:name|icon):\s*"([a-z0-9_]+)")re"));
-        QDirIterator files(QStringLiteral(":/velta/kds/views/qml"), {QStringLiteral("*.qml")});
+        QDirIterator files(QStringLiteral(":/qt-project.org/imports/Velta/Board/qml"),
+                           {QStringLiteral("*.qml")});
         while (files.hasNext()) {
             QFile file(files.next());
             QVERIFY(file.open(QIODevice::ReadOnly));
