@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -34,6 +35,21 @@ constexpr char kModulePath[] = "data/app.so";
 constexpr char kReportFirstFrameVariable[] = "VELTA_KDS_REPORT_FIRST_FRAME";
 
 Q_LOGGING_CATEGORY(lcHost, "velta.host")
+
+QtMessageHandler qtMessageHandler = nullptr;
+
+// The application's categories (velta.*) are there to switch parts on and off (QT_LOGGING_RULES); their
+// lines read as they always have, without the category name Qt would put in front. Qt's own lines, or
+// everything when QT_MESSAGE_PATTERN asks for a layout, go through Qt's handler.
+void writeLogLine(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    const bool ours = context.category != nullptr && std::strncmp(context.category, "velta.", 6) == 0;
+    if (!ours || qEnvironmentVariableIsSet("QT_MESSAGE_PATTERN")) {
+        qtMessageHandler(type, context, message);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
 
 void reportFailure(const QString& reason) {
     qCWarning(lcHost).noquote() << QStringLiteral("velta_kds: ") + reason;
@@ -78,6 +94,7 @@ void reportFirstFrame(QQuickView& view, std::chrono::steady_clock::time_point ma
 
 int main(int argc, char** argv) {
     const auto mainStarted = std::chrono::steady_clock::now();
+    qtMessageHandler = qInstallMessageHandler(writeLogLine);
 
 #ifdef Q_OS_WIN
     velta::win32::attachConsole();
