@@ -2,9 +2,9 @@
 option(VELTA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(VELTA_BUILD_BENCH "Build the benchmarks in bench/" ON)
 # Shared project libraries keep a test build small: linked statically, every one of the test programs
-# carries its own copy of all four libraries, which with sanitizers and debug information is over 100 MB
+# carries its own copy of every library, which with sanitizers and debug information is over 100 MB
 # a program. The shipped layout (host + data/app.so) keeps them static.
-option(VELTA_SHARED_LIBS "Build velta_core, velta_platform, velta_mesh and velta_ui as shared libraries" OFF)
+option(VELTA_SHARED_LIBS "Build the project libraries (velta_core up to the screens) as shared libraries" OFF)
 if(VELTA_SHARED_LIBS)
     set(VELTA_LIB_TYPE SHARED)
 else()
@@ -24,13 +24,24 @@ function(velta_target_warnings target)
         -Wno-missing-field-initializers)
 endfunction()
 
-# Collects the sources of one part of the tree. Each folder owns its files; a new file is picked up on
-# the next configure (CONFIGURE_DEPENDS), so folders worked on in parallel never edit a shared list.
-function(velta_glob out)
-    set(result)
-    foreach(pattern IN LISTS ARGN)
-        file(GLOB_RECURSE found CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${pattern}")
-        list(APPEND result ${found})
-    endforeach()
-    set(${out} ${result} PARENT_SCOPE)
+# velta_add_qml_module(<target> URI <uri> SOURCES ... [QML_FILES ...]): the target's QML module, its QML
+# compiled ahead of time. Modules sit under the engine's built-in qrc:/qt-project.org/imports path, so
+# `import <uri>` works in any engine without adding an import path. No plugin: the types register
+# themselves on the first import of the module, as a static or a shared library, once the library is
+# linked in (see each module's use...QmlModule()).
+function(velta_add_qml_module target)
+    cmake_parse_arguments(M "" "URI" "SOURCES;QML_FILES" ${ARGN})
+    string(REPLACE "." "/" module_path "${M_URI}")
+    set(qml_args)
+    if(M_QML_FILES)
+        set(qml_args QML_FILES ${M_QML_FILES})
+    endif()
+    qt_add_qml_module(${target}
+        URI ${M_URI}
+        VERSION 1.0
+        NO_PLUGIN
+        RESOURCE_PREFIX "/qt-project.org/imports"
+        OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/qml/${module_path}"
+        SOURCES ${M_SOURCES}
+        ${qml_args})
 endfunction()

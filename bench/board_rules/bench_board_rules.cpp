@@ -5,9 +5,9 @@
 //
 // Usage: bench_board_rules [rebuilds]   (default 2000)
 
-#include "kds/theme/kds_urgency.h"
-#include "kds/utils/kds_board_logic.h"
-#include "kds/utils/kds_station_tab.h"
+#include "rules/kds_board_logic.h"
+#include "rules/kds_station_tab.h"
+#include "rules/kds_urgency.h"
 
 #include <QDateTime>
 #include <QList>

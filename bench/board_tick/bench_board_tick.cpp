@@ -7,10 +7,10 @@
 
 #include "app/app_startup.h"
 #include "app/velta_kds_app.h"
-#include "kds/screens/kds_board_screen.h"
-#include "kds/screens/kds_ticket_card_list_model.h"
 #include "memory_platform.h"
 #include "mesh_client/velta_satellite_client.h"
+#include "screens/board/kds_board_screen.h"
+#include "screens/board/kds_ticket_card_list_model.h"
 #include "support/satellite_client_peer.h"
 
 #include <QElapsedTimer>

@@ -1,15 +1,14 @@
 #include "app/app_startup.h"
 
-#include "app/kds_preferences_controller.h"
+#include "app/app_qml_module.h"
 #include "app/velta_locale_notifier.h"
-#include "kds/screens/kds_board_screen.h"
-#include "kds/screens/kds_bottom_message_host.h"
-#include "kds/screens/kds_ticket_card_list_model.h"
-#include "kds/theme/kds_live_palette.h"
-#include "kds/views/dialogs/kds_dialog_types.h"
-#include "kds/views/kds_view_types.h"
-#include "mesh_client/pairing/pairing_qml_types.h"
 #include "platform/app_identity.h"
+#include "screens/board/board_qml_module.h"
+#include "screens/pairing/pairing_qml_module.h"
+#include "screens/update/update_qml_module.h"
+#include "ui/kds_live_palette.h"
+#include "ui/ui_qml_module.h"
+#include "ui/velta_sound_cue.h"
 #include "ui/velta_typography.h"
 
 #include <QCoreApplication>
@@ -30,23 +29,14 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcApp, "velta.app")
 
-const char* const kQmlUri = "Velta";
-
-void registerQmlTypes() {
-    const QString reason = QStringLiteral("created by the application root");
-    qmlRegisterUncreatableType<VeltaKdsApp>(kQmlUri, 1, 0, "VeltaKdsApp", reason);
-    qmlRegisterUncreatableType<KdsPreferencesController>(kQmlUri, 1, 0, "KdsPreferencesController", reason);
-    qmlRegisterUncreatableType<KdsLivePalette>(kQmlUri, 1, 0, "KdsLivePalette", reason);
-    qmlRegisterUncreatableType<KdsBoardScreen>(kQmlUri, 1, 0, "KdsBoardScreen", reason);
-    qmlRegisterUncreatableType<KdsBottomMessageHost>(kQmlUri, 1, 0, "KdsBottomMessageHost", reason);
-    qmlRegisterUncreatableType<KdsTicketCardListModel>(kQmlUri, 1, 0, "KdsTicketCardListModel",
-                                                       QStringLiteral("created by the board screen"));
-    registerKdsViewTypes(kQmlUri);
-    registerDialogQmlTypes(kQmlUri);
-    registerPairingQmlTypes(kQmlUri);
-    qmlRegisterSingletonType<VeltaTypography>(
-        kQmlUri, 1, 0, "VeltaTypography",
-        [](QQmlEngine*, QJSEngine*) -> QObject* { return new VeltaTypography(); });
+// The QML modules the root imports register their own types when first imported; in a module built from
+// static libraries they are only there when referred to.
+void useQmlModules() {
+    useUiQmlModule();
+    useBoardQmlModule();
+    usePairingQmlModule();
+    useUpdateQmlModule();
+    useAppQmlModule();
 }
 
 void loadFonts() {
@@ -85,7 +75,7 @@ void prepareVeltaApplication() {
     QCoreApplication::setApplicationName(appFolderName());
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Velta KDS"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
-    registerQmlTypes();
+    useQmlModules();
     loadFonts();
 }
 
@@ -121,7 +111,7 @@ VeltaKdsApp* startVeltaKds(QQuickView* view, PlatformServices services, VeltaKds
                      &QQmlEngine::retranslate);
 
     view->setInitialProperties({{QStringLiteral("app"), QVariant::fromValue(app)}});
-    view->setSource(QUrl(QStringLiteral("qrc:/velta/app/qml/Root.qml")));
+    view->setSource(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Velta/App/qml/Root.qml")));
     if (view->status() != QQuickView::Ready || view->rootObject() == nullptr) {
         printErrors(view->errors());
         app->dispose();

@@ -1,13 +1,13 @@
 #include "app/velta_kds_app.h"
 
-#include "app/kds_preferences_controller.h"
 #include "app/velta_locale_notifier.h"
-#include "kds/theme/kds_live_palette.h"
-#include "mesh_client/pairing/velta_pairing_screen.h"
-#include "mesh_client/updater/ui/velta_desktop_update_host_model.h"
-#include "mesh_client/updater/velta_desktop_updater.h"
 #include "mesh_client/velta_satellite_client.h"
+#include "screens/pairing/velta_pairing_screen.h"
+#include "screens/update/velta_desktop_update_host_model.h"
+#include "ui/kds_live_palette.h"
+#include "ui/kds_preferences_controller.h"
 #include "ui/velta_sound_cue.h"
+#include "updater/velta_desktop_updater.h"
 
 #include <QGuiApplication>
 

@@ -1,15 +1,16 @@
 #pragma once
 
 #include "app/control_translations.h"
-#include "app/kds_preferences_controller.h"
-#include "kds/screens/kds_board_screen.h"
-#include "kds/screens/kds_bottom_message_host.h"
-#include "kds/theme/kds_live_palette.h"
-#include "mesh_client/pairing/velta_pairing_screen.h"
 #include "platform/platform_services.h"
+#include "screens/board/kds_board_screen.h"
+#include "screens/board/kds_bottom_message_host.h"
+#include "screens/pairing/velta_pairing_screen.h"
+#include "ui/kds_live_palette.h"
+#include "ui/kds_preferences_controller.h"
 
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace velta {
 
@@ -30,6 +31,8 @@ struct VeltaKdsAppTimings {
 // QML binds to its properties; every choice is made here.
 class VeltaKdsApp : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("created by the application root")
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(bool showBoard READ showBoard NOTIFY changed)
     Q_PROPERTY(QString localeName READ localeName NOTIFY changed)

@@ -10,11 +10,13 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLibrary>
+#include <QLoggingCategory>
 #include <QPoint>
 #include <QQuickView>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -32,10 +34,26 @@ constexpr char kModulePath[] = "data/app.so";
 // Host-only diagnostic for the start-up benchmark and the host's own tests.
 constexpr char kReportFirstFrameVariable[] = "VELTA_KDS_REPORT_FIRST_FRAME";
 
-void reportFailure(const QString& reason) {
-    std::fprintf(stderr, "velta_kds: %s\n", reason.toLocal8Bit().constData());
-    std::fputs("Failed to create view controller.\n", stderr);
+Q_LOGGING_CATEGORY(lcHost, "velta.host")
+
+QtMessageHandler qtMessageHandler = nullptr;
+
+// The application's categories (velta.*) are there to switch parts on and off (QT_LOGGING_RULES); their
+// lines read as they always have, without the category name Qt would put in front. Qt's own lines, or
+// everything when QT_MESSAGE_PATTERN asks for a layout, go through Qt's handler.
+void writeLogLine(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    const bool ours = context.category != nullptr && std::strncmp(context.category, "velta.", 6) == 0;
+    if (!ours || qEnvironmentVariableIsSet("QT_MESSAGE_PATTERN")) {
+        qtMessageHandler(type, context, message);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
     std::fflush(stderr);
+}
+
+void reportFailure(const QString& reason) {
+    qCWarning(lcHost).noquote() << QStringLiteral("velta_kds: ") + reason;
+    qCWarning(lcHost, "Failed to create view controller.");
 }
 
 // The arguments handed to the module: the command line without the program name, in UTF-8, as the user
@@ -67,9 +85,7 @@ void reportFirstFrame(QQuickView& view, std::chrono::steady_clock::time_point ma
             const long long steadyNs =
                 std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
             const double sinceMainMs = std::chrono::duration<double, std::milli>(now - mainStarted).count();
-            std::fprintf(stderr, "velta_kds: first frame steady_ns=%lld since_main_ms=%.1f\n", steadyNs,
-                         sinceMainMs);
-            std::fflush(stderr);
+            qCInfo(lcHost, "velta_kds: first frame steady_ns=%lld since_main_ms=%.1f", steadyNs, sinceMainMs);
         },
         connection);
 }
@@ -78,6 +94,7 @@ void reportFirstFrame(QQuickView& view, std::chrono::steady_clock::time_point ma
 
 int main(int argc, char** argv) {
     const auto mainStarted = std::chrono::steady_clock::now();
+    qtMessageHandler = qInstallMessageHandler(writeLogLine);
 
 #ifdef Q_OS_WIN
     velta::win32::attachConsole();

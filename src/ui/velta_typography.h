@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QObject>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -26,6 +27,8 @@ struct VeltaTextStyleOptions {
 // `tabularFont(size, weight, letterSpacing)` and sets colour and line height on the Text itself.
 class VeltaTypography : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 
 public:
     using QObject::QObject;

@@ -1,5 +1,5 @@
-#include "app/kds_preferences_controller.h"
 #include "support/fake_platform.h"
+#include "ui/kds_preferences_controller.h"
 #include "ui/velta_sound_cue.h"
 
 #include <QSignalSpy>

@@ -1,11 +1,11 @@
 #include "app/app_startup.h"
 #include "app/velta_kds_app.h"
 #include "app/velta_locale_notifier.h"
-#include "kds/theme/kds_live_palette.h"
 #include "mesh_client/velta_satellite_client.h"
 #include "support/app_shell.h"
 #include "support/fake_platform.h"
 #include "support/warning_guard.h"
+#include "ui/kds_live_palette.h"
 #include "ui/velta_sound_cue.h"
 
 #include <QGuiApplication>
@@ -148,7 +148,7 @@ private slots:
     void typographyIsAvailableToQml() {
         QQmlEngine engine;
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Velta 1.0\n"
+        component.setData("import QtQuick\nimport Velta.Ui\n"
                           "Text { text: \"12:05\"; font: VeltaTypography.tabularFont(22, Font.Bold) }",
                           QUrl());
         std::unique_ptr<QObject> text(component.create());

@@ -6,13 +6,13 @@
 // writes travel over loopback to a server that holds the same tickets. Header only: the tests that
 // include it link the application and simulator libraries.
 
-#include "app/kds_preferences_controller.h"
 #include "core/models/kitchen_order.h"
-#include "kds/screens/kds_board_screen.h"
-#include "kds/screens/kds_bottom_message_host.h"
 #include "mesh_client/velta_satellite_client.h"
+#include "screens/board/kds_board_screen.h"
+#include "screens/board/kds_bottom_message_host.h"
 #include "support/fake_platform.h"
 #include "support/satellite_client_peer.h"
+#include "ui/kds_preferences_controller.h"
 #include "ui/velta_sound_cue.h"
 #include "velta_master_simulator.h"
 

@@ -1,5 +1,5 @@
-#include "kds/theme/kds_live_palette.h"
-#include "kds/theme/kds_surface_palette.h"
+#include "ui/kds_live_palette.h"
+#include "ui/kds_surface_palette.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -4,7 +4,7 @@
 
 #include "updater_test_support.h"
 
-#include "mesh_client/updater/update_scripts.h"
+#include "updater/update_scripts.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The Windows replacement script and its launcher, byte for byte against reviewed copies (they never run
 // here), and the quoting rules that keep every path intact in the Windows and the Linux scripts.
 
-#include "mesh_client/updater/update_scripts.h"
-#include "mesh_client/updater/velta_desktop_app_id.h"
+#include "updater/update_scripts.h"
+#include "updater/velta_desktop_app_id.h"
 
 #include <QDir>
 #include <QFile>

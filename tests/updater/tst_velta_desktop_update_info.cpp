@@ -3,8 +3,8 @@
 
 #include "core/models/json_readers.h"
 #include "core/models/record_parse_error.h"
-#include "mesh_client/updater/velta_desktop_update_info.h"
-#include "mesh_client/updater/velta_desktop_updater.h"
+#include "updater/velta_desktop_update_info.h"
+#include "updater/velta_desktop_updater.h"
 
 #include <QTest>
 

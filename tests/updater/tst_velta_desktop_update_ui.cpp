@@ -6,9 +6,10 @@
 #include "updater_test_support.h"
 
 #include "core/models/json_readers.h"
-#include "kds/theme/kds_live_palette.h"
-#include "mesh_client/updater/ui/velta_desktop_update_dialog_model.h"
-#include "mesh_client/updater/ui/velta_desktop_update_host_model.h"
+#include "screens/update/update_qml_module.h"
+#include "screens/update/velta_desktop_update_dialog_model.h"
+#include "screens/update/velta_desktop_update_host_model.h"
+#include "ui/kds_live_palette.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -147,6 +148,7 @@ private slots:
     void initTestCase() {
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         QFontDatabase::addApplicationFont(QStringLiteral(":/velta/fonts/MaterialIcons-Regular.ttf"));
+        velta::useUpdateQmlModule();
         _warnings.emplace();
         QVERIFY(_server.listen());
     }

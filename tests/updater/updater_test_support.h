@@ -4,8 +4,8 @@
 // with or without a length, slow or stalled), the simulator on a free port, and a way to wait for a
 // coroutine's result without hanging the test when it never comes.
 
-#include "mesh_client/updater/velta_desktop_updater.h"
 #include "support/fake_platform.h"
+#include "updater/velta_desktop_updater.h"
 #include "velta_master_simulator.h"
 
 #include <boost/json.hpp>

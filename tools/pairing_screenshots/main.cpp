@@ -4,12 +4,13 @@
 // Each scene puts the client into one state directly (no master register, no network): the found
 // master registers, the connection state and its message, and what the user typed.
 
-#include "mesh_client/pairing/pairing_qml_types.h"
-#include "mesh_client/pairing/velta_pairing_screen.h"
 #include "mesh_client/velta_satellite_client.h"
+#include "screens/pairing/pairing_qml_module.h"
+#include "screens/pairing/velta_pairing_screen.h"
 #include "support/fake_clipboard.h"
 #include "support/fake_platform.h"
 #include "support/satellite_client_peer.h"
+#include "ui/ui_qml_module.h"
 #include "ui/velta_typography.h"
 
 #include <QDir>
@@ -87,8 +88,8 @@ QQuickItem* findItem(QQuickItem* from, const QString& objectName) {
 
 const char kHostQml[] = R"(
 import QtQuick
-import Velta 1.0
-import "qrc:/velta/mesh_client/pairing/qml"
+import Velta.Ui
+import Velta.Pairing
 
 Item {
     id: host
@@ -189,10 +190,8 @@ int main(int argc, char** argv) {
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QFontDatabase::addApplicationFont(QStringLiteral(":/velta/fonts/MaterialIcons-Regular.ttf"));
     QGuiApplication::setFont(velta::VeltaTypography::baseFont());
-    qmlRegisterSingletonType<velta::VeltaTypography>(
-        "Velta", 1, 0, "VeltaTypography",
-        [](QQmlEngine*, QJSEngine*) -> QObject* { return new velta::VeltaTypography(); });
-    velta::registerPairingQmlTypes("Velta");
+    velta::useUiQmlModule();
+    velta::usePairingQmlModule();
 
     QTextStream out(stdout);
     const QString target = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots/pairing");

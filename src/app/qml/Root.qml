@@ -1,9 +1,10 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Velta 1.0
-import "qrc:/velta/kds/screens/qml"
-import "qrc:/velta/mesh_client/updater/ui/qml"
-import "qrc:/velta/mesh_client/pairing/qml"
+import Velta.Ui
+import Velta.Board
+import Velta.Pairing
+import Velta.Update
+import Velta.App
 
 // The application's root: theme, locale and direction around the one screen the root chose.
 Pane {

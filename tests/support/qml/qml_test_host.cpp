@@ -1,5 +1,6 @@
 #include "support/qml/qml_test_host.h"
 
+#include "ui/ui_qml_module.h"
 #include "ui/velta_typography.h"
 
 #include <QCoreApplication>
@@ -38,7 +39,7 @@ void collect(QQuickItem* item, ItemTrees trees, const std::function<bool(QQuickI
 
 } // namespace
 
-void prepareQmlTestEnvironment(const std::function<void(const char* uri)>& registerTypes) {
+void prepareQmlTestEnvironment(const std::function<void()>& useModules) {
     static bool prepared = false;
     if (prepared) {
         return;
@@ -47,12 +48,9 @@ void prepareQmlTestEnvironment(const std::function<void(const char* uri)>& regis
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QFontDatabase::addApplicationFont(QStringLiteral(":/velta/fonts/MaterialIcons-Regular.ttf"));
     QGuiApplication::setFont(VeltaTypography::baseFont());
-    const char* uri = "Velta";
-    qmlRegisterSingletonType<VeltaTypography>(
-        uri, 1, 0, "VeltaTypography",
-        [](QQmlEngine*, QJSEngine*) -> QObject* { return new VeltaTypography(); });
-    if (registerTypes) {
-        registerTypes(uri);
+    useUiQmlModule();
+    if (useModules) {
+        useModules();
     }
 }
 

@@ -22,9 +22,9 @@
 
 namespace velta::testing {
 
-// Once per process: the Basic style, the icon font, the application font and the typography singleton
-// (as the application's own start-up does), then the caller's QML types under `uri`.
-void prepareQmlTestEnvironment(const std::function<void(const char* uri)>& registerTypes);
+// Once per process: the Basic style, the icon font and the application font (as the application's own
+// start-up does), the Velta.Ui module, and the QML modules the caller uses (`useModules` refers to them).
+void prepareQmlTestEnvironment(const std::function<void()>& useModules);
 
 // Which trees a search walks. Items made by repeaters and loaders hang in the visual tree only, popups'
 // items in the object tree only.

@@ -1,5 +1,5 @@
 import QtQuick
-import "qrc:/velta/mesh_client/updater/ui/qml"
+import Velta.Update
 
 // The update host as the root uses it: around the current screen.
 VeltaDesktopUpdateHost {

@@ -1,0 +1,668 @@
+#include "screens/board/kds_board_screen.h"
+
+#include "mesh_client/velta_satellite_client.h"
+#include "platform/motion_settings.h"
+#include "rules/kds_station_tab.h"
+#include "rules/kds_urgency_thresholds.h"
+#include "screens/board/kds_bottom_message_host.h"
+#include "screens/board/kds_ticket_card_list_model.h"
+#include "screens/board/views/kds_all_day_bar_view_model.h"
+#include "screens/board/views/kds_header_bar_view_model.h"
+#include "screens/board/views/kds_ticket_card_view_model.h"
+#include "ui/kds_preferences_controller.h"
+#include "ui/velta_busy_mark.h"
+#include "ui/velta_sound_cue.h"
+
+#include <QTimer>
+
+#include <utility>
+
+namespace velta {
+
+namespace {
+
+const QString kRevokedFallback = QStringLiteral("Session cuisine révoquée par la caisse principale.");
+const QString kResyncDone = QStringLiteral("Tableau cuisine synchronisé.");
+
+bool isTicked(KitchenStatus status) {
+    return status == KitchenStatus::ready || status == KitchenStatus::served;
+}
+
+// Whether the shown lines come from more than one station.
+bool spansSeveralStations(const QList<KitchenOrderItem>& lines) {
+    for (const KitchenOrderItem& line : lines) {
+        if (line.station != lines.constFirst().station) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+KdsBoardScreen::KdsBoardScreen(VeltaSatelliteClient* client, KdsPreferencesController* preferences,
+                               KdsBottomMessageHost* messages, QObject* parent, Timings timings, Clock clock,
+                               std::shared_ptr<MotionSettings> motion, std::shared_ptr<VeltaSoundCue> cue)
+    : QObject(parent)
+    , _timings(timings)
+    , _clock(std::move(clock))
+    , _motion(std::move(motion))
+    , _cue(std::move(cue))
+    , _preferences(preferences)
+    , _messages(messages)
+    , _clockTimer(new QTimer(this))
+    , _cards(new KdsTicketCardListModel(this))
+    , _header(new KdsHeaderBarViewModel(this))
+    , _allDay(new KdsAllDayBarViewModel(this)) {
+    connect(_cards, &KdsTicketCardListModel::geometryChanged, this, &KdsBoardScreen::_safeNotifyListeners);
+    if (_preferences != nullptr) {
+        _preferencesSubscription =
+            connect(_preferences, &KdsPreferencesController::changed, this, &KdsBoardScreen::rebuild);
+    }
+    if (client != nullptr) {
+        _attachClientStreams(client);
+    }
+    _now = _currentTime();
+    _clockTimer->setInterval(_timings.clockInterval);
+    connect(_clockTimer, &QTimer::timeout, this, &KdsBoardScreen::tick);
+    _clockTimer->start();
+    rebuild();
+}
+
+KdsBoardScreen::~KdsBoardScreen() {
+    dispose();
+}
+
+VeltaSatelliteClient* KdsBoardScreen::client() const {
+    return _client;
+}
+
+void KdsBoardScreen::setClient(VeltaSatelliteClient* client) {
+    if (_disposed || client == _client) {
+        return;
+    }
+    _detachClientStreams();
+    if (client != nullptr) {
+        _attachClientStreams(client);
+    }
+    rebuild();
+}
+
+void KdsBoardScreen::dispose() {
+    if (_disposed) {
+        return;
+    }
+    _disposed = true;
+    _clockTimer->stop();
+    _detachClientStreams();
+    QObject::disconnect(_preferencesSubscription);
+    for (QTimer* timer : std::as_const(_newlyArrivedTimers)) {
+        timer->stop();
+        timer->deleteLater();
+    }
+    _newlyArrivedTimers.clear();
+}
+
+void KdsBoardScreen::_attachClientStreams(VeltaSatelliteClient* client) {
+    _client = client;
+    _newOrderSubscription =
+        connect(client, &VeltaSatelliteClient::newKitchenOrder, this, &KdsBoardScreen::_onNewKitchenOrder);
+    _sessionRevokedSubscription =
+        connect(client, &VeltaSatelliteClient::sessionRevoked, this, &KdsBoardScreen::_onSessionRevoked);
+    _clientChangedSubscription =
+        connect(client, &VeltaSatelliteClient::changed, this, &KdsBoardScreen::_onClientChanged);
+}
+
+void KdsBoardScreen::_detachClientStreams() {
+    QObject::disconnect(_newOrderSubscription);
+    QObject::disconnect(_sessionRevokedSubscription);
+    QObject::disconnect(_clientChangedSubscription);
+    _client = nullptr;
+}
+
+QDateTime KdsBoardScreen::_currentTime() const {
+    if (_clock) {
+        return _clock();
+    }
+    if (_client != nullptr) {
+        return _client->now();
+    }
+    return QDateTime::currentDateTime();
+}
+
+// The client announces a live ticket on the next loop turn, after the change that stored it. A change
+// that brings a ticket the board has not shown yet therefore waits one turn, so that the board is built
+// once, with the ticket's highlight already set, rather than once without it and again with it.
+void KdsBoardScreen::_onClientChanged() {
+    if (_disposed || _rebuildQueued) {
+        return;
+    }
+    if (!_bringsUnseenTicket()) {
+        rebuild();
+        return;
+    }
+    _rebuildQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (_rebuildQueued) {
+                rebuild();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+bool KdsBoardScreen::_bringsUnseenTicket() const {
+    if (_client == nullptr) {
+        return false;
+    }
+    for (const KitchenOrder& order : _client->activeKitchenOrders()) {
+        if (!_seenActiveIds.contains(order.id)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void KdsBoardScreen::tick() {
+    if (_disposed) {
+        return;
+    }
+    _now = _currentTime();
+    rebuild();
+}
+
+// ---- rebuild ----
+
+void KdsBoardScreen::rebuild() {
+    if (_disposed) {
+        return;
+    }
+    // Whatever asked for a rebuild meanwhile is served by this one.
+    _rebuildQueued = false;
+    VeltaSatelliteClient* client = _client;
+    const bool isLight = _preferences != nullptr && _preferences->lightMode();
+    const bool soundEnabled = _preferences == nullptr || _preferences->soundEnabled();
+    const bool animationsAllowed = _motion == nullptr || _motion->animationsAllowed();
+
+    const KitchenStation previousStation = _selectedStation;
+    const int previousVisible = visibleCount();
+    const int previousActive = _activeCount;
+
+    QList<KitchenOrder> active;
+    QList<KitchenOrder> completed;
+    int outOfStock = 0;
+    if (client != nullptr) {
+        _selectedStation = kitchenStationFromDefaultSetting(client->stationFilter());
+        active = client->activeKitchenOrders();
+        completed = client->completedKitchenOrders();
+        for (const Product& product : client->products()) {
+            if (product.is86) {
+                ++outOfStock;
+            }
+        }
+    } else {
+        _selectedStation = KitchenStation::all;
+    }
+    const KitchenStation station = _selectedStation;
+
+    _visibleOrders.clear();
+    for (const KitchenOrder& order : KdsBoardLogic::filterOrdersForStation(active, station)) {
+        if (KdsBoardLogic::isOrderActiveForStation(order, station)) {
+            _visibleOrders.append(order);
+        }
+    }
+    _activeCount = static_cast<int>(active.size());
+    _seenActiveIds.clear();
+    for (const KitchenOrder& order : std::as_const(active)) {
+        _seenActiveIds.insert(order.id);
+    }
+    _completedCount = static_cast<int>(completed.size());
+    _lastCompleted = completed.isEmpty() ? std::nullopt : std::optional<KitchenOrder>(completed.constFirst());
+    _stationCounts = KdsBoardLogic::countActiveTicketsPerStation(active);
+    _allDayItems = KdsBoardLogic::aggregateAllDayProduction(_visibleOrders, station);
+    _outOfStockCount = outOfStock;
+
+    const int warningMinutes = client != nullptr ? client->kdsWarningMinutes() : kKdsDefaultWarningMinutes;
+    const int urgentMinutes = client != nullptr ? client->kdsUrgentMinutes() : kKdsDefaultUrgentMinutes;
+    const bool showPaidBadge = client != nullptr && client->showPaidBadgeOnKds();
+
+    QList<KdsTicketCardInputs> cards;
+    cards.reserve(_visibleOrders.size());
+    int ready = 0;
+    for (const KitchenOrder& order : std::as_const(_visibleOrders)) {
+        const QList<KitchenOrderItem> lines = KdsBoardLogic::filterItemsForStation(order, station);
+        KdsTicketCardInputs card;
+        card.order = KdsBoardLogic::projectOrderForStation(order, station, lines);
+        if (!order.isVoidNotice && card.order.status == KitchenStatus::ready) {
+            ++ready;
+        }
+        card.now = _now;
+        card.warningMinutes = warningMinutes;
+        card.urgentMinutes = urgentMinutes;
+        card.isLight = isLight;
+        card.busy = _busyOrderIds.contains(order.id);
+        card.busyItemKeys = _busyItemKeys;
+        card.highlighted = _newlyArrivedOrderIds.contains(order.id);
+        card.showStationTags = station == KitchenStation::all && spansSeveralStations(lines);
+        card.showPaidBadge = showPaidBadge;
+        card.selectedStation = station;
+        card.animationsAllowed = animationsAllowed;
+        cards.append(std::move(card));
+    }
+    _readyTicketCount = ready;
+    _cards->setCards(cards);
+
+    KdsHeaderBarInputs header;
+    if (client != nullptr) {
+        header.storeName = client->storeName();
+        header.connectionState = client->connectionState();
+    }
+    header.activeTicketCount = visibleCount();
+    header.now = _now;
+    header.selectedStation = station;
+    header.stationCounts = _stationCounts;
+    header.soundEnabled = soundEnabled;
+    header.lightMode = isLight;
+    header.hasCompletedTickets = _completedCount > 0;
+    header.undoInFlight = _undoInFlight;
+    header.outOfStockCount = _outOfStockCount;
+    header.readyCount = _readyTicketCount;
+    header.completedTicketCount = _completedCount;
+    _header->setInputs(header);
+
+    _allDay->setLight(isLight);
+    _allDay->setReadyTicketCount(_readyTicketCount);
+    _allDay->setItems(_allDayItems, station);
+
+    if (station != previousStation || visibleCount() != previousVisible || _activeCount != previousActive) {
+        _safeNotifyListeners();
+    }
+}
+
+// ---- computed texts ----
+
+QString KdsBoardScreen::selectedStationCode() const {
+    return KdsStationTab::codeFor(_selectedStation);
+}
+
+QString KdsBoardScreen::emptyTitle() const {
+    if (_selectedStation == KitchenStation::all) {
+        return QStringLiteral("Passe cuisine dégagé");
+    }
+    return QStringLiteral("Aucun ticket sur « ") + KdsStationTab::shortLabelFor(_selectedStation) +
+           QStringLiteral(" »");
+}
+
+QString KdsBoardScreen::emptyText() const {
+    if (_selectedStation == KitchenStation::all) {
+        return QStringLiteral(
+            "Les prochains bons de commande s'afficheront ici automatiquement avec alerte sonore.");
+    }
+    return QStringLiteral("Aucune commande active n'est routée vers ce poste pour le moment.");
+}
+
+bool KdsBoardScreen::showAllButtonVisible() const {
+    return _selectedStation != KitchenStation::all && _activeCount > 0;
+}
+
+QString KdsBoardScreen::showAllButtonText() const {
+    return QStringLiteral("Voir tous les postes (") + QString::number(_activeCount) + QLatin1Char(')');
+}
+
+QString KdsBoardScreen::masonryKey() const {
+    return QStringLiteral("kds_masonry_board_") + QString::number(_cards->columnCount()) +
+           QStringLiteral("_cols");
+}
+
+// ---- events ----
+
+void KdsBoardScreen::_onNewKitchenOrder(const KitchenOrder& order) {
+    if (_disposed || _client == nullptr) {
+        return;
+    }
+    if (!KdsBoardLogic::shouldChimeForNewOrder(order, _client->stationFilter())) {
+        return;
+    }
+    if (_cue != nullptr) {
+        _cue->urgentAlert();
+    }
+    _markOrderNewlyArrived(order.id);
+}
+
+void KdsBoardScreen::_onSessionRevoked(const QString& message) {
+    if (_disposed) {
+        return;
+    }
+    const QString text = message.trimmed();
+    _showFeedback(text.isEmpty() ? kRevokedFallback : text, true);
+}
+
+void KdsBoardScreen::_markOrderNewlyArrived(const QString& orderId) {
+    if (orderId.isEmpty() || _disposed) {
+        return;
+    }
+    QTimer* timer = _newlyArrivedTimers.value(orderId);
+    if (timer == nullptr) {
+        timer = new QTimer(this);
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, [this, orderId] { _endHighlight(orderId); });
+        _newlyArrivedTimers.insert(orderId, timer);
+    }
+    _newlyArrivedOrderIds.insert(orderId);
+    rebuild();
+    // A second arrival of the same ticket gives it the full time again.
+    timer->start(_timings.highlightDuration);
+}
+
+void KdsBoardScreen::_endHighlight(const QString& orderId) {
+    if (QTimer* timer = _newlyArrivedTimers.take(orderId)) {
+        timer->deleteLater();
+    }
+    if (_disposed) {
+        return;
+    }
+    _newlyArrivedOrderIds.remove(orderId);
+    rebuild();
+}
+
+void KdsBoardScreen::_click() {
+    if (_cue != nullptr) {
+        _cue->click();
+    }
+}
+
+void KdsBoardScreen::_showFeedback(const QString& message, bool isError) {
+    if (_disposed || _messages == nullptr) {
+        return;
+    }
+    _messages->show(message, isError);
+}
+
+std::optional<KitchenOrder> KdsBoardScreen::_clientOrder(const QString& orderId) const {
+    if (_client == nullptr) {
+        return std::nullopt;
+    }
+    for (const KitchenOrder& order : _client->kitchenOrders()) {
+        if (order.id == orderId) {
+            return order;
+        }
+    }
+    return std::nullopt;
+}
+
+void KdsBoardScreen::_markBusy(QSet<QString>& marks, const QString& key, bool busy) {
+    if (busy) {
+        marks.insert(key);
+    } else {
+        marks.remove(key);
+    }
+    rebuild();
+}
+
+void KdsBoardScreen::_safeNotifyListeners() {
+    if (!_disposed) {
+        emit changed();
+    }
+}
+
+// ---- actions ----
+
+QCoro::Task<void> KdsBoardScreen::_handleSelectStation(KitchenStation station) {
+    if (_disposed || _client == nullptr) {
+        co_return;
+    }
+    _click();
+    QCoro::Task<void> choosing = _client->setStationFilter(KdsBoardLogic::stationRpcCode(station));
+    co_await std::move(choosing);
+}
+
+// A ticket write runs with the ticket marked busy (its buttons wait), then says how it went.
+QCoro::Task<void> KdsBoardScreen::_runOrderWrite(QString orderId, std::function<QCoro::Task<bool>()> write,
+                                                 QString success, QString failure) {
+    QPointer<KdsBoardScreen> self(this);
+    _click();
+    VeltaBusyMark busy(
+        this, [this, orderId](bool on) { _markBusy(_busyOrderIds, orderId, on); },
+        [this] { return !_disposed; });
+    QCoro::Task<bool> running = write();
+    const bool applied = co_await std::move(running);
+    if (self == nullptr || _disposed) {
+        co_return;
+    }
+    _showFeedback(applied ? success : failure, !applied);
+}
+
+QCoro::Task<void> KdsBoardScreen::_handleBumpOrder(KitchenOrder order, KitchenStatus status) {
+    if (_disposed || _client == nullptr || _busyOrderIds.contains(order.id)) {
+        co_return;
+    }
+    VeltaSatelliteClient* client = _client;
+    const std::optional<QString> stationCode = KdsBoardLogic::stationRpcCode(_selectedStation);
+    const QString id = order.id;
+    QCoro::Task<void> running = _runOrderWrite(
+        id, [client, id, status, stationCode] { return client->bumpKitchenOrder(id, status, stationCode); },
+        KdsBoardLogic::bumpSuccessMessage(order, status),
+        QStringLiteral("Échec de mise à jour du ticket ") + order.orderNumber + QLatin1Char('.'));
+    co_await std::move(running);
+}
+
+QCoro::Task<void> KdsBoardScreen::_handleRecallOrder(KitchenOrder order) {
+    if (_disposed || _client == nullptr || _busyOrderIds.contains(order.id)) {
+        co_return;
+    }
+    VeltaSatelliteClient* client = _client;
+    const QString id = order.id;
+    QCoro::Task<void> running = _runOrderWrite(
+        id, [client, id] { return client->recallKitchenOrder(id); },
+        QStringLiteral("Ticket ") + order.orderNumber + QStringLiteral(" rappelé en cuisine."),
+        QStringLiteral("Impossible de rappeler le ticket ") + order.orderNumber + QLatin1Char('.'));
+    co_await std::move(running);
+}
+
+QCoro::Task<void> KdsBoardScreen::_handleReprintOrder(KitchenOrder order) {
+    if (_disposed || _client == nullptr || _busyOrderIds.contains(order.id)) {
+        co_return;
+    }
+    VeltaSatelliteClient* client = _client;
+    const std::optional<QString> stationCode = KdsBoardLogic::stationRpcCode(_selectedStation);
+    const QString id = order.id;
+    QCoro::Task<void> running = _runOrderWrite(
+        id, [client, id, stationCode] { return client->reprintKitchenOrder(id, stationCode); },
+        QStringLiteral("Ticket ") + order.orderNumber + QStringLiteral(" envoyé à l'imprimante cuisine."),
+        QStringLiteral("Échec de réimpression du ticket ") + order.orderNumber + QLatin1Char('.'));
+    co_await std::move(running);
+}
+
+QCoro::Task<void> KdsBoardScreen::_handleToggleItem(KitchenOrder order, KitchenOrderItem line) {
+    const QString key = order.id + QLatin1Char(':') + line.id;
+    if (_disposed || _client == nullptr || _busyItemKeys.contains(key) || _busyOrderIds.contains(order.id)) {
+        co_return;
+    }
+    QPointer<KdsBoardScreen> self(this);
+    VeltaSatelliteClient* client = _client;
+    _click();
+    VeltaBusyMark busy(
+        this, [this, key](bool on) { _markBusy(_busyItemKeys, key, on); }, [this] { return !_disposed; });
+    const KitchenStatus target = isTicked(line.status) ? KitchenStatus::preparing : KitchenStatus::ready;
+    QCoro::Task<bool> toggling = client->toggleKitchenItem(order.id, line.id, target);
+    const bool applied = co_await std::move(toggling);
+    if (self == nullptr || _disposed) {
+        co_return;
+    }
+    if (!applied) {
+        _showFeedback(QStringLiteral("Impossible de mettre à jour « ") + line.productLabel +
+                          QStringLiteral(" »."),
+                      true);
+    }
+}
+
+QCoro::Task<void> KdsBoardScreen::_handleUndoLastServed() {
+    if (_disposed || _client == nullptr || _undoInFlight) {
+        co_return;
+    }
+    const QList<KitchenOrder> completed = _client->completedKitchenOrders();
+    if (completed.isEmpty() || _busyOrderIds.contains(completed.constFirst().id)) {
+        co_return;
+    }
+    VeltaBusyMark inFlight(this, [this](bool on) {
+        _undoInFlight = on;
+        rebuild();
+    });
+    QCoro::Task<void> recalling = _handleRecallOrder(completed.constFirst());
+    co_await std::move(recalling);
+}
+
+QCoro::Task<void> KdsBoardScreen::_handleToggle86(qint64 productId, bool is86) {
+    if (_disposed || _client == nullptr) {
+        co_return;
+    }
+    QPointer<KdsBoardScreen> self(this);
+    VeltaSatelliteClient* client = _client;
+    QString label;
+    for (const Product& product : client->products()) {
+        if (product.id == productId) {
+            label = product.label;
+            break;
+        }
+    }
+    QCoro::Task<bool> marking = client->toggleProduct86(productId, is86, client->deviceName());
+    const bool applied = co_await std::move(marking);
+    if (self == nullptr || _disposed) {
+        co_return;
+    }
+    if (!applied) {
+        _showFeedback(QStringLiteral("Impossible de mettre à jour « ") + label + QStringLiteral(" »."), true);
+    } else if (is86) {
+        _showFeedback(QStringLiteral("« ") + label + QStringLiteral(" » marqué ÉPUISÉ (86)."));
+    } else {
+        _showFeedback(QStringLiteral("« ") + label + QStringLiteral(" » remis DISPONIBLE."));
+    }
+}
+
+QCoro::Task<void> KdsBoardScreen::_handleResync() {
+    if (_disposed || _client == nullptr) {
+        co_return;
+    }
+    QPointer<KdsBoardScreen> self(this);
+    co_await _client->refreshSnapshot();
+    if (self == nullptr || _disposed) {
+        co_return;
+    }
+    _showFeedback(kResyncDone);
+}
+
+// ---- QML forms ----
+
+void KdsBoardScreen::selectStation(const QString& code) {
+    const QString trimmed = code.trimmed();
+    for (const KdsStationTab& tab : KdsStationTab::tabs()) {
+        if (KdsStationTab::codeFor(tab.station) == trimmed) {
+            _handleSelectStation(tab.station);
+            return;
+        }
+    }
+}
+
+void KdsBoardScreen::bumpOrder(const QString& orderId) {
+    const std::optional<KitchenOrder> order = _clientOrder(orderId);
+    if (!order.has_value()) {
+        return;
+    }
+    KitchenStatus target;
+    if (const KdsTicketCardViewModel* card = _cards->viewModelFor(orderId)) {
+        target = card->bumpTargetStatus();
+    } else {
+        const QList<KitchenOrderItem> lines = KdsBoardLogic::filterItemsForStation(*order, _selectedStation);
+        target = KdsTicketCardViewModel::_resolveBumpAction(
+                     KdsBoardLogic::projectOrderForStation(*order, _selectedStation, lines))
+                     .targetStatus;
+    }
+    _handleBumpOrder(*order, target);
+}
+
+void KdsBoardScreen::recallOrder(const QString& orderId) {
+    if (const std::optional<KitchenOrder> order = _clientOrder(orderId)) {
+        _handleRecallOrder(*order);
+    }
+}
+
+void KdsBoardScreen::reprintOrder(const QString& orderId) {
+    if (const std::optional<KitchenOrder> order = _clientOrder(orderId)) {
+        _handleReprintOrder(*order);
+    }
+}
+
+void KdsBoardScreen::toggleItem(const QString& orderId, const QString& itemId) {
+    const std::optional<KitchenOrder> order = _clientOrder(orderId);
+    if (!order.has_value()) {
+        return;
+    }
+    for (const KitchenOrderItem& line : order->items) {
+        if (line.id == itemId) {
+            _handleToggleItem(*order, line);
+            return;
+        }
+    }
+}
+
+void KdsBoardScreen::undoLastServed() {
+    _handleUndoLastServed();
+}
+
+void KdsBoardScreen::toggleProduct86(qint64 productId, bool is86) {
+    _handleToggle86(productId, is86);
+}
+
+void KdsBoardScreen::resync() {
+    _handleResync();
+}
+
+void KdsBoardScreen::disconnectFromMaster() {
+    if (!_disposed && _client != nullptr) {
+        _client->disconnect();
+    }
+}
+
+void KdsBoardScreen::toggleSound() {
+    if (_disposed || _preferences == nullptr) {
+        return;
+    }
+    _preferences->toggleSound();
+    // After the switch: heard only when sound has just been turned on.
+    _click();
+}
+
+void KdsBoardScreen::toggleTheme() {
+    if (_disposed || _preferences == nullptr) {
+        return;
+    }
+    _click();
+    _preferences->toggleLightMode();
+}
+
+void KdsBoardScreen::openRecall() {
+    if (_disposed) {
+        return;
+    }
+    _click();
+    emit recallDialogRequested();
+}
+
+void KdsBoardScreen::openStock86() {
+    if (_disposed) {
+        return;
+    }
+    _click();
+    emit stock86DialogRequested();
+}
+
+void KdsBoardScreen::openNetwork() {
+    if (_disposed) {
+        return;
+    }
+    _click();
+    emit networkDialogRequested();
+}
+
+} // namespace velta

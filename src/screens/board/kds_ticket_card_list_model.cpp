@@ -1,0 +1,374 @@
+#include "screens/board/kds_ticket_card_list_model.h"
+
+#include "rules/kds_board_logic.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace velta {
+
+namespace {
+
+const QList<int> kSlotRoles = {
+    KdsTicketCardListModel::ColumnRole,    KdsTicketCardListModel::PositionRole,
+    KdsTicketCardListModel::CardXRole,     KdsTicketCardListModel::CardYRole,
+    KdsTicketCardListModel::CardWidthRole, KdsTicketCardListModel::CardHeightRole,
+};
+const QList<int> kInViewRoles = {KdsTicketCardListModel::InViewRole};
+
+} // namespace
+
+KdsTicketCardListModel::KdsTicketCardListModel(QObject* parent)
+    : QAbstractListModel(parent) {
+    _contentHeight = 2 * kMargin;
+}
+
+int KdsTicketCardListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(_rows.size());
+}
+
+QVariant KdsTicketCardListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() < 0 || index.row() >= _rows.size()) {
+        return {};
+    }
+    const Row& row = _rows.at(index.row());
+    switch (role) {
+    case OrderIdRole:
+        return row.orderId;
+    case ViewModelRole:
+        return QVariant::fromValue(row.viewModel);
+    case ColumnRole:
+        return row.slot.column;
+    case PositionRole:
+        return row.slot.position;
+    case CardXRole:
+        return row.slot.x;
+    case CardYRole:
+        return row.slot.y;
+    case CardWidthRole:
+        return row.slot.width;
+    case CardHeightRole:
+        return row.slot.height;
+    case InViewRole:
+        return row.inView;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> KdsTicketCardListModel::roleNames() const {
+    return {
+        {OrderIdRole, QByteArrayLiteral("orderId")},     {ViewModelRole, QByteArrayLiteral("cardViewModel")},
+        {ColumnRole, QByteArrayLiteral("column")},       {PositionRole, QByteArrayLiteral("position")},
+        {CardXRole, QByteArrayLiteral("cardX")},         {CardYRole, QByteArrayLiteral("cardY")},
+        {CardWidthRole, QByteArrayLiteral("cardWidth")}, {CardHeightRole, QByteArrayLiteral("cardHeight")},
+        {InViewRole, QByteArrayLiteral("inView")},
+    };
+}
+
+void KdsTicketCardListModel::setCards(const QList<KdsTicketCardInputs>& cards) {
+    const int countBefore = static_cast<int>(_rows.size());
+
+    QList<const KdsTicketCardInputs*> wanted;
+    wanted.reserve(cards.size());
+    QSet<QString> wantedIds;
+    wantedIds.reserve(cards.size());
+    for (const KdsTicketCardInputs& card : cards) {
+        if (!wantedIds.contains(card.order.id)) {
+            wantedIds.insert(card.order.id);
+            wanted.append(&card);
+        }
+    }
+
+    // Tickets that left the board, from the end so that the rows above keep their place.
+    for (int row = static_cast<int>(_rows.size()) - 1; row >= 0; --row) {
+        if (!wantedIds.contains(_rows.at(row).orderId)) {
+            _removeRow(row);
+        }
+    }
+
+    // What stays is now a subset of the wanted list: walk it, bringing each ticket to its place from
+    // further down, or inserting it when it is new. A steady board moves nothing.
+    QSet<int> inserted;
+    for (int i = 0; i < wanted.size(); ++i) {
+        const KdsTicketCardInputs& card = *wanted.at(i);
+        if (i < _rows.size() && _rows.at(i).orderId == card.order.id) {
+            continue;
+        }
+        int from = -1;
+        for (int j = i + 1; j < _rows.size(); ++j) {
+            if (_rows.at(j).orderId == card.order.id) {
+                from = j;
+                break;
+            }
+        }
+        if (from >= 0) {
+            _moveRow(from, i);
+        } else {
+            _insertRow(i, card.order.id);
+            // A new card shows its ticket from its first frame.
+            _rows[i].viewModel->update(card);
+            inserted.insert(i);
+        }
+    }
+    _reindex();
+
+    for (int i = 0; i < wanted.size(); ++i) {
+        Row& row = _rows[i];
+        if (!inserted.contains(i)) {
+            row.viewModel->update(*wanted.at(i));
+        }
+        if (!row.measured) {
+            row.height = estimatedHeight(*wanted.at(i));
+        }
+    }
+    _layout();
+    if (_rows.size() != countBefore) {
+        emit countChanged();
+    }
+}
+
+void KdsTicketCardListModel::setBoardWidth(qreal width) {
+    width = std::max<qreal>(0, width);
+    if (qFuzzyCompare(width + 1, _boardWidth + 1)) {
+        return;
+    }
+    _boardWidth = width;
+    _columnCount = KdsBoardLogic::resolveColumnCount(width);
+    _layout();
+    emit geometryChanged();
+}
+
+qreal KdsTicketCardListModel::columnWidth() const {
+    const qreal free = _boardWidth - 2 * kMargin - (_columnCount - 1) * kGap;
+    return std::max<qreal>(0, free / _columnCount);
+}
+
+void KdsTicketCardListModel::setCardHeight(const QString& orderId, qreal height) {
+    const int row = rowOf(orderId);
+    // A card being created reports 0 before it has laid itself out.
+    if (row < 0 || height <= 0) {
+        return;
+    }
+    Row& entry = _rows[row];
+    const bool same = qFuzzyCompare(height + 1, entry.height + 1);
+    entry.measured = true;
+    if (same) {
+        return;
+    }
+    entry.height = height;
+    _layout();
+}
+
+void KdsTicketCardListModel::setViewportTop(qreal top) {
+    if (qFuzzyCompare(top + 1, _viewportTop + 1)) {
+        return;
+    }
+    _viewportTop = top;
+    _scheduleInViewUpdate();
+    emit viewportChanged();
+}
+
+void KdsTicketCardListModel::setViewportHeight(qreal height) {
+    height = std::max<qreal>(0, height);
+    if (qFuzzyCompare(height + 1, _viewportHeight + 1)) {
+        return;
+    }
+    _viewportHeight = height;
+    // A resize (and the first size) draws the cards at once: the board must not show empty slots.
+    _updateInView();
+    emit viewportChanged();
+}
+
+qreal KdsTicketCardListModel::heightAt(int row) const {
+    return row >= 0 && row < _rows.size() ? _rows.at(row).height : 0;
+}
+
+bool KdsTicketCardListModel::isInView(int row) const {
+    return row >= 0 && row < _rows.size() && _rows.at(row).inView;
+}
+
+qreal KdsTicketCardListModel::estimatedHeight(const KdsTicketCardInputs& card) {
+    // Header, facts strip and bottom bar, then per course and per line; extras for what wraps below.
+    constexpr qreal frame = 64 + 44 + 80;
+    constexpr qreal perCourse = 28;
+    constexpr qreal perLine = 56;
+    constexpr qreal perExtra = 34;
+    const KitchenOrder& order = card.order;
+    const QList<KitchenOrderItem> lines = KdsBoardLogic::filterItemsForStation(order, card.selectedStation);
+    QSet<CourseType> courses;
+    qreal height = frame;
+    for (const KitchenOrderItem& line : lines) {
+        courses.insert(line.course);
+        height += perLine;
+        if (!line.modifiers.isEmpty()) {
+            height += perExtra;
+        }
+        if (line.notes.has_value() && !line.notes->trimmed().isEmpty()) {
+            height += perExtra;
+        }
+        if (card.showStationTags) {
+            height += 14;
+        }
+    }
+    height += perCourse * courses.size();
+    if (lines.isEmpty()) {
+        height += perLine;
+    }
+    if (order.generalNotes.has_value() && !order.generalNotes->trimmed().isEmpty()) {
+        height += 2 * perExtra;
+    }
+    if (order.isVoidNotice && order.voidReason.has_value() && !order.voidReason->trimmed().isEmpty()) {
+        height += 2 * perExtra;
+    }
+    return height;
+}
+
+int KdsTicketCardListModel::rowOf(const QString& orderId) const {
+    return _rowById.value(orderId, -1);
+}
+
+KdsTicketCardViewModel* KdsTicketCardListModel::viewModelFor(const QString& orderId) const {
+    const int row = rowOf(orderId);
+    return row >= 0 ? _rows.at(row).viewModel : nullptr;
+}
+
+QString KdsTicketCardListModel::orderIdAt(int row) const {
+    return row >= 0 && row < _rows.size() ? _rows.at(row).orderId : QString();
+}
+
+KdsMasonrySlot KdsTicketCardListModel::slotAt(int row) const {
+    return row >= 0 && row < _rows.size() ? _rows.at(row).slot : KdsMasonrySlot{};
+}
+
+QStringList KdsTicketCardListModel::orderIds() const {
+    QStringList ids;
+    ids.reserve(_rows.size());
+    for (const Row& row : _rows) {
+        ids.append(row.orderId);
+    }
+    return ids;
+}
+
+void KdsTicketCardListModel::_removeRow(int row) {
+    beginRemoveRows(QModelIndex(), row, row);
+    KdsTicketCardViewModel* viewModel = _rows.at(row).viewModel;
+    _rows.removeAt(row);
+    endRemoveRows();
+    // Later: the card that showed it is released during the removal and must not see it vanish first.
+    viewModel->deleteLater();
+    _reindex();
+}
+
+void KdsTicketCardListModel::_insertRow(int row, const QString& orderId) {
+    beginInsertRows(QModelIndex(), row, row);
+    Row entry;
+    entry.orderId = orderId;
+    entry.viewModel = new KdsTicketCardViewModel(this);
+    _rows.insert(row, entry);
+    _rowById.insert(orderId, row);
+    endInsertRows();
+}
+
+void KdsTicketCardListModel::_moveRow(int from, int to) {
+    // Only ever moves a row up (to < from), which the model API states as destination `to`.
+    beginMoveRows(QModelIndex(), from, from, QModelIndex(), to);
+    _rows.move(from, to);
+    endMoveRows();
+}
+
+void KdsTicketCardListModel::_reindex() {
+    _rowById.clear();
+    _rowById.reserve(_rows.size());
+    for (int i = 0; i < _rows.size(); ++i) {
+        _rowById.insert(_rows.at(i).orderId, i);
+    }
+}
+
+void KdsTicketCardListModel::_layout() {
+    const int columns = std::max(1, _columnCount);
+    const qreal width = columnWidth();
+    QList<qreal> bottoms(columns, kMargin);
+    int firstChanged = -1;
+    auto flush = [&](int endExclusive) {
+        if (firstChanged >= 0) {
+            emit dataChanged(index(firstChanged), index(endExclusive - 1), kSlotRoles);
+            firstChanged = -1;
+        }
+    };
+    for (int i = 0; i < _rows.size(); ++i) {
+        Row& row = _rows[i];
+        KdsMasonrySlot slot;
+        slot.column = i % columns;
+        slot.position = i / columns;
+        slot.width = width;
+        slot.x = kMargin + slot.column * (width + kGap);
+        slot.y = bottoms[slot.column];
+        slot.height = row.height;
+        bottoms[slot.column] += row.height + kGap;
+        if (slot == row.slot) {
+            flush(i);
+            continue;
+        }
+        row.slot = slot;
+        if (firstChanged < 0) {
+            firstChanged = i;
+        }
+    }
+    flush(static_cast<int>(_rows.size()));
+
+    qreal bottom = kMargin;
+    for (int c = 0; c < columns && c < _rows.size(); ++c) {
+        // The last card of a column ends one gap above its running bottom.
+        bottom = std::max(bottom, bottoms[c] - kGap);
+    }
+    const qreal contentHeight = bottom + kMargin;
+    _updateInView();
+    if (!qFuzzyCompare(contentHeight + 1, _contentHeight + 1)) {
+        _contentHeight = contentHeight;
+        emit geometryChanged();
+    }
+}
+
+void KdsTicketCardListModel::_scheduleInViewUpdate() {
+    if (_inViewUpdateScheduled) {
+        return;
+    }
+    _inViewUpdateScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _inViewUpdateScheduled = false;
+            _updateInView();
+        },
+        Qt::QueuedConnection);
+}
+
+void KdsTicketCardListModel::_updateInView() {
+    // One viewport height above and below is drawn ahead, so that scrolling shows finished cards.
+    const qreal top = _viewportTop - _viewportHeight;
+    const qreal bottom = _viewportTop + 2 * _viewportHeight;
+    int firstChanged = -1;
+    auto flush = [&](int endExclusive) {
+        if (firstChanged >= 0) {
+            emit dataChanged(index(firstChanged), index(endExclusive - 1), kInViewRoles);
+            firstChanged = -1;
+        }
+    };
+    for (int i = 0; i < _rows.size(); ++i) {
+        Row& row = _rows[i];
+        const bool inView = row.slot.y <= bottom && row.slot.y + row.height >= top;
+        if (inView == row.inView) {
+            flush(i);
+            continue;
+        }
+        row.inView = inView;
+        if (firstChanged < 0) {
+            firstChanged = i;
+        }
+    }
+    flush(static_cast<int>(_rows.size()));
+}
+
+} // namespace velta

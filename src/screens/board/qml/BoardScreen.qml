@@ -1,0 +1,68 @@
+import QtQuick
+import QtQuick.Layouts
+import Velta.Ui
+import Velta.Board
+
+// The kitchen board: header bar, all-day bar, then the tickets or the empty state. Everything it shows
+// comes from the controller; every tap goes back to it.
+Item {
+    id: screen
+    objectName: "kds_board_scaffold"
+
+    required property KdsBoardScreen controller
+    required property KdsLivePalette theme
+
+    // The header's recall, 86 and network buttons open their dialogs over this screen.
+    Connections {
+        target: screen.controller
+        function onRecallDialogRequested() { KdsDialogs.openRecall(screen, screen.controller, screen.theme) }
+        function onStock86DialogRequested() { KdsDialogs.openStock86(screen, screen.controller, screen.theme) }
+        function onNetworkDialogRequested() { KdsDialogs.openNetwork(screen, screen.controller, screen.theme) }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        KdsHeaderBar {
+            Layout.fillWidth: true
+            viewModel: screen.controller.header
+            palette: screen.theme
+
+            onStationChosen: (code) => screen.controller.selectStation(code)
+            onSoundToggled: screen.controller.toggleSound()
+            onThemeToggled: screen.controller.toggleTheme()
+            onRecallRequested: screen.controller.openRecall()
+            onUndoRequested: screen.controller.undoLastServed()
+            onStock86Requested: screen.controller.openStock86()
+            onNetworkRequested: screen.controller.openNetwork()
+        }
+
+        KdsAllDayBar {
+            Layout.fillWidth: true
+            viewModel: screen.controller.allDay
+            palette: screen.theme
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            KdsMasonryBoard {
+                anchors.fill: parent
+                visible: !screen.controller.showEmptyState
+                controller: screen.controller
+                theme: screen.theme
+            }
+
+            Loader {
+                anchors.fill: parent
+                active: screen.controller.showEmptyState
+                sourceComponent: KdsEmptyPassState {
+                    controller: screen.controller
+                    theme: screen.theme
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,504 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Velta.Ui
+import Velta.Board
+
+// One kitchen ticket, styled like a thermal printout: the coloured header with title and waiting
+// time, the facts strip, the callouts, the lines by course, and the reprint and bump buttons. Every
+// text and colour comes from the view-model; the card only lays them out and reports the taps.
+Item {
+    id: card
+
+    required property KdsTicketCardViewModel viewModel
+    required property KdsLivePalette palette
+
+    signal bumpRequested()
+    signal reprintRequested()
+    signal itemToggleRequested(string itemId)
+
+    readonly property KdsTicketCardViewModel vm: viewModel
+    readonly property real cornerRadius: 12
+
+    objectName: vm.cardKey
+    implicitWidth: 360
+    implicitHeight: content.implicitHeight
+
+    // Soft shadow, light palette only.
+    Rectangle {
+        visible: card.vm.hasShadow
+        x: 0
+        y: 3
+        width: card.width
+        height: card.height
+        radius: card.cornerRadius
+        color: card.vm.shadowColor
+    }
+    Rectangle {
+        visible: card.vm.hasShadow
+        x: -1
+        y: 1
+        width: card.width + 2
+        height: card.height + 2
+        radius: card.cornerRadius + 1
+        color: card.vm.shadowColor
+        opacity: 0.6
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: card.cornerRadius
+        color: card.palette.surface
+    }
+
+    Column {
+        id: content
+        width: card.width
+
+        // ---- header ----
+        Item {
+            id: header
+            objectName: card.vm.headerKey
+            width: parent.width
+            height: headerContent.implicitHeight + 20
+
+            Rectangle {
+                visible: !card.vm.hasStripes
+                anchors.fill: parent
+                radius: card.cornerRadius
+                color: card.vm.headerColor
+                // Square bottom corners under the rounded top.
+                Rectangle {
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    height: card.cornerRadius
+                    color: parent.color
+                }
+            }
+
+            Loader {
+                anchors.fill: parent
+                active: card.vm.hasStripes
+                sourceComponent: KdsHazardStripes {
+                    id: stripes
+                    objectName: "kds_hazard_stripes"
+                    baseColor: card.vm.stripeBaseColor
+                    pulseColor: card.vm.stripePulseColor
+                    stripeColor: card.vm.stripeColor
+                    topRadius: card.cornerRadius
+
+                    SequentialAnimation {
+                        id: voidPulse
+                        objectName: "kds_void_pulse"
+                        running: card.vm.voidPulseRunning
+                        loops: Animation.Infinite
+                        NumberAnimation { target: stripes; property: "pulse"; from: 0; to: 1; duration: 950 }
+                        NumberAnimation { target: stripes; property: "pulse"; from: 1; to: 0; duration: 950 }
+                        // Stopped (reduced motion): the plain red base.
+                        onRunningChanged: if (!running) stripes.pulse = 0
+                    }
+                }
+            }
+
+            Column {
+                id: headerContent
+                x: 12
+                y: 10
+                width: parent.width - 24
+                spacing: 4
+
+                Row {
+                    id: calloutRow
+                    visible: card.vm.hasHeaderCallout
+                    anchors.left: parent.left // mirrored with the layout
+                    width: parent.width
+                    spacing: 6
+                    KdsIcon {
+                        id: calloutIcon
+                        name: card.vm.headerCalloutIcon
+                        size: 16
+                        color: card.palette.onPrimary
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Text {
+                        textFormat: Text.PlainText
+                        objectName: "kds_ticket_callout"
+                        width: calloutRow.width - calloutIcon.width - calloutRow.spacing
+                        text: card.vm.headerCalloutText
+                        horizontalAlignment: Text.AlignLeft
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        color: card.palette.onPrimary
+                        font.pointSize: 10.5
+                        font.weight: Font.Black
+                        font.letterSpacing: 1.4
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+
+                Item {
+                    width: parent.width
+                    height: Math.max(titleText.implicitHeight, timerChip.height)
+
+                    Text {
+                        textFormat: Text.PlainText
+                        id: titleText
+                        objectName: "kds_ticket_title"
+                        anchors.left: parent.left
+                        anchors.right: timerChip.left
+                        anchors.rightMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: card.vm.title
+                        horizontalAlignment: Text.AlignLeft
+                        color: card.vm.titleColor
+                        font: VeltaTypography.tabularFont(22, Font.Black)
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                    Rectangle {
+                        id: timerChip
+                        objectName: card.vm.timerKey
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: timerText.implicitWidth + 16
+                        height: timerText.implicitHeight + 6
+                        radius: 8
+                        color: card.vm.timerChipColor
+                        Text {
+                            textFormat: Text.PlainText
+                            id: timerText
+                            anchors.centerIn: parent
+                            text: card.vm.timerText
+                            color: card.palette.onPrimary
+                            font: VeltaTypography.tabularFont(18, Font.Black)
+                        }
+                    }
+                }
+            }
+        }
+
+        // ---- metadata strip ----
+        Rectangle {
+            width: parent.width
+            height: chips.implicitHeight + 14
+            color: card.palette.band
+
+            Flow {
+                id: chips
+                x: 12
+                y: 7
+                width: parent.width - 14
+                Repeater {
+                    model: card.vm.metadataChips
+                    delegate: Item {
+                        id: chip
+                        required property var modelData
+                        readonly property bool plain: modelData.kind === "plain"
+                        objectName: modelData.key
+                        // 10 pixels between chips, 5 between rows.
+                        width: Math.min(body.width, chips.width - 10) + 10
+                        height: body.height + 5
+
+                        Rectangle {
+                            id: body
+                            width: chip.plain ? plainRow.implicitWidth : badgeRow.implicitWidth + 14
+                            height: chip.plain ? plainRow.implicitHeight : badgeRow.implicitHeight + 6
+                            radius: 6
+                            color: chip.modelData.fill
+                            border.color: chip.modelData.border
+                            border.width: chip.plain ? 0 : 1
+
+                            Row {
+                                id: plainRow
+                                visible: chip.plain
+                                spacing: 4
+                                KdsIcon {
+                                    visible: chip.modelData.icon.length > 0
+                                    name: chip.modelData.icon
+                                    size: 15
+                                    color: chip.modelData.color
+                                    anchors.verticalCenter: parent.verticalCenter
+                                }
+                                Text {
+                                    textFormat: Text.PlainText
+                                    text: chip.modelData.text
+                                    color: chip.modelData.color
+                                    font: chip.modelData.tabular
+                                          ? VeltaTypography.tabularFont(14, chip.modelData.emphasized ? Font.ExtraBold : Font.DemiBold)
+                                          : Qt.font({ pointSize: 14, weight: chip.modelData.emphasized ? Font.ExtraBold : Font.DemiBold })
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                    width: Math.min(implicitWidth, chips.width - 30)
+                                    anchors.verticalCenter: parent.verticalCenter
+                                }
+                            }
+                            Row {
+                                id: badgeRow
+                                visible: !chip.plain
+                                x: 7
+                                y: 3
+                                spacing: 4
+                                KdsIcon {
+                                    visible: chip.modelData.icon.length > 0
+                                    name: chip.modelData.icon
+                                    size: 15
+                                    color: chip.modelData.color
+                                    anchors.verticalCenter: parent.verticalCenter
+                                }
+                                Text {
+                                    textFormat: Text.PlainText
+                                    text: chip.modelData.text
+                                    color: chip.modelData.color
+                                    font.pointSize: 12
+                                    font.weight: Font.Black
+                                    font.letterSpacing: 0.8
+                                    anchors.verticalCenter: parent.verticalCenter
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: 1
+                color: card.palette.line
+            }
+        }
+
+        // ---- callouts ----
+        Item {
+            visible: card.vm.hasVoidReason
+            width: parent.width
+            height: visible ? voidCallout.height + 10 : 0
+            KdsCalloutBanner {
+                id: voidCallout
+                objectName: "kds_void_reason"
+                x: 10
+                y: 8
+                width: parent.width - 20
+                icon: "block"
+                text: card.vm.voidReasonText
+                ink: card.vm.voidCalloutInk
+                fill: card.vm.voidCalloutFill
+                borderColor: card.vm.voidCalloutBorder
+            }
+        }
+
+        Item {
+            visible: card.vm.hasNote
+            width: parent.width
+            height: visible ? (card.vm.noteIsAllergen ? noteAllergen.height : noteCallout.height) + 10 : 0
+            KdsCalloutBanner {
+                id: noteCallout
+                objectName: "kds_ticket_note"
+                visible: !card.vm.noteIsAllergen
+                x: 10
+                y: 8
+                width: parent.width - 20
+                icon: "sticky_note_2"
+                text: card.vm.noteText
+                ink: card.vm.noteInk
+                fill: card.vm.noteFill
+                borderColor: card.vm.noteBorder
+            }
+            KdsAllergenBanner {
+                id: noteAllergen
+                objectName: card.vm.noteAllergenKey
+                visible: card.vm.noteIsAllergen
+                x: 10
+                y: 8
+                width: parent.width - 20
+                theme: card.palette
+                caption: card.vm.allergenCaption
+                text: card.vm.noteText
+            }
+        }
+
+        // ---- body ----
+        Item {
+            visible: card.vm.bodyEmptyText.length > 0
+            width: parent.width
+            height: visible ? emptyBody.implicitHeight + 24 : 0
+            Text {
+                textFormat: Text.PlainText
+                id: emptyBody
+                objectName: "kds_ticket_body_empty"
+                x: 12
+                y: 12
+                width: parent.width - 24
+                text: card.vm.bodyEmptyText
+                horizontalAlignment: Text.AlignLeft
+                color: card.palette.mutedInk
+                font.pointSize: 14
+                font.weight: Font.DemiBold
+                wrapMode: Text.Wrap
+            }
+        }
+
+        Item {
+            width: parent.width
+            height: 6
+        }
+
+        Repeater {
+            model: card.vm.sections
+            delegate: Column {
+                id: section
+                required property var modelData
+                width: content.width
+
+                Rectangle {
+                    width: parent.width
+                    height: courseTitle.implicitHeight + 8
+                    color: card.palette.band
+                    Rectangle {
+                        anchors.left: parent.left
+                        width: 3.5
+                        height: parent.height
+                        color: section.modelData.barColor
+                    }
+                    Text {
+                        textFormat: Text.PlainText
+                        id: courseTitle
+                        objectName: "kds_course_" + section.modelData.course
+                        anchors.left: parent.left
+                        anchors.leftMargin: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: section.modelData.title
+                        color: card.palette.secondaryInk
+                        font.pointSize: 10
+                        font.weight: Font.Black
+                        font.letterSpacing: 1.4
+                    }
+                }
+
+                Repeater {
+                    model: section.modelData.lines
+                    delegate: KdsTicketDishRow {
+                        required property var modelData
+                        width: section.width
+                        line: modelData
+                        theme: card.palette
+                        tappable: card.vm.rowsTappable
+                        allergenCaption: card.vm.allergenCaption
+                        onToggleRequested: itemId => card.itemToggleRequested(itemId)
+                    }
+                }
+            }
+        }
+
+        // ---- bottom action bar ----
+        Rectangle {
+            width: parent.width
+            height: 60 + 16
+            color: card.palette.band
+            radius: card.cornerRadius
+            Rectangle {
+                width: parent.width
+                height: card.cornerRadius
+                color: parent.color
+            }
+            Rectangle {
+                width: parent.width
+                height: 1
+                color: card.palette.line
+            }
+
+            Row {
+                x: 8
+                y: 8
+                width: parent.width - 16
+                height: 60
+                spacing: 8
+
+                KdsTipButton {
+                    id: reprintButton
+                    objectName: card.vm.reprintKey
+                    width: 58
+                    height: 58
+                    anchors.verticalCenter: parent.verticalCenter
+                    enabled: !card.vm.busy
+                    opacity: enabled ? 1 : 0.5
+                    tooltip: card.vm.reprintTooltip
+                    Accessible.name: card.vm.reprintTooltip
+                    onClicked: card.reprintRequested()
+                    background: Rectangle {
+                        radius: 10
+                        color: card.palette.idleButtonFill
+                        border.color: card.palette.strongLine
+                        border.width: 1
+                    }
+                    contentItem: KdsIcon {
+                        name: "print"
+                        size: 24
+                        color: card.palette.mainInk
+                    }
+                }
+
+                AbstractButton {
+                    id: bumpButton
+                    objectName: card.vm.bumpKey
+                    width: parent.width - 66
+                    height: 60
+                    enabled: !card.vm.busy
+                    focusPolicy: Qt.NoFocus
+                    Accessible.name: card.vm.bumpLabel
+                    onClicked: card.bumpRequested()
+                    background: Rectangle {
+                        radius: 10
+                        color: card.vm.bumpColor
+                    }
+                    contentItem: Item {
+                        BusyIndicator {
+                            objectName: "kds_bump_spinner"
+                            visible: card.vm.busy
+                            running: card.vm.busy
+                            anchors.centerIn: parent
+                            width: 36
+                            height: 36
+                            palette.dark: card.palette.onPrimary
+                        }
+                        Row {
+                            visible: !card.vm.busy
+                            anchors.centerIn: parent
+                            spacing: 8
+                            width: Math.min(implicitWidth, bumpButton.width - 16)
+                            KdsIcon {
+                                name: card.vm.bumpIcon
+                                size: 22
+                                color: card.palette.onPrimary
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                            Text {
+                                textFormat: Text.PlainText
+                                objectName: "kds_bump_label"
+                                text: card.vm.bumpLabel
+                                color: card.palette.onPrimary
+                                font.pointSize: 16.5
+                                font.weight: Font.Black
+                                font.letterSpacing: 0.6
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                                width: Math.min(implicitWidth, bumpButton.width - 46)
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // The border on top of everything, so the header's fill never covers it.
+    Rectangle {
+        objectName: "kds_ticket_border"
+        anchors.fill: parent
+        radius: card.cornerRadius
+        color: "transparent"
+        border.color: card.vm.borderColor
+        border.width: card.vm.borderWidth
+    }
+}

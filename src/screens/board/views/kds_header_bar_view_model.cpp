@@ -1,0 +1,321 @@
+#include "screens/board/views/kds_header_bar_view_model.h"
+
+#include "rules/kds_board_logic.h"
+#include "rules/kds_station_tab.h"
+#include "ui/kds_surface_palette.h"
+
+namespace velta {
+
+namespace {
+
+QColor rgba(QRgb value) {
+    return QColor::fromRgba(value);
+}
+
+QColor darkInk() {
+    return rgba(0xFF0F172A);
+}
+
+// The look shared by the labelled and the icon buttons: active buttons are filled with their colour
+// (dark ink on amber, white elsewhere), idle ones are neutral.
+void applyButtonColors(QVariantMap& button, bool active, const QColor& activeColor,
+                       const KdsSurfacePalette& palette) {
+    button.insert(QStringLiteral("active"), active);
+    if (active) {
+        button.insert(QStringLiteral("fill"), activeColor);
+        button.insert(QStringLiteral("border"), activeColor);
+        button.insert(QStringLiteral("ink"),
+                      activeColor == KdsSurfacePalette::attention() ? darkInk() : QColor(Qt::white));
+    } else {
+        button.insert(QStringLiteral("fill"), palette.idleButtonFill());
+        button.insert(QStringLiteral("border"), palette.strongLine());
+        button.insert(QStringLiteral("ink"), palette.mainInk());
+    }
+}
+
+QVariantMap labelledButton(const QString& key, const QString& icon, const QString& label,
+                           const QString& tooltip, bool active, const QColor& activeColor, bool tabular,
+                           const KdsSurfacePalette& palette) {
+    QVariantMap button{
+        {QStringLiteral("key"), key},         {QStringLiteral("icon"), icon},
+        {QStringLiteral("label"), label},     {QStringLiteral("tooltip"), tooltip},
+        {QStringLiteral("tabular"), tabular}, {QStringLiteral("visible"), true},
+        {QStringLiteral("enabled"), true},
+    };
+    applyButtonColors(button, active, activeColor, palette);
+    return button;
+}
+
+QVariantMap iconButton(const QString& key, const QString& icon, const QString& tooltip, bool active,
+                       const QColor& activeColor, int badgeCount, const KdsSurfacePalette& palette) {
+    QVariantMap button{
+        {QStringLiteral("key"), key},
+        {QStringLiteral("icon"), icon},
+        {QStringLiteral("tooltip"), tooltip},
+        {QStringLiteral("badgeCount"), badgeCount},
+        {QStringLiteral("badgeText"), QString::number(badgeCount)},
+        {QStringLiteral("badgeFill"), active ? darkInk() : KdsSurfacePalette::attention()},
+        {QStringLiteral("badgeInk"), active ? QColor(Qt::white) : darkInk()},
+    };
+    applyButtonColors(button, active, activeColor, palette);
+    return button;
+}
+
+QVariantMap overflowEntry(const QString& action, const QString& key, const QString& label,
+                          const QString& icon, const QColor& iconColor) {
+    return QVariantMap{
+        {QStringLiteral("action"), action},       {QStringLiteral("key"), key},
+        {QStringLiteral("label"), label},         {QStringLiteral("icon"), icon},
+        {QStringLiteral("iconColor"), iconColor},
+    };
+}
+
+QVariantMap stationPill(const KdsStationTab& tab, int count, bool selected, bool isLight,
+                        const KdsSurfacePalette& palette) {
+    const QString code = KdsStationTab::codeFor(tab.station);
+    QVariantMap pill{
+        {QStringLiteral("code"), code},
+        {QStringLiteral("key"), QStringLiteral("kds_station_pill_") + code},
+        {QStringLiteral("label"), tab.label},
+        {QStringLiteral("icon"), tab.icon},
+        {QStringLiteral("count"), count},
+        {QStringLiteral("countText"), QString::number(count)},
+        {QStringLiteral("selected"), selected},
+    };
+    if (selected) {
+        const QColor fill = isLight ? rgba(0xFF0F172A) : rgba(0xFFE2E8F0);
+        pill.insert(QStringLiteral("fill"), fill);
+        pill.insert(QStringLiteral("ink"), isLight ? QColor(Qt::white) : rgba(0xFF0E1117));
+        pill.insert(QStringLiteral("border"), fill);
+        pill.insert(QStringLiteral("borderWidth"), 1.5);
+        pill.insert(QStringLiteral("badgeFill"), isLight ? rgba(0xFF334155) : rgba(0xFF0E1117));
+        pill.insert(QStringLiteral("badgeInk"), QColor(Qt::white));
+    } else {
+        pill.insert(QStringLiteral("fill"), palette.surface());
+        pill.insert(QStringLiteral("ink"), palette.mainInk());
+        pill.insert(QStringLiteral("border"), palette.strongLine());
+        pill.insert(QStringLiteral("borderWidth"), 1.0);
+        pill.insert(QStringLiteral("badgeFill"), count > 0 ? KdsSurfacePalette::accent() : palette.band());
+        pill.insert(QStringLiteral("badgeInk"), count > 0 ? QColor(Qt::white) : palette.mutedInk());
+    }
+    return pill;
+}
+
+QString themeLabel(bool lightMode) {
+    // The button names the mode it switches to.
+    return lightMode ? QStringLiteral("SOMBRE") : QStringLiteral("CLAIR");
+}
+
+QString themeIcon(bool lightMode) {
+    return lightMode ? QStringLiteral("dark_mode") : QStringLiteral("light_mode");
+}
+
+QString soundIcon(bool soundEnabled) {
+    return soundEnabled ? QStringLiteral("volume_up") : QStringLiteral("volume_off");
+}
+
+QString stockIcon(int outOfStock) {
+    return outOfStock > 0 ? QStringLiteral("block") : QStringLiteral("inventory_2");
+}
+
+template <typename T> bool assignIfDifferent(T& target, T value) {
+    if (target == value) {
+        return false;
+    }
+    target = std::move(value);
+    return true;
+}
+
+} // namespace
+
+QVariantMap KdsHeaderBarLayout::toVariantMap() const {
+    const char* names[] = {"phone", "medium", "wide"};
+    return QVariantMap{
+        {QStringLiteral("widthClass"), QString::fromLatin1(names[static_cast<int>(widthClass)])},
+        {QStringLiteral("isShort"), isShort},
+        {QStringLiteral("narrowPhone"), narrowPhone},
+        {QStringLiteral("topRowHeight"), topRowHeight},
+        {QStringLiteral("controlHeight"), controlHeight},
+        {QStringLiteral("stationRowHeight"), stationRowHeight},
+        {QStringLiteral("pillHeight"), pillHeight},
+        {QStringLiteral("compactPills"), compactPills},
+        {QStringLiteral("sidePadding"), sidePadding},
+        {QStringLiteral("brandGap"), brandGap},
+        {QStringLiteral("brandMaxWidth"), brandMaxWidth},
+        {QStringLiteral("buttonFontSize"), buttonFontSize},
+        {QStringLiteral("buttonInset"), buttonInset},
+        {QStringLiteral("clockFontSize"), clockFontSize},
+        {QStringLiteral("stationRowVerticalPadding"), stationRowVerticalPadding},
+    };
+}
+
+KdsHeaderBarViewModel::KdsHeaderBarViewModel(QObject* parent)
+    : QObject(parent) {
+    _rebuild();
+}
+
+KdsHeaderBarLayout KdsHeaderBarViewModel::layout(qreal width, qreal windowHeight) {
+    KdsHeaderBarLayout l;
+    l.isShort = windowHeight < 500;
+    l.topRowHeight = l.isShort ? 48 : 60;
+    l.controlHeight = l.isShort ? 44 : 48;
+    l.stationRowHeight = l.isShort ? 46 : 60;
+    l.pillHeight = l.isShort ? 42 : 52;
+    l.stationRowVerticalPadding = l.isShort ? 2 : 4;
+    l.compactPills = l.isShort || width < 1140;
+    l.buttonFontSize = width < 1340 ? 12 : 13;
+    l.buttonInset = width < 1340 ? 9 : 12;
+    l.clockFontSize = l.isShort ? 17.5 : 20;
+
+    if (width < 720) {
+        l.widthClass = KdsHeaderBarLayout::WidthClass::phone;
+        l.sidePadding = 8;
+        l.brandGap = 6;
+        l.brandMaxWidth = width >= 420 ? 210 : 125;
+        l.narrowPhone = width < 400;
+        l.controlHeight = 44; // the phone cluster's buttons are 44-pixel squares
+        l.clockFontSize = l.narrowPhone ? 12.5 : 14;
+    } else if (width < 1140) {
+        l.widthClass = KdsHeaderBarLayout::WidthClass::medium;
+        l.sidePadding = 12;
+        l.brandGap = 8;
+        l.brandMaxWidth = width >= 900 ? 210 : 185;
+    } else {
+        l.widthClass = KdsHeaderBarLayout::WidthClass::wide;
+        l.sidePadding = 12;
+        l.brandGap = 10;
+        l.brandMaxWidth = -1;
+    }
+    return l;
+}
+
+QVariantMap KdsHeaderBarViewModel::layoutFor(qreal width, qreal windowHeight) const {
+    return layout(width, windowHeight).toVariantMap();
+}
+
+void KdsHeaderBarViewModel::setInputs(const KdsHeaderBarInputs& inputs) {
+    const bool firstInputs = !_hasInputs;
+    const bool others =
+        firstInputs || inputs.storeName != _inputs.storeName ||
+        inputs.connectionState != _inputs.connectionState ||
+        inputs.activeTicketCount != _inputs.activeTicketCount ||
+        inputs.selectedStation != _inputs.selectedStation || inputs.stationCounts != _inputs.stationCounts ||
+        inputs.soundEnabled != _inputs.soundEnabled || inputs.lightMode != _inputs.lightMode ||
+        inputs.hasCompletedTickets != _inputs.hasCompletedTickets ||
+        inputs.undoInFlight != _inputs.undoInFlight || inputs.outOfStockCount != _inputs.outOfStockCount ||
+        inputs.readyCount != _inputs.readyCount ||
+        inputs.completedTicketCount != _inputs.completedTicketCount;
+    _inputs = inputs;
+    _hasInputs = true;
+    if (others) {
+        _rebuild();
+        emit changed();
+    }
+    const QString clock = _inputs.now.isValid() ? KdsBoardLogic::formatLiveClock(_inputs.now) : QString();
+    if (assignIfDifferent(_clockText, clock) || firstInputs) {
+        emit clockChanged();
+    }
+}
+
+void KdsHeaderBarViewModel::_rebuild() {
+    const KdsHeaderBarInputs& in = _inputs;
+    const KdsSurfacePalette palette(in.lightMode);
+    const int completed = in.completedTicketCount;
+    const bool hasCompleted = in.hasCompletedTickets || completed > 0;
+
+    const int out = in.outOfStockCount;
+    _stockButton =
+        labelledButton(QStringLiteral("kds_stock_86_button"), stockIcon(out),
+                       out == 0 ? QStringLiteral("86 / Stock") : QStringLiteral("86 / Stock (%1)").arg(out),
+                       QStringLiteral("Déclarer un article en rupture cuisine (86)"), out > 0,
+                       KdsSurfacePalette::danger(), out > 0, palette);
+    _soundButton =
+        labelledButton(QStringLiteral("kds_sound_toggle"), soundIcon(in.soundEnabled), QStringLiteral("SON"),
+                       in.soundEnabled ? QStringLiteral("Son actif — appuyer pour couper")
+                                       : QStringLiteral("Son coupé — appuyer pour activer"),
+                       in.soundEnabled, KdsSurfacePalette::accent(), false, palette);
+    _themeButton =
+        labelledButton(QStringLiteral("kds_theme_toggle"), themeIcon(in.lightMode), themeLabel(in.lightMode),
+                       in.lightMode ? QStringLiteral("Passer en mode Cuisine Sombre")
+                                    : QStringLiteral("Passer en mode Bar Lumineux"),
+                       in.lightMode, KdsSurfacePalette::attention(), false, palette);
+    _recallButton = labelledButton(QStringLiteral("kds_recall_button"), QStringLiteral("history"),
+                                   QStringLiteral("RAPPEL (%1)").arg(completed),
+                                   QStringLiteral("Afficher les tickets servis pour rappel"), false, QColor(),
+                                   true, palette);
+    _undoButton = labelledButton(QStringLiteral("kds_undo_last_button"), QStringLiteral("undo"),
+                                 QStringLiteral("ANNULER DERNIER"),
+                                 QStringLiteral("Rappeler le dernier ticket servi en 1 geste"), true,
+                                 KdsSurfacePalette::attention(), false, palette);
+    _undoButton.insert(QStringLiteral("visible"), hasCompleted);
+    _undoButton.insert(QStringLiteral("enabled"), !in.undoInFlight);
+    _networkButton = labelledButton(
+        QStringLiteral("kds_network_button"), QStringLiteral("lan"), QStringLiteral("RÉSEAU"),
+        QStringLiteral("État réseau LAN & Caisse Principale"), false, QColor(), false, palette);
+
+    _compactStockButton =
+        iconButton(QStringLiteral("kds_stock_86_button"), stockIcon(out), QStringLiteral("86 / Stock"),
+                   out > 0, KdsSurfacePalette::danger(), out, palette);
+    _compactRecallButton =
+        iconButton(QStringLiteral("kds_recall_button"), QStringLiteral("history"),
+                   QStringLiteral("RAPPEL (%1)").arg(completed), false, QColor(), completed, palette);
+
+    _overflowEntries.clear();
+    _overflowEntries.append(overflowEntry(
+        QStringLiteral("sound"), QStringLiteral("kds_menu_sound_toggle"),
+        in.soundEnabled ? QStringLiteral("SON · Actif") : QStringLiteral("SON · Coupé"),
+        soundIcon(in.soundEnabled), in.soundEnabled ? KdsSurfacePalette::accent() : palette.mutedInk()));
+    _overflowEntries.append(overflowEntry(QStringLiteral("theme"), QStringLiteral("kds_menu_theme_toggle"),
+                                          themeLabel(in.lightMode), themeIcon(in.lightMode),
+                                          KdsSurfacePalette::attention()));
+    if (hasCompleted) {
+        _overflowEntries.append(overflowEntry(
+            QStringLiteral("undoLast"), QStringLiteral("kds_menu_undo_last"),
+            QStringLiteral("ANNULER DERNIER"), QStringLiteral("undo"), KdsSurfacePalette::attention()));
+    }
+    _overflowEntries.append(overflowEntry(
+        QStringLiteral("network"), QStringLiteral("kds_menu_network"), QStringLiteral("RÉSEAU"),
+        QStringLiteral("lan"), connected() ? KdsSurfacePalette::connected() : KdsSurfacePalette::danger()));
+
+    _stationPills.clear();
+    for (const KdsStationTab& tab : KdsStationTab::tabs()) {
+        _stationPills.append(stationPill(tab, in.stationCounts.value(tab.station, 0),
+                                         tab.station == in.selectedStation, in.lightMode, palette));
+    }
+}
+
+QColor KdsHeaderBarViewModel::dotColor() const {
+    return connected() ? KdsSurfacePalette::connected() : KdsSurfacePalette::danger();
+}
+
+QString KdsHeaderBarViewModel::brandText() const {
+    return QStringLiteral("VELTA KDS · ") + _inputs.storeName;
+}
+
+QString KdsHeaderBarViewModel::compactBrandText() const {
+    return QStringLiteral("KDS · ") + _inputs.storeName;
+}
+
+QColor KdsHeaderBarViewModel::ticketBadgeFill() const {
+    return _inputs.activeTicketCount > 0 ? KdsSurfacePalette::accent()
+                                         : KdsSurfacePalette(_inputs.lightMode).neutralChip();
+}
+
+QColor KdsHeaderBarViewModel::ticketBadgeInk() const {
+    return _inputs.activeTicketCount > 0 ? QColor(Qt::white)
+                                         : KdsSurfacePalette(_inputs.lightMode).secondaryInk();
+}
+
+QColor KdsHeaderBarViewModel::topRowColor() const {
+    return _inputs.lightMode ? QColor(Qt::white) : rgba(0xFF121721);
+}
+
+QColor KdsHeaderBarViewModel::stationRowColor() const {
+    return _inputs.lightMode ? rgba(0xFFECEFF4) : rgba(0xFF10151E);
+}
+
+QString KdsHeaderBarViewModel::overflowTooltip() {
+    return QStringLiteral("Plus d'options");
+}
+
+} // namespace velta

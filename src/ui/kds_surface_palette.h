@@ -1,0 +1,101 @@
+#pragma once
+
+#include "rules/kds_urgency_level.h"
+
+#include <QColor>
+
+namespace velta {
+
+// The colour scheme of the application theme: the seed and the roles the views draw with.
+struct KdsColorScheme {
+    bool isLight = false;
+    QColor seed;
+    QColor primary;
+    QColor onPrimary;
+    QColor error;
+    QColor onError;
+    QColor surface;
+    QColor onSurface;
+};
+
+// Floating messages at the bottom of the screen (the board sets the fill per outcome itself).
+struct KdsBottomMessageTheme {
+    bool floating = true;
+    qreal cornerRadius = 10;
+    qreal borderWidth = 0;
+    QColor background;
+    QColor textColor;
+    qreal fontSize = 15; // points
+    int fontWeight = 700;
+};
+
+struct KdsDialogTheme {
+    QColor background;
+    bool surfaceTint = false;
+    qreal cornerRadius = 14;
+    QColor border;
+    qreal borderWidth = 1;
+};
+
+// The whole application theme for one brightness.
+struct KdsThemeData {
+    bool isLight = false;
+    KdsColorScheme colorScheme;
+    QColor scaffoldBackground;
+    QColor cardColor;
+    QColor dividerColor;
+    KdsBottomMessageTheme bottomMessage;
+    KdsDialogTheme dialog;
+};
+
+// The light or the dark look of the board. Views receive a palette and never look at the preferences.
+class KdsSurfacePalette {
+public:
+    explicit constexpr KdsSurfacePalette(bool isLight)
+        : _isLight(isLight) {}
+    static constexpr KdsSurfacePalette light() { return KdsSurfacePalette(true); }
+    static constexpr KdsSurfacePalette dark() { return KdsSurfacePalette(false); }
+
+    constexpr bool isLight() const { return _isLight; }
+    constexpr bool operator==(const KdsSurfacePalette&) const = default;
+
+    // Ticket header colour by urgency; the same in both palettes.
+    QColor headerBarColor(KdsUrgencyLevel level) const;
+
+    // Modifiers without allergen and ticket notes.
+    QColor modifierBg() const { return _pick(0xFFFEF3C7, 0xFF2E2311); }
+    QColor modifierBorder() const { return _pick(0xFFD97706, 0xFFB45309); }
+    QColor modifierInk() const { return _pick(0xFF78350F, 0xFFFDE68A); }
+
+    // Neutral roles.
+    QColor screenBackground() const { return _pick(0xFFF5F6F8, 0xFF0E1117); }
+    QColor surface() const { return _pick(0xFFFFFFFF, 0xFF151B24); }
+    QColor band() const { return _pick(0xFFF1F4F8, 0xFF10151E); }
+    QColor line() const { return _pick(0xFFD5DDE8, 0xFF232D3F); }
+    QColor strongLine() const { return _pick(0xFFB6C2D2, 0xFF334158); }
+    QColor mainInk() const { return _pick(0xFF0F172A, 0xFFF8FAFC); }
+    QColor secondaryInk() const { return _pick(0xFF334155, 0xFFCBD5E1); }
+    QColor mutedInk() const { return _pick(0xFF475569, 0xFF94A3B8); }
+    QColor doneInk() const { return _pick(0xFF64748B, 0xFF7B8BA1); }
+    QColor neutralChip() const { return _pick(0xFFE2E8F0, 0xFF222C3D); }
+    QColor idleButtonFill() const { return _pick(0xFFF1F4F8, 0xFF1B2331); }
+
+    // State colours, the same in both palettes.
+    static QColor accent() { return QColor::fromRgba(0xFF0D9488); }       // also on time, seed and primary
+    static QColor ready() { return QColor::fromRgba(0xFF047857); }        // ready and done
+    static QColor attention() { return QColor::fromRgba(0xFFD97706); }    // newly arrived, attention
+    static QColor danger() { return QColor::fromRgba(0xFFDC2626); }       // danger, allergen, cancellation
+    static QColor dangerBorder() { return QColor::fromRgba(0xFF991B1B); } // borders on red
+    static QColor dangerFill() { return QColor::fromRgba(0xFF7F1D1D); }   // dark red fills
+    static QColor connected() { return QColor::fromRgba(0xFF10B981); }
+    static QColor held() { return QColor::fromRgba(0xFF3B4D7A); }
+
+    KdsThemeData toThemeData() const;
+
+private:
+    QColor _pick(QRgb light, QRgb dark) const { return QColor::fromRgba(_isLight ? light : dark); }
+
+    bool _isLight;
+};
+
+} // namespace velta

@@ -1,0 +1,270 @@
+// The card list changes by difference: every ticket keeps its row object (its card view-model) while
+// others arrive, leave or move, the list is never reset, and the masonry places cards by index modulo
+// the column count with the documented gaps and margin.
+
+#include "board_fixture.h"
+
+#include "screens/board/kds_ticket_card_list_model.h"
+#include "screens/board/views/kds_ticket_card_view_model.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+using velta::KdsMasonrySlot;
+using velta::KdsTicketCardInputs;
+using velta::KdsTicketCardListModel;
+using velta::KdsTicketCardViewModel;
+using velta::testing::boardTicket;
+
+namespace {
+
+QList<KdsTicketCardInputs> cardsFor(const QStringList& ids) {
+    QList<KdsTicketCardInputs> cards;
+    for (const QString& id : ids) {
+        KdsTicketCardInputs card;
+        card.order = boardTicket(id);
+        card.now = velta::testing::boardTime(12, 5);
+        cards.append(card);
+    }
+    return cards;
+}
+
+QStringList ids(const QString& spaced) {
+    return spaced.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// Row objects by id, to check that a ticket keeps its own across changes.
+QHash<QString, KdsTicketCardViewModel*> viewModels(const KdsTicketCardListModel& model) {
+    QHash<QString, KdsTicketCardViewModel*> byId;
+    for (const QString& id : model.orderIds()) {
+        byId.insert(id, model.viewModelFor(id));
+    }
+    return byId;
+}
+
+} // namespace
+
+class TestKdsTicketCardListModel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void changesByDifference_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("inserted");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<int>("moved");
+
+        QTest::newRow("steady") << "a b c"
+                                << "a b c" << 0 << 0 << 0;
+        QTest::newRow("arrival at the end") << "a b c"
+                                            << "a b c d" << 1 << 0 << 0;
+        QTest::newRow("void notice on top") << "a b c"
+                                            << "v a b c" << 1 << 0 << 0;
+        QTest::newRow("one bumped away") << "a b c d"
+                                         << "a c d" << 0 << 1 << 0;
+        QTest::newRow("reordered") << "a b c d"
+                                   << "d a b c" << 0 << 0 << 1;
+        QTest::newRow("swap") << "a b c"
+                              << "a c b" << 0 << 0 << 1;
+        QTest::newRow("everything at once") << "a b c d e"
+                                            << "e x c a" << 1 << 2 << 2;
+        QTest::newRow("emptied") << "a b"
+                                 << "" << 0 << 2 << 0;
+        QTest::newRow("filled") << ""
+                                << "a b" << 2 << 0 << 0;
+    }
+
+    void changesByDifference() {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(int, inserted);
+        QFETCH(int, removed);
+        QFETCH(int, moved);
+
+        KdsTicketCardListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setBoardWidth(1000);
+        model.setCards(cardsFor(ids(before)));
+        const QHash<QString, KdsTicketCardViewModel*> kept = viewModels(model);
+
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy layoutResets(&model, &QAbstractItemModel::layoutChanged);
+        QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy moves(&model, &QAbstractItemModel::rowsMoved);
+        model.setCards(cardsFor(ids(after)));
+
+        QCOMPARE(model.orderIds(), ids(after));
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(layoutResets.size(), 0);
+        QCOMPARE(inserts.size(), inserted);
+        QCOMPARE(removals.size(), removed);
+        QCOMPARE(moves.size(), moved);
+        for (const QString& id : model.orderIds()) {
+            KdsTicketCardViewModel* viewModel = model.viewModelFor(id);
+            QVERIFY(viewModel != nullptr);
+            QCOMPARE(viewModel->orderId(), id);
+            if (kept.contains(id)) {
+                QCOMPARE(viewModel, kept.value(id));
+            }
+            const QModelIndex index = model.index(model.rowOf(id));
+            QCOMPARE(index.data(KdsTicketCardListModel::OrderIdRole).toString(), id);
+            QCOMPARE(index.data(KdsTicketCardListModel::ViewModelRole).value<KdsTicketCardViewModel*>(),
+                     viewModel);
+        }
+    }
+
+    void aTicketSeenTwiceKeepsItsFirstPlace() {
+        KdsTicketCardListModel model;
+        model.setCards(cardsFor(ids("a b a c")));
+        QCOMPARE(model.orderIds(), ids("a b c"));
+    }
+
+    void aSteadyTickAnnouncesNoRowChange() {
+        KdsTicketCardListModel model;
+        model.setBoardWidth(1000);
+        model.setCards(cardsFor(ids("a b c d")));
+        model.setCardHeight(QStringLiteral("a"), 200);
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy geometry(&model, &KdsTicketCardListModel::geometryChanged);
+        QList<KdsTicketCardInputs> next = cardsFor(ids("a b c d"));
+        for (KdsTicketCardInputs& card : next) {
+            card.now = velta::testing::boardTime(12, 5, 1);
+        }
+        model.setCards(next);
+        // The cards' own view-models carry the new time; no row moves or changes place.
+        QCOMPARE(changes.size(), 0);
+        QCOMPARE(geometry.size(), 0);
+        QCOMPARE(model.viewModelFor(QStringLiteral("a"))->timerText(), QStringLiteral("05:01"));
+    }
+
+    // Nine tickets on a 1000-pixel board: three columns, dealt 1 4 7 / 2 5 8 / 3 6 9.
+    void dealsByIndexModuloColumns() {
+        KdsTicketCardListModel model;
+        model.setBoardWidth(1000);
+        model.setCards(cardsFor(ids("1 2 3 4 5 6 7 8 9")));
+        QCOMPARE(model.columnCount(), 3);
+        const qreal width = (1000 - 2 * 12 - 2 * 10) / 3.0;
+        QCOMPARE(model.columnWidth(), width);
+        const QList<QStringList> columns = {ids("1 4 7"), ids("2 5 8"), ids("3 6 9")};
+        for (int c = 0; c < columns.size(); ++c) {
+            for (int p = 0; p < columns.at(c).size(); ++p) {
+                const KdsMasonrySlot slot = model.slotAt(model.rowOf(columns.at(c).at(p)));
+                QCOMPARE(slot.column, c);
+                QCOMPARE(slot.position, p);
+                QCOMPARE(slot.x, 12 + c * (width + 10));
+                QCOMPARE(slot.width, width);
+            }
+        }
+    }
+
+    // Columns stack their own cards 10 pixels apart and keep their own heights.
+    void columnsStackTheirOwnHeights() {
+        KdsTicketCardListModel model;
+        model.setBoardWidth(600); // two columns
+        model.setCards(cardsFor(ids("a b c d e")));
+        QSignalSpy geometry(&model, &KdsTicketCardListModel::geometryChanged);
+        model.setCardHeight(QStringLiteral("a"), 300);
+        model.setCardHeight(QStringLiteral("b"), 100);
+        model.setCardHeight(QStringLiteral("c"), 50);
+        model.setCardHeight(QStringLiteral("d"), 70);
+        model.setCardHeight(QStringLiteral("e"), 40);
+
+        auto y = [&](const char* id) { return model.slotAt(model.rowOf(QString::fromLatin1(id))).y; };
+        QCOMPARE(y("a"), 12.0);
+        QCOMPARE(y("b"), 12.0);
+        QCOMPARE(y("c"), 12.0 + 300 + 10);
+        QCOMPARE(y("d"), 12.0 + 100 + 10);
+        QCOMPARE(y("e"), 12.0 + 300 + 10 + 50 + 10);
+        // Tallest column: 300 + 50 + 40 and two gaps, with the margin above and below.
+        QCOMPARE(model.contentHeight(), 12.0 + 300 + 10 + 50 + 10 + 40 + 12);
+        QVERIFY(geometry.size() > 0);
+
+        // The card above grows: only the cards below it in its column move.
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+        model.setCardHeight(QStringLiteral("b"), 160);
+        QCOMPARE(y("d"), 12.0 + 160 + 10);
+        QCOMPARE(y("c"), 12.0 + 300 + 10);
+        QSet<int> changed;
+        for (const QList<QVariant>& change : changes) {
+            for (int r = change.at(0).toModelIndex().row(); r <= change.at(1).toModelIndex().row(); ++r) {
+                changed.insert(r);
+            }
+        }
+        QCOMPARE(changed, (QSet<int>{model.rowOf(QStringLiteral("b")), model.rowOf(QStringLiteral("d"))}));
+    }
+
+    void widthDecidesTheColumns_data() {
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("phone") << 390.0 << 1;
+        QTest::newRow("700") << 700.0 << 2;
+        QTest::newRow("1280") << 1280.0 << 4;
+        QTest::newRow("1680") << 1680.0 << 5;
+    }
+
+    void widthDecidesTheColumns() {
+        QFETCH(qreal, width);
+        QFETCH(int, columns);
+        KdsTicketCardListModel model;
+        model.setCards(cardsFor(ids("a b c d e f")));
+        model.setBoardWidth(width);
+        QCOMPARE(model.columnCount(), columns);
+        QCOMPARE(model.slotAt(model.rowOf(QStringLiteral("f"))).column, 5 % columns);
+    }
+
+    // Cards within one viewport height above or below the visible part are drawn, the rest not; a card
+    // not drawn yet counts with an estimate that grows with its lines.
+    void drawsOnlyNearTheViewport() {
+        KdsTicketCardListModel model;
+        model.setBoardWidth(390); // one column: each card sits below the previous one
+        QList<KdsTicketCardInputs> cards = cardsFor(ids("a b c d e f g h"));
+        cards[1].order.items = {velta::testing::line(velta::KitchenStation::bar),
+                                velta::testing::line(velta::KitchenStation::bar)};
+        model.setCards(cards);
+        QVERIFY(KdsTicketCardListModel::estimatedHeight(cards.at(1)) >
+                KdsTicketCardListModel::estimatedHeight(cards.at(0)));
+        for (const QString& id : ids("a b c d e f g h")) {
+            model.setCardHeight(id, 200);
+        }
+        // Card i spans 12 + 210 i to 212 + 210 i; the drawn band is 300 above and below the viewport.
+        model.setViewportHeight(300);
+        auto drawn = [&] {
+            QStringList shown;
+            for (int row = 0; row < model.rowCount(); ++row) {
+                if (model.isInView(row)) {
+                    shown.append(model.orderIdAt(row));
+                }
+            }
+            return shown;
+        };
+        QCOMPARE(drawn(), ids("a b c"));
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+        model.setViewportTop(900);
+        // A scroll takes effect on the next loop turn.
+        QCOMPARE(drawn(), ids("a b c"));
+        QTRY_COMPARE(drawn(), ids("c d e f g h"));
+        QVERIFY(changes.size() > 0);
+        QCOMPARE(
+            model.index(model.rowOf(QStringLiteral("e"))).data(KdsTicketCardListModel::InViewRole).toBool(),
+            true);
+    }
+
+    // A ticket leaving takes its view-model with it, but only after the card showing it is gone.
+    void removedViewModelOutlivesTheRemoval() {
+        KdsTicketCardListModel model;
+        model.setCards(cardsFor(ids("a b")));
+        QPointer<KdsTicketCardViewModel> leaving = model.viewModelFor(QStringLiteral("a"));
+        bool aliveDuringRemoval = false;
+        connect(&model, &QAbstractItemModel::rowsRemoved, this,
+                [&] { aliveDuringRemoval = !leaving.isNull(); });
+        model.setCards(cardsFor(ids("b")));
+        QVERIFY(aliveDuringRemoval);
+        QTRY_VERIFY(leaving.isNull());
+    }
+};
+
+QTEST_MAIN(TestKdsTicketCardListModel)
+#include "tst_kds_ticket_card_list_model.moc"

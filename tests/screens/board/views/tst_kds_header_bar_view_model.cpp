@@ -1,0 +1,423 @@
+// The header bar's rules in its view-model: size classes, the labelled and icon buttons (labels,
+// icons, activity colours, tooltips), the undo button and menu entry only with completed tickets, the
+// overflow menu, the station pills and their three styles, and the clock's own notification.
+
+#include "screens/board/views/kds_header_bar_view_model.h"
+#include "support/record_texts.h"
+#include "view_fixtures.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace velta;
+using namespace velta::testing;
+
+namespace {
+
+using WidthClass = KdsHeaderBarLayout::WidthClass;
+
+KdsHeaderBarInputs baseInputs() {
+    KdsHeaderBarInputs inputs;
+    inputs.storeName = QStringLiteral("Chez Léon");
+    inputs.connectionState = SatelliteConnectionState::connected;
+    inputs.now = serviceTime(5, 7);
+    return inputs;
+}
+
+QStringList entryActions(const KdsHeaderBarViewModel& vm) {
+    return valuesOf(vm.overflowEntries(), QStringLiteral("action"));
+}
+
+QVariantMap entry(const KdsHeaderBarViewModel& vm, const QString& action) {
+    return rowWhere(vm.overflowEntries(), QStringLiteral("action"), action);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(velta::KdsHeaderBarLayout::WidthClass)
+
+class TestKdsHeaderBarViewModel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void layoutClasses_data() {
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<qreal>("height");
+        QTest::addColumn<WidthClass>("widthClass");
+        QTest::addColumn<qreal>("brandMax");
+        QTest::addColumn<bool>("narrow");
+        QTest::addColumn<qreal>("clockFont");
+        QTest::addColumn<qreal>("buttonFont");
+        QTest::addColumn<qreal>("inset");
+        QTest::addColumn<bool>("compactPills");
+        QTest::newRow("1680 wide") << 1680.0 << 900.0 << WidthClass::wide << -1.0 << false << 20.0 << 13.0
+                                   << 12.0 << false;
+        QTest::newRow("1340 large labels")
+            << 1340.0 << 720.0 << WidthClass::wide << -1.0 << false << 20.0 << 13.0 << 12.0 << false;
+        QTest::newRow("1339 small labels")
+            << 1339.0 << 720.0 << WidthClass::wide << -1.0 << false << 20.0 << 12.0 << 9.0 << false;
+        QTest::newRow("1140 wide") << 1140.0 << 720.0 << WidthClass::wide << -1.0 << false << 20.0 << 12.0
+                                   << 9.0 << false;
+        QTest::newRow("1139 scrolling")
+            << 1139.0 << 720.0 << WidthClass::medium << 210.0 << false << 20.0 << 12.0 << 9.0 << true;
+        QTest::newRow("1000") << 1000.0 << 720.0 << WidthClass::medium << 210.0 << false << 20.0 << 12.0
+                              << 9.0 << true;
+        QTest::newRow("900") << 900.0 << 720.0 << WidthClass::medium << 210.0 << false << 20.0 << 12.0 << 9.0
+                             << true;
+        QTest::newRow("899") << 899.0 << 720.0 << WidthClass::medium << 185.0 << false << 20.0 << 12.0 << 9.0
+                             << true;
+        QTest::newRow("720") << 720.0 << 720.0 << WidthClass::medium << 185.0 << false << 20.0 << 12.0 << 9.0
+                             << true;
+        QTest::newRow("719.5 phone") << 719.5 << 720.0 << WidthClass::phone << 210.0 << false << 14.0 << 12.0
+                                     << 9.0 << true;
+        QTest::newRow("700") << 700.0 << 900.0 << WidthClass::phone << 210.0 << false << 14.0 << 12.0 << 9.0
+                             << true;
+        QTest::newRow("420") << 420.0 << 900.0 << WidthClass::phone << 210.0 << false << 14.0 << 12.0 << 9.0
+                             << true;
+        QTest::newRow("419") << 419.0 << 900.0 << WidthClass::phone << 125.0 << false << 14.0 << 12.0 << 9.0
+                             << true;
+        QTest::newRow("400") << 400.0 << 900.0 << WidthClass::phone << 125.0 << false << 14.0 << 12.0 << 9.0
+                             << true;
+        QTest::newRow("390 narrow") << 390.0 << 800.0 << WidthClass::phone << 125.0 << true << 12.5 << 12.0
+                                    << 9.0 << true;
+        QTest::newRow("short wide") << 1400.0 << 480.0 << WidthClass::wide << -1.0 << false << 17.5 << 13.0
+                                    << 12.0 << true;
+    }
+
+    void layoutClasses() {
+        QFETCH(qreal, width);
+        QFETCH(qreal, height);
+        QFETCH(WidthClass, widthClass);
+        QFETCH(qreal, brandMax);
+        QFETCH(bool, narrow);
+        QFETCH(qreal, clockFont);
+        QFETCH(qreal, buttonFont);
+        QFETCH(qreal, inset);
+        QFETCH(bool, compactPills);
+        const KdsHeaderBarLayout l = KdsHeaderBarViewModel::layout(width, height);
+        QCOMPARE(l.widthClass, widthClass);
+        QCOMPARE(l.brandMaxWidth, brandMax);
+        QCOMPARE(l.narrowPhone, narrow);
+        QCOMPARE(l.clockFontSize, clockFont);
+        QCOMPARE(l.buttonFontSize, buttonFont);
+        QCOMPARE(l.buttonInset, inset);
+        QCOMPARE(l.compactPills, compactPills);
+        QCOMPARE(l.sidePadding, widthClass == WidthClass::phone ? 8.0 : 12.0);
+        QCOMPARE(l.brandGap, widthClass == WidthClass::phone    ? 6.0
+                             : widthClass == WidthClass::medium ? 8.0
+                                                                : 10.0);
+    }
+
+    void shortWindowMakesEverythingLower_data() {
+        QTest::addColumn<qreal>("height");
+        QTest::addColumn<bool>("isShort");
+        QTest::addColumn<qreal>("topRow");
+        QTest::addColumn<qreal>("control");
+        QTest::addColumn<qreal>("stationRow");
+        QTest::addColumn<qreal>("pill");
+        QTest::addColumn<qreal>("padding");
+        QTest::newRow("480") << 480.0 << true << 48.0 << 44.0 << 46.0 << 42.0 << 2.0;
+        QTest::newRow("499.9") << 499.9 << true << 48.0 << 44.0 << 46.0 << 42.0 << 2.0;
+        QTest::newRow("500") << 500.0 << false << 60.0 << 48.0 << 60.0 << 52.0 << 4.0;
+    }
+
+    void shortWindowMakesEverythingLower() {
+        QFETCH(qreal, height);
+        QFETCH(bool, isShort);
+        QFETCH(qreal, topRow);
+        QFETCH(qreal, control);
+        QFETCH(qreal, stationRow);
+        QFETCH(qreal, pill);
+        QFETCH(qreal, padding);
+        const KdsHeaderBarLayout l = KdsHeaderBarViewModel::layout(1000, height);
+        QCOMPARE(l.isShort, isShort);
+        QCOMPARE(l.topRowHeight, topRow);
+        QCOMPARE(l.controlHeight, control);
+        QCOMPARE(l.stationRowHeight, stationRow);
+        QCOMPARE(l.pillHeight, pill);
+        QCOMPARE(l.stationRowVerticalPadding, padding);
+        QVERIFY(l.compactPills);
+        QCOMPARE(l.toVariantMap().value(QStringLiteral("widthClass")).toString(), QStringLiteral("medium"));
+    }
+
+    void stockButton_data() {
+        QTest::addColumn<int>("outOfStock");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<QRgb>("fill");
+        QTest::addColumn<QRgb>("ink");
+        QTest::newRow("none out") << 0 << "86 / Stock"
+                                  << "inventory_2" << false << QRgb(0xFF1B2331) << QRgb(0xFFF8FAFC);
+        QTest::newRow("three out") << 3 << "86 / Stock (3)"
+                                   << "block" << true << QRgb(0xFFDC2626) << QRgb(0xFFFFFFFF);
+    }
+
+    void stockButton() {
+        QFETCH(int, outOfStock);
+        QFETCH(QString, label);
+        QFETCH(QString, icon);
+        QFETCH(bool, active);
+        QFETCH(QRgb, fill);
+        QFETCH(QRgb, ink);
+        KdsHeaderBarInputs inputs = baseInputs();
+        inputs.outOfStockCount = outOfStock;
+        KdsHeaderBarViewModel vm;
+        vm.setInputs(inputs);
+        for (const QVariantMap& button : {vm.stockButton(), vm.compactStockButton()}) {
+            QCOMPARE(button.value("key").toString(), QStringLiteral("kds_stock_86_button"));
+            QCOMPARE(button.value("icon").toString(), icon);
+            QCOMPARE(button.value("active").toBool(), active);
+            QCOMPARE(button.value("fill").value<QColor>(), rgb(fill));
+            QCOMPARE(button.value("ink").value<QColor>(), rgb(ink));
+        }
+        QCOMPARE(vm.stockButton().value("label").toString(), label);
+        QCOMPARE(vm.stockButton().value("tabular").toBool(), outOfStock > 0);
+        QCOMPARE(vm.stockButton().value("tooltip").toString(),
+                 QStringLiteral("Déclarer un article en rupture cuisine (86)"));
+        QCOMPARE(vm.compactStockButton().value("tooltip").toString(), QStringLiteral("86 / Stock"));
+        QCOMPARE(vm.compactStockButton().value("badgeCount").toInt(), outOfStock);
+        // The badge of an active button is white on dark.
+        QCOMPARE(vm.compactStockButton().value("badgeFill").value<QColor>(),
+                 active ? rgb(0xFF0F172A) : rgb(0xFFD97706));
+    }
+
+    void soundAndThemeButtons_data() {
+        QTest::addColumn<bool>("soundOn");
+        QTest::addColumn<bool>("lightMode");
+        QTest::addColumn<QString>("soundTooltip");
+        QTest::addColumn<QString>("soundIcon");
+        QTest::addColumn<QString>("menuSound");
+        QTest::addColumn<QString>("themeLabel");
+        QTest::addColumn<QString>("themeIcon");
+        QTest::addColumn<QString>("themeTooltip");
+        QTest::addColumn<QRgb>("themeInk");
+        QTest::newRow("sound on, dark") << true << false << "Son actif — appuyer pour couper"
+                                        << "volume_up"
+                                        << "SON · Actif"
+                                        << "CLAIR"
+                                        << "light_mode"
+                                        << "Passer en mode Bar Lumineux" << QRgb(0xFFF8FAFC);
+        QTest::newRow("sound off, light") << false << true << "Son coupé — appuyer pour activer"
+                                          << "volume_off"
+                                          << "SON · Coupé"
+                                          << "SOMBRE"
+                                          << "dark_mode"
+                                          << "Passer en mode Cuisine Sombre" << QRgb(0xFF0F172A);
+    }
+
+    void soundAndThemeButtons() {
+        QFETCH(bool, soundOn);
+        QFETCH(bool, lightMode);
+        QFETCH(QString, soundTooltip);
+        QFETCH(QString, soundIcon);
+        QFETCH(QString, menuSound);
+        QFETCH(QString, themeLabel);
+        QFETCH(QString, themeIcon);
+        QFETCH(QString, themeTooltip);
+        QFETCH(QRgb, themeInk);
+        KdsHeaderBarInputs inputs = baseInputs();
+        inputs.soundEnabled = soundOn;
+        inputs.lightMode = lightMode;
+        KdsHeaderBarViewModel vm;
+        vm.setInputs(inputs);
+
+        const QVariantMap sound = vm.soundButton();
+        QCOMPARE(sound.value("label").toString(), QStringLiteral("SON"));
+        QCOMPARE(sound.value("tooltip").toString(), soundTooltip);
+        QCOMPARE(sound.value("icon").toString(), soundIcon);
+        QCOMPARE(sound.value("active").toBool(), soundOn);
+        if (soundOn) {
+            QCOMPARE(sound.value("fill").value<QColor>(), rgb(0xFF0D9488));
+            QCOMPARE(sound.value("ink").value<QColor>(), rgb(0xFFFFFFFF));
+        }
+        QCOMPARE(entry(vm, "sound").value("label").toString(), menuSound);
+
+        // The theme button names the mode it switches to; active (amber, dark ink) in the light palette.
+        const QVariantMap theme = vm.themeButton();
+        QCOMPARE(theme.value("label").toString(), themeLabel);
+        QCOMPARE(theme.value("icon").toString(), themeIcon);
+        QCOMPARE(theme.value("tooltip").toString(), themeTooltip);
+        QCOMPARE(theme.value("active").toBool(), lightMode);
+        QCOMPARE(theme.value("ink").value<QColor>(), rgb(themeInk));
+        QCOMPARE(entry(vm, "theme").value("label").toString(), themeLabel);
+        QCOMPARE(entry(vm, "theme").value("iconColor").value<QColor>(), rgb(0xFFD97706));
+    }
+
+    void undoOnlyWithCompletedTickets_data() {
+        QTest::addColumn<int>("completed");
+        QTest::addColumn<bool>("undo");
+        QTest::addColumn<QStringList>("menu");
+        QTest::newRow("none") << 0 << false << QStringList{"sound", "theme", "network"};
+        QTest::newRow("one") << 1 << true << QStringList{"sound", "theme", "undoLast", "network"};
+    }
+
+    void undoOnlyWithCompletedTickets() {
+        QFETCH(int, completed);
+        QFETCH(bool, undo);
+        QFETCH(QStringList, menu);
+        KdsHeaderBarInputs inputs = baseInputs();
+        inputs.completedTicketCount = completed;
+        inputs.hasCompletedTickets = completed > 0;
+        KdsHeaderBarViewModel vm;
+        vm.setInputs(inputs);
+        QCOMPARE(vm.undoButton().value("visible").toBool(), undo);
+        QCOMPARE(vm.undoButton().value("label").toString(), QStringLiteral("ANNULER DERNIER"));
+        QCOMPARE(vm.undoButton().value("fill").value<QColor>(), rgb(0xFFD97706));
+        QCOMPARE(vm.undoButton().value("ink").value<QColor>(), rgb(0xFF0F172A));
+        QCOMPARE(entryActions(vm), menu);
+        QCOMPARE(vm.recallButton().value("label").toString(), QStringLiteral("RAPPEL (%1)").arg(completed));
+        QVERIFY(!vm.recallButton().value("active").toBool());
+        QCOMPARE(vm.compactRecallButton().value("tooltip").toString(),
+                 QStringLiteral("RAPPEL (%1)").arg(completed));
+        QCOMPARE(vm.compactRecallButton().value("badgeCount").toInt(), completed);
+    }
+
+    void undoInFlightDisablesTheUndoButton() {
+        KdsHeaderBarInputs inputs = baseInputs();
+        inputs.completedTicketCount = 2;
+        inputs.hasCompletedTickets = true;
+        inputs.undoInFlight = true;
+        KdsHeaderBarViewModel vm;
+        vm.setInputs(inputs);
+        QVERIFY(vm.undoButton().value("visible").toBool());
+        QVERIFY(!vm.undoButton().value("enabled").toBool());
+    }
+
+    void linkStateShowsOnTheDotAndTheNetworkEntry_data() {
+        QTest::addColumn<SatelliteConnectionState>("state");
+        QTest::addColumn<QRgb>("color");
+        QTest::newRow("connected") << SatelliteConnectionState::connected << QRgb(0xFF10B981);
+        QTest::newRow("disconnected") << SatelliteConnectionState::disconnected << QRgb(0xFFDC2626);
+        QTest::newRow("authenticating") << SatelliteConnectionState::authenticating << QRgb(0xFFDC2626);
+    }
+
+    void linkStateShowsOnTheDotAndTheNetworkEntry() {
+        QFETCH(SatelliteConnectionState, state);
+        QFETCH(QRgb, color);
+        KdsHeaderBarInputs inputs = baseInputs();
+        inputs.connectionState = state;
+        KdsHeaderBarViewModel vm;
+        vm.setInputs(inputs);
+        QCOMPARE(vm.dotColor(), rgb(color));
+        QCOMPARE(vm.connected(), state == SatelliteConnectionState::connected);
+        QCOMPARE(entry(vm, "network").value("iconColor").value<QColor>(), rgb(color));
+        QCOMPARE(entry(vm, "network").value("key").toString(), QStringLiteral("kds_menu_network"));
+        QVERIFY(!vm.networkButton().value("active").toBool());
+        QCOMPARE(vm.networkButton().value("tooltip").toString(),
+                 QStringLiteral("État réseau LAN & Caisse Principale"));
+    }
+
+    void brandAndTicketBadge() {
+        KdsHeaderBarInputs inputs = baseInputs();
+        KdsHeaderBarViewModel vm;
+        vm.setInputs(inputs);
+        QCOMPARE(vm.brandText(), QStringLiteral("VELTA KDS · Chez Léon"));
+        QCOMPARE(vm.compactBrandText(), QStringLiteral("KDS · Chez Léon"));
+        QCOMPARE(vm.ticketCountText(), QStringLiteral("0"));
+        QCOMPARE(vm.ticketBadgeFill(), rgb(0xFF222C3D));
+        QCOMPARE(vm.ticketBadgeInk(), rgb(0xFFCBD5E1));
+        inputs.activeTicketCount = 12;
+        vm.setInputs(inputs);
+        QCOMPARE(vm.ticketCountText(), QStringLiteral("12"));
+        QCOMPARE(vm.ticketBadgeFill(), rgb(0xFF0D9488));
+        QCOMPARE(vm.ticketBadgeInk(), rgb(0xFFFFFFFF));
+    }
+
+    void stationPillsInTabOrderWithTheirCounts() {
+        KdsHeaderBarInputs inputs = baseInputs();
+        inputs.selectedStation = KitchenStation::grill;
+        inputs.stationCounts = {
+            {KitchenStation::all, 5}, {KitchenStation::grill, 2}, {KitchenStation::bar, 3}};
+        KdsHeaderBarViewModel vm;
+        vm.setInputs(inputs);
+        QStringList keys;
+        QList<int> counts;
+        QStringList selected;
+        for (const QVariant& pill : vm.stationPills()) {
+            const QVariantMap p = pill.toMap();
+            keys.append(p.value("key").toString());
+            counts.append(p.value("count").toInt());
+            if (p.value("selected").toBool()) {
+                selected.append(p.value("code").toString());
+            }
+        }
+        QCOMPARE(keys,
+                 (QStringList{"kds_station_pill_all", "kds_station_pill_chaud", "kds_station_pill_grill",
+                              "kds_station_pill_pizza", "kds_station_pill_bar", "kds_station_pill_froid",
+                              "kds_station_pill_dessert"}));
+        QCOMPARE(counts, (QList<int>{5, 0, 2, 0, 3, 0, 0})); // a missing station counts 0
+        QCOMPARE(selected, QStringList{"grill"});
+    }
+
+    void pillStyles_data() {
+        QTest::addColumn<bool>("light");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QRgb>("fill");
+        QTest::addColumn<QRgb>("ink");
+        QTest::addColumn<QRgb>("border");
+        QTest::addColumn<qreal>("borderWidth");
+        QTest::addColumn<QRgb>("badgeFill");
+        QTest::addColumn<QRgb>("badgeInk");
+        QTest::newRow("selected light") << true << true << 4 << QRgb(0xFF0F172A) << QRgb(0xFFFFFFFF)
+                                        << QRgb(0xFF0F172A) << 1.5 << QRgb(0xFF334155) << QRgb(0xFFFFFFFF);
+        QTest::newRow("selected dark") << false << true << 0 << QRgb(0xFFE2E8F0) << QRgb(0xFF0E1117)
+                                       << QRgb(0xFFE2E8F0) << 1.5 << QRgb(0xFF0E1117) << QRgb(0xFFFFFFFF);
+        QTest::newRow("with tickets dark") << false << false << 2 << QRgb(0xFF151B24) << QRgb(0xFFF8FAFC)
+                                           << QRgb(0xFF334158) << 1.0 << QRgb(0xFF0D9488) << QRgb(0xFFFFFFFF);
+        QTest::newRow("empty light") << true << false << 0 << QRgb(0xFFFFFFFF) << QRgb(0xFF0F172A)
+                                     << QRgb(0xFFB6C2D2) << 1.0 << QRgb(0xFFF1F4F8) << QRgb(0xFF475569);
+    }
+
+    void pillStyles() {
+        QFETCH(bool, light);
+        QFETCH(bool, selected);
+        QFETCH(int, count);
+        QFETCH(QRgb, fill);
+        QFETCH(QRgb, ink);
+        QFETCH(QRgb, border);
+        QFETCH(qreal, borderWidth);
+        QFETCH(QRgb, badgeFill);
+        QFETCH(QRgb, badgeInk);
+        KdsHeaderBarInputs inputs = baseInputs();
+        inputs.lightMode = light;
+        inputs.selectedStation = selected ? KitchenStation::pizza : KitchenStation::all;
+        inputs.stationCounts = {{KitchenStation::pizza, count}};
+        KdsHeaderBarViewModel vm;
+        vm.setInputs(inputs);
+        const QVariantMap pill = vm.stationPills().at(3).toMap();
+        QCOMPARE(pill.value("code").toString(), QStringLiteral("pizza"));
+        QCOMPARE(pill.value("label").toString(), QStringLiteral("Four / Pizza"));
+        QCOMPARE(pill.value("selected").toBool(), selected);
+        QCOMPARE(pill.value("fill").value<QColor>(), rgb(fill));
+        QCOMPARE(pill.value("ink").value<QColor>(), rgb(ink));
+        QCOMPARE(pill.value("border").value<QColor>(), rgb(border));
+        QCOMPARE(pill.value("borderWidth").toReal(), borderWidth);
+        QCOMPARE(pill.value("badgeFill").value<QColor>(), rgb(badgeFill));
+        QCOMPARE(pill.value("badgeInk").value<QColor>(), rgb(badgeInk));
+    }
+
+    void clockTickNotifiesOnlyTheClock() {
+        KdsHeaderBarInputs inputs = baseInputs();
+        KdsHeaderBarViewModel vm;
+        vm.setInputs(inputs);
+        QCOMPARE(vm.clockText(), QStringLiteral("12:05:07"));
+        QSignalSpy changed(&vm, &KdsHeaderBarViewModel::changed);
+        QSignalSpy clock(&vm, &KdsHeaderBarViewModel::clockChanged);
+        inputs.now = inputs.now.addSecs(1);
+        vm.setInputs(inputs);
+        QCOMPARE(vm.clockText(), QStringLiteral("12:05:08"));
+        QCOMPARE(clock.count(), 1);
+        QCOMPARE(changed.count(), 0);
+        vm.setInputs(inputs);
+        QCOMPARE(clock.count(), 1);
+        inputs.activeTicketCount = 1;
+        vm.setInputs(inputs);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(clock.count(), 1);
+    }
+};
+
+QTEST_MAIN(TestKdsHeaderBarViewModel)
+#include "tst_kds_header_bar_view_model.moc"

@@ -1,0 +1,275 @@
+// The ticket card loaded from its real QML offscreen: controls found by their keys, taps turned into
+// the card's three signals, rows inert on cancellation notices, both buttons dead while busy, the void
+// pulse following the platform's motion setting, and the reprint tooltip on hover and press-and-hold.
+
+#include "screens/board/views/kds_ticket_card_view_model.h"
+#include "view_fixtures.h"
+#include "views_qml_harness.h"
+
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace velta;
+using namespace velta::testing;
+
+namespace {
+
+KitchenOrder twoLineTicket() {
+    KitchenOrder order = sampleTicket();
+    order.isPaid = true;
+    order.generalNotes = QStringLiteral("Allergie noix");
+    order.items = {
+        dish({.id = QStringLiteral("a"),
+              .label = QStringLiteral("Burger"),
+              .quantity = 2,
+              .modifiers = {QStringLiteral("Sans gluten"), QStringLiteral("Saignant")},
+              .notes = QStringLiteral("allergie arachide")}),
+        dish({.id = QStringLiteral("b"), .label = QStringLiteral("Frites"), .course = CourseType::side})};
+    return order;
+}
+
+} // namespace
+
+// Any warning printed during a test fails it.
+class TestKdsTicketCardQml : public velta::testing::WarningFreeTestCase {
+    Q_OBJECT
+
+private slots:
+    void controlsCarryTheirKeys() {
+        KdsTicketCardViewModel vm;
+        ViewsHarness harness;
+        KdsTicketCardInputs inputs = cardInputs(twoLineTicket());
+        inputs.showPaidBadge = true;
+        vm.update(inputs);
+        QQuickItem* card = harness.load(QStringLiteral("KdsTicketCard"), vmProperty(&vm), 380);
+        QVERIFY2(card != nullptr, qPrintable(harness.lastError()));
+        QCOMPARE(card->objectName(), QStringLiteral("kds_ticket_card_o1"));
+        for (const char* key :
+             {"kds_ticket_header_o1", "kds_ticket_timer_o1", "kds_paid_badge_o1",
+              "kds_general_note_allergen_o1", "kds_dish_row_o1_a", "kds_dish_row_o1_b", "kds_item_check_a",
+              "kds_item_check_b", "kds_item_note_allergen_o1_a", "kds_allergen_badge_o1_Sans gluten",
+              "kds_reprint_btn_o1", "kds_bump_btn_o1"}) {
+            QQuickItem* item = harness.find(QString::fromLatin1(key));
+            QVERIFY2(item != nullptr, key);
+            QVERIFY2(ViewsHarness::isShown(item), key);
+        }
+        // A plain modifier carries no allergen key.
+        QVERIFY(harness.find(QStringLiteral("kds_allergen_badge_o1_Saignant")) == nullptr);
+        // The header's timer shows the waiting time and follows the board's clock.
+        auto* timer = harness.find(QStringLiteral("kds_ticket_timer_o1"));
+        QCOMPARE(timer->childItems().first()->property("text").toString(), QStringLiteral("02:00"));
+        inputs.now = inputs.now.addSecs(5);
+        vm.update(inputs);
+        QCOMPARE(timer->childItems().first()->property("text").toString(), QStringLiteral("02:05"));
+    }
+
+    void tapsBecomeTheCardsSignals() {
+        KdsTicketCardViewModel vm;
+        ViewsHarness harness;
+        vm.update(cardInputs(twoLineTicket()));
+        QQuickItem* card = harness.load(QStringLiteral("KdsTicketCard"), vmProperty(&vm), 380);
+        QVERIFY(card != nullptr);
+        QSignalSpy bump(card, SIGNAL(bumpRequested()));
+        QSignalSpy reprint(card, SIGNAL(reprintRequested()));
+        QSignalSpy toggle(card, SIGNAL(itemToggleRequested(QString)));
+
+        clickItem(harness.find(QStringLiteral("kds_bump_btn_o1")));
+        clickItem(harness.find(QStringLiteral("kds_reprint_btn_o1")));
+        clickItem(harness.find(QStringLiteral("kds_dish_row_o1_b")));
+        clickItem(harness.find(QStringLiteral("kds_item_check_a")));
+        QCOMPARE(bump.count(), 1);
+        QCOMPARE(reprint.count(), 1);
+        QCOMPARE(toggle.count(), 2);
+        QCOMPARE(toggle.at(0).at(0).toString(), QStringLiteral("b"));
+        QCOMPARE(toggle.at(1).at(0).toString(), QStringLiteral("a"));
+    }
+
+    void rowsOfAVoidNoticeIgnoreTaps() {
+        KdsTicketCardViewModel vm;
+        ViewsHarness harness;
+        KitchenOrder order = twoLineTicket();
+        order.isVoidNotice = true;
+        vm.update(cardInputs(order));
+        QQuickItem* card = harness.load(QStringLiteral("KdsTicketCard"), vmProperty(&vm), 380);
+        QVERIFY(card != nullptr);
+        QSignalSpy toggle(card, SIGNAL(itemToggleRequested(QString)));
+        QSignalSpy bump(card, SIGNAL(bumpRequested()));
+        clickItem(harness.find(QStringLiteral("kds_dish_row_o1_a")));
+        QCOMPARE(toggle.count(), 0);
+        // No urgency header on a void notice, but its bump (ACQUITTER) still works.
+        QVERIFY(harness.find(QStringLiteral("kds_ticket_header_o1")) == nullptr);
+        clickItem(harness.find(QStringLiteral("kds_bump_btn_o1")));
+        QCOMPARE(bump.count(), 1);
+    }
+
+    void busyCardShowsTheSpinnerAndIgnoresBothButtons() {
+        KdsTicketCardViewModel vm;
+        ViewsHarness harness;
+        KdsTicketCardInputs inputs = cardInputs(sampleTicket());
+        inputs.busy = true;
+        vm.update(inputs);
+        QQuickItem* card = harness.load(QStringLiteral("KdsTicketCard"), vmProperty(&vm), 380);
+        QVERIFY(card != nullptr);
+        QSignalSpy bump(card, SIGNAL(bumpRequested()));
+        QSignalSpy reprint(card, SIGNAL(reprintRequested()));
+        clickItem(harness.find(QStringLiteral("kds_bump_btn_o1")));
+        clickItem(harness.find(QStringLiteral("kds_reprint_btn_o1")));
+        QCOMPARE(bump.count(), 0);
+        QCOMPARE(reprint.count(), 0);
+        QVERIFY(ViewsHarness::isShown(harness.find(QStringLiteral("kds_bump_spinner"))));
+        QVERIFY(!ViewsHarness::isShown(harness.find(QStringLiteral("kds_bump_label"))));
+
+        inputs.busy = false;
+        vm.update(inputs);
+        QVERIFY(!ViewsHarness::isShown(harness.find(QStringLiteral("kds_bump_spinner"))));
+        QCOMPARE(harness.find(QStringLiteral("kds_bump_label"))->property("text").toString(),
+                 QStringLiteral("PRÊT AU PASSE"));
+        clickItem(harness.find(QStringLiteral("kds_bump_btn_o1")));
+        QCOMPARE(bump.count(), 1);
+    }
+
+    // In the four columns of a narrow board: the title and the header callout end in "…" inside the
+    // header, and the allergen caption wraps in full instead of losing its end.
+    void narrowCardsElideTitlesAndWrapTheAllergenCaption_data() {
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("230, allergen note") << 230.0 << false;
+        QTest::newRow("190, allergen note") << 190.0 << false;
+        QTest::newRow("190, held ticket") << 190.0 << true;
+    }
+
+    void narrowCardsElideTitlesAndWrapTheAllergenCaption() {
+        QFETCH(qreal, width);
+        QFETCH(bool, held);
+        KdsTicketCardViewModel vm;
+        ViewsHarness harness;
+        KitchenOrder order = sampleTicket();
+        order.orderNumber = QStringLiteral("#105");
+        order.tableId.reset();
+        order.tableName.reset();
+        if (held) {
+            order.status = KitchenStatus::held;
+            order.items = {dish({.status = KitchenStatus::held})};
+        } else {
+            order.generalNotes = QStringLiteral("Allergie arachide à la table");
+        }
+        vm.update(cardInputs(order));
+        QCOMPARE(vm.title(), QStringLiteral("Sur Place #105"));
+        QQuickItem* card = harness.load(QStringLiteral("KdsTicketCard"), vmProperty(&vm), width);
+        QVERIFY(card != nullptr);
+        const auto endsInside = [card](QQuickItem* text) {
+            const QRectF r = text->mapRectToItem(card, QRectF(0, 0, text->width(), text->height()));
+            return r.left() >= 0 && r.right() <= card->width() &&
+                   text->property("contentWidth").toReal() <= text->width() + 0.5;
+        };
+        QQuickItem* title = harness.find(QStringLiteral("kds_ticket_title"));
+        QVERIFY(title != nullptr);
+        QVERIFY(title->property("truncated").toBool()); // "Sur Place #1…"
+        QVERIFY(endsInside(title));
+        if (held) {
+            QQuickItem* callout = harness.find(QStringLiteral("kds_ticket_callout"));
+            QVERIFY(ViewsHarness::isShown(callout));
+            QVERIFY(endsInside(callout));
+        } else {
+            QQuickItem* caption = harness.find(QStringLiteral("kds_allergen_caption"));
+            QVERIFY(ViewsHarness::isShown(caption));
+            QCOMPARE(caption->property("text").toString(), QStringLiteral("ALLERGÈNE / ATTENTION"));
+            QVERIFY(!caption->property("truncated").toBool());
+            QVERIFY(caption->property("lineCount").toInt() >= 2);
+            QVERIFY(endsInside(caption));
+        }
+    }
+
+    void voidPulseFollowsTheMotionSetting_data() {
+        QTest::addColumn<bool>("animationsAllowed");
+        QTest::newRow("animations allowed") << true;
+        QTest::newRow("reduced motion") << false;
+    }
+
+    void voidPulseFollowsTheMotionSetting() {
+        QFETCH(bool, animationsAllowed);
+        KdsTicketCardViewModel vm;
+        ViewsHarness harness;
+        KitchenOrder order = sampleTicket();
+        order.isVoidNotice = true;
+        KdsTicketCardInputs inputs = cardInputs(order);
+        inputs.animationsAllowed = animationsAllowed;
+        vm.update(inputs);
+        QQuickItem* card = harness.load(QStringLiteral("KdsTicketCard"), vmProperty(&vm), 380);
+        QVERIFY(card != nullptr);
+        QQuickItem* stripes = harness.find(QStringLiteral("kds_hazard_stripes"));
+        QVERIFY(stripes != nullptr);
+        QObject* pulse = stripes->findChild<QObject*>(QStringLiteral("kds_void_pulse"));
+        QVERIFY(pulse != nullptr);
+        QCOMPARE(pulse->property("running").toBool(), animationsAllowed);
+        if (animationsAllowed) {
+            QTRY_VERIFY(stripes->property("pulse").toReal() > 0.05);
+            // The setting turns off: the pulse stops on the plain red base.
+            inputs.animationsAllowed = false;
+            vm.update(inputs);
+            QVERIFY(!pulse->property("running").toBool());
+        }
+        QCOMPARE(stripes->property("pulse").toReal(), 0.0);
+        QCOMPARE(stripes->property("baseColor").value<QColor>(), QColor::fromRgba(0xFFDC2626));
+    }
+
+    // Texts from the register (dish names, notes, server names) are shown as typed: markup such as an
+    // image tag must neither render nor fetch anything.
+    void textFromTheRegisterIsNeverMarkup() {
+        KdsTicketCardViewModel vm;
+        ViewsHarness harness;
+        KitchenOrder order = twoLineTicket();
+        order.serverName = QStringLiteral("<img src=\"http://127.0.0.1:9/x.png\">Léa");
+        order.items[0].productLabel = QStringLiteral("<b>Burger</b>");
+        vm.update(cardInputs(order));
+        QVERIFY(harness.load(QStringLiteral("KdsTicketCard"), vmProperty(&vm), 380) != nullptr);
+        QCOMPARE(markupTexts(harness.root()), QStringList());
+        QCOMPARE(ViewsHarness::findIn(harness.root(), QStringLiteral("kds_dish_label"))
+                     ->property("text")
+                     .toString(),
+                 QStringLiteral("<b>Burger</b>"));
+    }
+
+    void cardWithoutVoidHasNoPainter() {
+        KdsTicketCardViewModel vm;
+        ViewsHarness harness;
+        vm.update(cardInputs(sampleTicket()));
+        QVERIFY(harness.load(QStringLiteral("KdsTicketCard"), vmProperty(&vm), 380) != nullptr);
+        QVERIFY(harness.find(QStringLiteral("kds_hazard_stripes")) == nullptr);
+    }
+
+    void reprintTooltipOnHoverAndOnPressAndHold() {
+        KdsTicketCardViewModel vm;
+        ViewsHarness harness;
+        vm.update(cardInputs(sampleTicket()));
+        QQuickItem* card = harness.load(QStringLiteral("KdsTicketCard"), vmProperty(&vm), 380);
+        QVERIFY(card != nullptr);
+        QQuickItem* reprint = harness.find(QStringLiteral("kds_reprint_btn_o1"));
+        QSignalSpy reprinted(card, SIGNAL(reprintRequested()));
+        QCOMPARE(reprint->property("tooltip").toString(), QStringLiteral("Réimprimer le ticket #12"));
+        const QPoint centre = reprint->mapToScene(QPointF(29, 29)).toPoint();
+
+        // A press held on a touch screen shows the tip and does not reprint.
+        QTest::mousePress(&harness.window(), Qt::LeftButton, Qt::NoModifier, centre);
+        QTRY_VERIFY_WITH_TIMEOUT(reprint->property("tipHeld").toBool(), 3000);
+        QVERIFY(toolTipShown(reprint));
+        QTest::mouseRelease(&harness.window(), Qt::LeftButton, Qt::NoModifier, centre);
+        QCOMPARE(reprinted.count(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!reprint->property("tipHeld").toBool(), 5000);
+
+        // Hovering shows it too (the pointer left and came back).
+        QTest::mouseMove(&harness.window(), QPoint(300, 5));
+        QTRY_VERIFY(!toolTipShown(reprint));
+        QTest::mouseMove(&harness.window(), centre);
+        QTRY_VERIFY_WITH_TIMEOUT(toolTipShown(reprint), 3000);
+
+        // A tap elsewhere while the tip shows is not swallowed by it.
+        QSignalSpy toggled(card, SIGNAL(itemToggleRequested(QString)));
+        clickItem(harness.find(QStringLiteral("kds_dish_row_o1_l1")));
+        QCOMPARE(toggled.count(), 1);
+    }
+};
+
+QTEST_MAIN(TestKdsTicketCardQml)
+#include "tst_kds_ticket_card_qml.moc"

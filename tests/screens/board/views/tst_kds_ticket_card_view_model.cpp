@@ -1,0 +1,732 @@
+// The ticket card's rules, decided in its view-model: bump action, border, header by urgency, title,
+// metadata chips, callouts, body, line rows, busy look, and which notifications a rebuild sends.
+
+#include "screens/board/views/kds_ticket_card_view_model.h"
+#include "support/record_texts.h"
+#include "ui/kds_surface_palette.h"
+#include "view_fixtures.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <limits>
+
+using namespace velta;
+using namespace velta::testing;
+
+namespace {
+
+QVariantList linesOf(const KdsTicketCardViewModel& vm) {
+    QVariantList lines;
+    for (const QVariant& section : vm.sections()) {
+        lines.append(section.toMap().value(QStringLiteral("lines")).toList());
+    }
+    return lines;
+}
+
+QVariantMap onlyLine(const KdsTicketCardViewModel& vm) {
+    const QVariantList lines = linesOf(vm);
+    return lines.size() == 1 ? lines.first().toMap() : QVariantMap();
+}
+
+QStringList chipTexts(const KdsTicketCardViewModel& vm) {
+    return valuesOf(vm.metadataChips(), QStringLiteral("text"));
+}
+
+QVariantMap chipOfKind(const KdsTicketCardViewModel& vm, const QString& kind) {
+    return rowWhere(vm.metadataChips(), QStringLiteral("kind"), kind);
+}
+
+KdsTicketCardInputs withLine(DishFields fields, bool light = false) {
+    KitchenOrder order = sampleTicket();
+    order.items = {dish(fields)};
+    KdsTicketCardInputs inputs = cardInputs(order);
+    inputs.isLight = light;
+    return inputs;
+}
+
+} // namespace
+
+class TestKdsTicketCardViewModel : public QObject {
+    Q_OBJECT
+
+private slots:
+    // ---- bump action ----
+
+    void bumpActionFollowsTheProjectedTicket_data() {
+        QTest::addColumn<KitchenStatus>("status");
+        QTest::addColumn<bool>("isVoid");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<KitchenStatus>("target");
+        QTest::addColumn<QRgb>("color");
+        QTest::addColumn<QString>("icon");
+        const QString ready = QStringLiteral("PRÊT AU PASSE");
+        QTest::newRow("void notice") << KitchenStatus::pending << true << "ACQUITTER" << KitchenStatus::served
+                                     << QRgb(0xFFB91C1C) << "done_all";
+        QTest::newRow("held void notice") << KitchenStatus::held << true << "ACQUITTER"
+                                          << KitchenStatus::served << QRgb(0xFFB91C1C) << "done_all";
+        QTest::newRow("held") << KitchenStatus::held << false << "LANCER SUITE" << KitchenStatus::preparing
+                              << QRgb(0xFF374775) << "play_arrow";
+        QTest::newRow("ready") << KitchenStatus::ready << false << "SERVI" << KitchenStatus::served
+                               << QRgb(0xFF047857) << "room_service";
+        QTest::newRow("pending") << KitchenStatus::pending << false << ready << KitchenStatus::ready
+                                 << QRgb(0xFF0F766E) << "check_circle";
+        QTest::newRow("preparing") << KitchenStatus::preparing << false << ready << KitchenStatus::ready
+                                   << QRgb(0xFF0F766E) << "check_circle";
+        QTest::newRow("served") << KitchenStatus::served << false << ready << KitchenStatus::ready
+                                << QRgb(0xFF0F766E) << "check_circle";
+        QTest::newRow("cancelled") << KitchenStatus::cancelled << false << ready << KitchenStatus::ready
+                                   << QRgb(0xFF0F766E) << "check_circle";
+    }
+
+    void bumpActionFollowsTheProjectedTicket() {
+        QFETCH(KitchenStatus, status);
+        QFETCH(bool, isVoid);
+        QFETCH(QString, label);
+        QFETCH(KitchenStatus, target);
+        QFETCH(QRgb, color);
+        QFETCH(QString, icon);
+        KitchenOrder order = sampleTicket();
+        order.status = status;
+        order.isVoidNotice = isVoid;
+
+        const KdsBumpActionSpec spec = KdsTicketCardViewModel::_resolveBumpAction(order);
+        QCOMPARE(spec.label, label);
+        QCOMPARE(spec.targetStatus, target);
+        QCOMPARE(spec.color, rgb(color));
+        QCOMPARE(spec.icon, icon);
+
+        KdsTicketCardViewModel vm;
+        vm.update(cardInputs(order));
+        QCOMPARE(vm.bumpLabel(), label);
+        QCOMPARE(vm.bumpTargetStatus(), target);
+        QCOMPARE(vm.bumpTargetStatusName(), name(target));
+    }
+
+    // ---- frame and header ----
+
+    void borderTellsTheMostImportantState_data() {
+        QTest::addColumn<bool>("isVoid");
+        QTest::addColumn<bool>("highlighted");
+        QTest::addColumn<KitchenStatus>("status");
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<bool>("light");
+        QTest::addColumn<QRgb>("color");
+        QTest::addColumn<qreal>("width");
+        QTest::newRow("void beats highlight")
+            << true << true << KitchenStatus::pending << 20 << false << QRgb(0xFFDC2626) << 2.0;
+        QTest::newRow("highlight beats critique")
+            << false << true << KitchenStatus::pending << 20 << false << QRgb(0xFFD97706) << 2.0;
+        QTest::newRow("highlight beats ready")
+            << false << true << KitchenStatus::ready << 1 << false << QRgb(0xFFD97706) << 2.0;
+        QTest::newRow("ready beats critique")
+            << false << false << KitchenStatus::ready << 20 << false << QRgb(0xFF047857) << 2.0;
+        QTest::newRow("critique") << false << false << KitchenStatus::preparing << 16 << false
+                                  << QRgb(0xFFDC2626) << 1.6;
+        QTest::newRow("attention is neutral")
+            << false << false << KitchenStatus::pending << 15 << false << QRgb(0xFF232D3F) << 1.2;
+        QTest::newRow("neutral light")
+            << false << false << KitchenStatus::pending << 1 << true << QRgb(0xFFD5DDE8) << 1.2;
+    }
+
+    void borderTellsTheMostImportantState() {
+        QFETCH(bool, isVoid);
+        QFETCH(bool, highlighted);
+        QFETCH(KitchenStatus, status);
+        QFETCH(int, minutes);
+        QFETCH(bool, light);
+        QFETCH(QRgb, color);
+        QFETCH(qreal, width);
+        KitchenOrder order = sampleTicket();
+        order.isVoidNotice = isVoid;
+        order.status = status;
+        KdsTicketCardInputs inputs = cardInputs(order, minutes);
+        inputs.highlighted = highlighted;
+        inputs.isLight = light;
+        KdsTicketCardViewModel vm;
+        vm.update(inputs);
+        QCOMPARE(vm.borderColor(), rgb(color));
+        QCOMPARE(vm.borderWidth(), width);
+    }
+
+    // Thresholds 8 and 15: on time up to 07:59, attention from 08:00 to 15:59, critical from 16:00.
+    void headerFollowsTheUrgency_data() {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<KitchenStatus>("status");
+        QTest::addColumn<bool>("isVoid");
+        QTest::addColumn<KdsUrgencyLevel>("level");
+        QTest::addColumn<QRgb>("header");
+        QTest::addColumn<QRgb>("title");
+        QTest::addColumn<QRgb>("chip");
+        QTest::addColumn<QString>("callout");
+        QTest::addColumn<QString>("timer");
+        const QRgb white = 0xFFFFFFFF;
+        QTest::newRow("07:59") << 479 << KitchenStatus::pending << false << KdsUrgencyLevel::normal
+                               << QRgb(0xFF0D9488) << white << QRgb(0xFF064E49) << ""
+                               << "07:59";
+        QTest::newRow("08:00") << 480 << KitchenStatus::pending << false << KdsUrgencyLevel::attention
+                               << QRgb(0xFFD97706) << QRgb(0xFF0F172A) << QRgb(0xFF0F172A) << ""
+                               << "08:00";
+        QTest::newRow("15:59") << 959 << KitchenStatus::preparing << false << KdsUrgencyLevel::attention
+                               << QRgb(0xFFD97706) << QRgb(0xFF0F172A) << QRgb(0xFF0F172A) << ""
+                               << "15:59";
+        QTest::newRow("16:00") << 960 << KitchenStatus::preparing << false << KdsUrgencyLevel::critique
+                               << QRgb(0xFFDC2626) << white << QRgb(0xFF7F1D1D) << ""
+                               << "16:00";
+        QTest::newRow("held") << 1200 << KitchenStatus::held << false << KdsUrgencyLevel::held
+                              << QRgb(0xFF3B4D7A) << white << QRgb(0xFF1E2942) << "EN ATTENTE SUITE"
+                              << "20:00";
+        QTest::newRow("void notice") << 30 << KitchenStatus::held << true << KdsUrgencyLevel::voidNotice
+                                     << QRgb(0xFFDC2626) << white << QRgb(0xFF7F1D1D) << "ANNULATION CUISINE"
+                                     << "00:30";
+    }
+
+    void headerFollowsTheUrgency() {
+        QFETCH(int, seconds);
+        QFETCH(KitchenStatus, status);
+        QFETCH(bool, isVoid);
+        QFETCH(KdsUrgencyLevel, level);
+        QFETCH(QRgb, header);
+        QFETCH(QRgb, title);
+        QFETCH(QRgb, chip);
+        QFETCH(QString, callout);
+        QFETCH(QString, timer);
+        KitchenOrder order = sampleTicket();
+        order.status = status;
+        order.isVoidNotice = isVoid;
+        KdsTicketCardInputs inputs = cardInputs(order, 0);
+        inputs.now = order.createdAt.addSecs(seconds);
+        KdsTicketCardViewModel vm;
+        vm.update(inputs);
+        QCOMPARE(vm.level(), level);
+        QCOMPARE(vm.headerColor(), rgb(header));
+        QCOMPARE(vm.titleColor(), rgb(title));
+        QCOMPARE(vm.timerChipColor(), rgb(chip));
+        QCOMPARE(vm.headerCalloutText(), callout);
+        QCOMPARE(vm.hasHeaderCallout(), !callout.isEmpty());
+        QCOMPARE(vm.timerText(), timer);
+    }
+
+    void voidNoticeHasStripesAndPulsesOnlyWhenAnimationsAreAllowed() {
+        KitchenOrder order = sampleTicket();
+        order.isVoidNotice = true;
+        KdsTicketCardInputs inputs = cardInputs(order);
+        KdsTicketCardViewModel vm;
+        vm.update(inputs);
+        QVERIFY(vm.isVoidNotice());
+        QVERIFY(vm.voidPulseRunning());
+        QCOMPARE(vm.stripeBaseColor(), rgb(0xFFDC2626));
+        QCOMPARE(vm.stripePulseColor(), rgb(0xFF991B1B));
+        QCOMPARE(vm.stripeColor(), QColor(0, 0, 0, 41)); // black at 16 %
+        QVERIFY(vm.headerKey().isEmpty());
+        QVERIFY(!vm.rowsTappable());
+
+        inputs.animationsAllowed = false;
+        QSignalSpy changed(&vm, &KdsTicketCardViewModel::changed);
+        vm.update(inputs);
+        QVERIFY(!vm.voidPulseRunning());
+        QCOMPARE(changed.count(), 1);
+
+        KdsTicketCardViewModel plain;
+        plain.update(cardInputs(sampleTicket()));
+        QVERIFY(!plain.voidPulseRunning());
+        QCOMPARE(plain.headerKey(), QStringLiteral("kds_ticket_header_o1"));
+        QVERIFY(plain.rowsTappable());
+    }
+
+    void titleOfCounterDineInOrders_data() {
+        QTest::addColumn<QString>("orderType");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<std::optional<QString>>("tableId");
+        QTest::addColumn<QString>("title");
+        const std::optional<QString> none;
+        QTest::newRow("counter dine-in") << "dineIn"
+                                         << "#7" << none << "Sur Place #7";
+        QTest::newRow("blank table id is no table")
+            << "table"
+            << " #7 " << std::optional<QString>(QStringLiteral(" ")) << "Sur Place #7";
+        QTest::newRow("blank number") << "dineIn"
+                                      << "  " << none << "Sur Place #o1";
+        QTest::newRow("at a table") << "dineIn"
+                                    << "#7" << std::optional<QString>(QStringLiteral("t4")) << "#7 / T4";
+        QTest::newRow("takeaway") << "takeaway"
+                                  << "#7" << none << "#7 / T4";
+    }
+
+    void titleOfCounterDineInOrders() {
+        QFETCH(QString, orderType);
+        QFETCH(QString, number);
+        QFETCH(std::optional<QString>, tableId);
+        QFETCH(QString, title);
+        KitchenOrder order = sampleTicket();
+        order.orderType = orderType;
+        order.orderNumber = number;
+        order.tableId = tableId;
+        KdsTicketCardViewModel vm;
+        vm.update(cardInputs(order));
+        QCOMPARE(vm.title(), title);
+    }
+
+    // ---- metadata strip ----
+
+    void metadataChipsInOrderEachOnlyWhenItHasSomethingToSay() {
+        KitchenOrder order = sampleTicket();
+        order.orderType = QStringLiteral(" Livraison ");
+        order.guestCount = 4;
+        order.serverName = QStringLiteral("  Léa ");
+        order.tentNumber = QStringLiteral(" 14 ");
+        order.floorName = QStringLiteral("Terrasse");
+        order.isPaid = true;
+        order.status = KitchenStatus::ready;
+        KdsTicketCardInputs inputs = cardInputs(order);
+        inputs.showPaidBadge = true;
+        KdsTicketCardViewModel vm;
+        vm.update(inputs);
+        QCOMPARE(chipTexts(vm), (QStringList{"Livraison", "4 couv.", "Léa", "Chevalet 14", "Terrasse", "PAYÉ",
+                                             "PRÊT AU PASSE"}));
+        const QVariantMap channel = vm.metadataChips().first().toMap();
+        QCOMPARE(channel.value("icon").toString(), QStringLiteral("delivery_dining"));
+        QVERIFY(channel.value("emphasized").toBool());
+        QVERIFY(vm.metadataChips().at(1).toMap().value("tabular").toBool());
+        const QVariantMap paid = chipOfKind(vm, QStringLiteral("paid"));
+        QCOMPARE(paid.value("key").toString(), QStringLiteral("kds_paid_badge_o1"));
+        QCOMPARE(paid.value("fill").value<QColor>(), rgb(0xFF065F46));
+        QCOMPARE(paid.value("border").value<QColor>(), rgb(0xFF34D399)); // dark palette
+        inputs.isLight = true;
+        vm.update(inputs);
+        QCOMPARE(chipOfKind(vm, QStringLiteral("paid")).value("border").value<QColor>(), rgb(0xFF047857));
+
+        // Nothing optional: the channel alone.
+        KitchenOrder bare = sampleTicket();
+        bare.orderType = QStringLiteral("weird");
+        bare.serverName = QStringLiteral("   ");
+        bare.tentNumber = QStringLiteral(" ");
+        bare.floorName = QString();
+        bare.isPaid = true; // but the store hides the badge
+        vm.update(cardInputs(bare));
+        QCOMPARE(chipTexts(vm), QStringList{"Sur Place"});
+    }
+
+    void voidNoticeShowsNeitherPaidNorReadyBadge() {
+        KitchenOrder order = sampleTicket();
+        order.isVoidNotice = true;
+        order.isPaid = true;
+        order.status = KitchenStatus::ready;
+        KdsTicketCardInputs inputs = cardInputs(order);
+        inputs.showPaidBadge = true;
+        KdsTicketCardViewModel vm;
+        vm.update(inputs);
+        QVERIFY(chipOfKind(vm, QStringLiteral("paid")).isEmpty());
+        QVERIFY(chipOfKind(vm, QStringLiteral("ready")).isEmpty());
+        QVERIFY(!vm.isReady());
+        QCOMPARE(vm.borderColor(), rgb(0xFFDC2626)); // the void border, not the ready one
+    }
+
+    // ---- callouts and body ----
+
+    void voidReasonCallout_data() {
+        QTest::addColumn<bool>("isVoid");
+        QTest::addColumn<std::optional<QString>>("reason");
+        QTest::addColumn<bool>("light");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QRgb>("ink");
+        QTest::addColumn<qreal>("fillAlpha");
+        const auto text = [](const char* t) { return std::optional<QString>(QString::fromUtf8(t)); };
+        QTest::newRow("dark") << true << text(" Client parti ") << false << "MOTIF : Client parti"
+                              << QRgb(0xFFFECACA) << 0.22;
+        QTest::newRow("light") << true << text("Erreur") << true << "MOTIF : Erreur" << QRgb(0xFF991B1B)
+                               << 0.12;
+        QTest::newRow("blank reason") << true << text("  ") << false << "" << QRgb(0xFFFECACA) << 0.22;
+        QTest::newRow("no reason") << true << std::optional<QString>() << false << "" << QRgb(0xFFFECACA)
+                                   << 0.22;
+        QTest::newRow("not a void notice")
+            << false << text("Client parti") << false << "" << QRgb(0xFFFECACA) << 0.22;
+    }
+
+    void voidReasonCallout() {
+        QFETCH(bool, isVoid);
+        QFETCH(std::optional<QString>, reason);
+        QFETCH(bool, light);
+        QFETCH(QString, text);
+        QFETCH(QRgb, ink);
+        QFETCH(qreal, fillAlpha);
+        KitchenOrder order = sampleTicket();
+        order.isVoidNotice = isVoid;
+        order.voidReason = reason;
+        KdsTicketCardInputs inputs = cardInputs(order);
+        inputs.isLight = light;
+        KdsTicketCardViewModel vm;
+        vm.update(inputs);
+        QCOMPARE(vm.voidReasonText(), text);
+        QCOMPARE(vm.hasVoidReason(), !text.isEmpty());
+        QCOMPARE(vm.voidCalloutInk(), rgb(ink));
+        QCOMPARE(vm.voidCalloutBorder(), rgb(0xFFDC2626));
+        QCOMPARE(vm.voidCalloutFill().rgb(), rgb(0xFFDC2626).rgb());
+        QCOMPARE(qRound(vm.voidCalloutFill().alphaF() * 100), qRound(fillAlpha * 100));
+    }
+
+    void ticketNoteIsAnAllergenBannerOrAModifierCallout_data() {
+        QTest::addColumn<std::optional<QString>>("note");
+        QTest::addColumn<bool>("light");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("allergen");
+        QTest::addColumn<QRgb>("fill");
+        QTest::addColumn<QRgb>("ink");
+        const auto text = [](const char* t) { return std::optional<QString>(QString::fromUtf8(t)); };
+        QTest::newRow("allergen") << text("  Allergie noix ") << false << "Allergie noix" << true
+                                  << QRgb(0xFFDC2626) << QRgb(0xFFFFFFFF);
+        QTest::newRow("plain dark") << text("Anniversaire") << false << "Anniversaire" << false
+                                    << QRgb(0xFF2E2311) << QRgb(0xFFFDE68A);
+        QTest::newRow("plain light") << text("Anniversaire") << true << "Anniversaire" << false
+                                     << QRgb(0xFFFEF3C7) << QRgb(0xFF78350F);
+        QTest::newRow("blank") << text("   ") << false << "" << false << QRgb(0xFF2E2311) << QRgb(0xFFFDE68A);
+    }
+
+    void ticketNoteIsAnAllergenBannerOrAModifierCallout() {
+        QFETCH(std::optional<QString>, note);
+        QFETCH(bool, light);
+        QFETCH(QString, text);
+        QFETCH(bool, allergen);
+        QFETCH(QRgb, fill);
+        QFETCH(QRgb, ink);
+        KitchenOrder order = sampleTicket();
+        order.generalNotes = note;
+        KdsTicketCardInputs inputs = cardInputs(order);
+        inputs.isLight = light;
+        KdsTicketCardViewModel vm;
+        vm.update(inputs);
+        QCOMPARE(vm.noteText(), text);
+        QCOMPARE(vm.hasNote(), !text.isEmpty());
+        QCOMPARE(vm.noteIsAllergen(), allergen);
+        QCOMPARE(vm.noteAllergenKey(), allergen ? QStringLiteral("kds_general_note_allergen_o1") : QString());
+        QCOMPARE(vm.noteFill(), rgb(fill));
+        QCOMPARE(vm.noteInk(), rgb(ink));
+    }
+
+    void bodyWithoutLines_data() {
+        QTest::addColumn<bool>("isVoid");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("void notice") << true << "Commande annulée — stoppez la préparation.";
+        QTest::newRow("ticket") << false << "Aucun plat détaillé sur ce ticket.";
+    }
+
+    void bodyWithoutLines() {
+        QFETCH(bool, isVoid);
+        QFETCH(QString, text);
+        KitchenOrder order = sampleTicket();
+        order.isVoidNotice = isVoid;
+        order.items.clear();
+        KdsTicketCardViewModel vm;
+        vm.update(cardInputs(order));
+        QCOMPARE(vm.bodyEmptyText(), text);
+        QVERIFY(vm.sections().isEmpty());
+    }
+
+    void courseSectionsInServiceOrderWithTheirColours() {
+        KitchenOrder order = sampleTicket();
+        order.items = {
+            dish({.id = "d", .course = CourseType::dessert}), dish({.id = "s", .course = CourseType::side}),
+            dish({.id = "m1", .course = CourseType::main}),   dish({.id = "b", .course = CourseType::drinks}),
+            dish({.id = "e", .course = CourseType::starter}), dish({.id = "m2", .course = CourseType::main})};
+        KdsTicketCardViewModel vm;
+        vm.update(cardInputs(order));
+        QVERIFY(vm.bodyEmptyText().isEmpty());
+        QStringList titles;
+        QList<QColor> bars;
+        for (const QVariant& section : vm.sections()) {
+            titles.append(section.toMap().value("title").toString());
+            bars.append(section.toMap().value("barColor").value<QColor>());
+        }
+        QCOMPARE(titles, (QStringList{"BOISSONS", "ENTRÉE", "PLAT", "ACCOMPAGNEMENT", "DESSERT"}));
+        QCOMPARE(bars, (QList<QColor>{rgb(0xFF0284C7), rgb(0xFF059669), rgb(0xFFD97706), rgb(0xFF475569),
+                                      rgb(0xFF9333EA)}));
+        // The two mains keep their order; a rule separates them, none sits above the first.
+        const QVariantList mains = vm.sections().at(2).toMap().value("lines").toList();
+        QCOMPARE(mains.size(), 2);
+        QCOMPARE(mains.at(0).toMap().value("itemId").toString(), QStringLiteral("m1"));
+        QVERIFY(!mains.at(0).toMap().value("ruleAbove").toBool());
+        QVERIFY(mains.at(1).toMap().value("ruleAbove").toBool());
+    }
+
+    void bodyShowsTheSelectedStationsLines() {
+        KitchenOrder order = sampleTicket();
+        order.items = {dish({.id = "g", .station = KitchenStation::grill}),
+                       dish({.id = "b", .course = CourseType::drinks, .station = KitchenStation::bar})};
+        KdsTicketCardInputs inputs = cardInputs(order);
+        inputs.selectedStation = KitchenStation::grill;
+        KdsTicketCardViewModel vm;
+        vm.update(inputs);
+        QCOMPARE(linesOf(vm).size(), 1);
+        QCOMPARE(onlyLine(vm).value("itemId").toString(), QStringLiteral("g"));
+        // A station with none of the lines shows them all.
+        inputs.selectedStation = KitchenStation::dessert;
+        vm.update(inputs);
+        QCOMPARE(linesOf(vm).size(), 2);
+    }
+
+    // ---- line rows ----
+
+    void quantityChip_data() {
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<KitchenStatus>("status");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QRgb>("fill");
+        QTest::addColumn<QRgb>("ink");
+        const QRgb amber = 0xFFD97706;
+        const QRgb dark = 0xFF0F172A;
+        const QRgb neutral = 0xFF222C3D; // dark palette neutral chip
+        const QRgb main = 0xFFF8FAFC;
+        QTest::newRow("two stand out") << 2.0 << KitchenStatus::pending << "2×" << amber << dark;
+        QTest::newRow("one is neutral") << 1.0 << KitchenStatus::pending << "1×" << neutral << main;
+        QTest::newRow("1.004 is one") << 1.004 << KitchenStatus::preparing << "1×" << neutral << main;
+        QTest::newRow("1.006 stands out") << 1.006 << KitchenStatus::pending << "1,0×" << amber << dark;
+        QTest::newRow("half") << 0.5 << KitchenStatus::pending << "0,5×" << neutral << main;
+        QTest::newRow("ticked multiple is muted")
+            << 3.0 << KitchenStatus::ready << "3×" << QRgb(0xFF10151E) << QRgb(0xFF7B8BA1);
+        QTest::newRow("not a number counts one")
+            << std::numeric_limits<double>::quiet_NaN() << KitchenStatus::pending << "1×" << neutral << main;
+        QTest::newRow("infinite counts one")
+            << std::numeric_limits<double>::infinity() << KitchenStatus::pending << "1×" << neutral << main;
+    }
+
+    void quantityChip() {
+        QFETCH(double, quantity);
+        QFETCH(KitchenStatus, status);
+        QFETCH(QString, text);
+        QFETCH(QRgb, fill);
+        QFETCH(QRgb, ink);
+        KdsTicketCardViewModel vm;
+        vm.update(withLine({.quantity = quantity, .status = status}));
+        const QVariantMap line = onlyLine(vm);
+        QCOMPARE(line.value("quantityText").toString(), text);
+        QCOMPARE(line.value("quantityFill").value<QColor>(), rgb(fill));
+        QCOMPARE(line.value("quantityInk").value<QColor>(), rgb(ink));
+    }
+
+    void tickedLinesAreStruckAndMuted_data() {
+        QTest::addColumn<KitchenStatus>("status");
+        QTest::addColumn<bool>("ticked");
+        QTest::newRow("pending") << KitchenStatus::pending << false;
+        QTest::newRow("preparing") << KitchenStatus::preparing << false;
+        QTest::newRow("held") << KitchenStatus::held << false;
+        QTest::newRow("cancelled") << KitchenStatus::cancelled << false;
+        QTest::newRow("ready") << KitchenStatus::ready << true;
+        QTest::newRow("served") << KitchenStatus::served << true;
+    }
+
+    void tickedLinesAreStruckAndMuted() {
+        QFETCH(KitchenStatus, status);
+        QFETCH(bool, ticked);
+        KdsTicketCardViewModel vm;
+        vm.update(withLine({.status = status}, true));
+        const QVariantMap line = onlyLine(vm);
+        QCOMPARE(line.value("ticked").toBool(), ticked);
+        QCOMPARE(line.value("labelColor").value<QColor>(), ticked ? rgb(0xFF64748B) : rgb(0xFF0F172A));
+        QCOMPARE(line.value("rowKey").toString(), QStringLiteral("kds_dish_row_o1_l1"));
+        QCOMPARE(line.value("checkKey").toString(), QStringLiteral("kds_item_check_l1"));
+    }
+
+    void stationTagOnlyWhenAskedFor() {
+        KdsTicketCardInputs inputs = withLine({.station = KitchenStation::grill});
+        KdsTicketCardViewModel vm;
+        vm.update(inputs);
+        QCOMPARE(onlyLine(vm).value("stationTag").toString(), QString());
+        inputs.showStationTags = true;
+        vm.update(inputs);
+        QCOMPARE(onlyLine(vm).value("stationTag").toString(), QStringLiteral("GRILL"));
+    }
+
+    void modifierBadges_data() {
+        QTest::addColumn<QStringList>("modifiers");
+        QTest::addColumn<KitchenStatus>("status");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QList<bool>>("allergen");
+        QTest::addColumn<QList<QColor>>("fills");
+        QTest::addColumn<QStringList>("keys");
+        const QColor red = rgb(0xFFDC2626);
+        QColor fadedRed = red;
+        fadedRed.setAlphaF(0.45f);
+        const QColor modifier = rgb(0xFF2E2311); // dark palette
+        const QColor muted = rgb(0xFF10151E);    // dark band
+        QTest::newRow("allergen, plain, blank")
+            << QStringList{" Sans gluten ", "Saignant", "   "} << KitchenStatus::pending
+            << QStringList{"Sans gluten", "Saignant"} << QList<bool>{true, false}
+            << QList<QColor>{red, modifier} << QStringList{"kds_allergen_badge_o1_Sans gluten", ""};
+        QTest::newRow("ticked") << QStringList{"Sans gluten", "Saignant"} << KitchenStatus::ready
+                                << QStringList{"Sans gluten", "Saignant"} << QList<bool>{true, false}
+                                << QList<QColor>{fadedRed, muted}
+                                << QStringList{"kds_allergen_badge_o1_Sans gluten", ""};
+    }
+
+    void modifierBadges() {
+        QFETCH(QStringList, modifiers);
+        QFETCH(KitchenStatus, status);
+        QFETCH(QStringList, texts);
+        QFETCH(QList<bool>, allergen);
+        QFETCH(QList<QColor>, fills);
+        QFETCH(QStringList, keys);
+        KdsTicketCardViewModel vm;
+        vm.update(withLine({.status = status, .modifiers = modifiers}));
+        const QVariantList badges = onlyLine(vm).value("modifiers").toList();
+        QCOMPARE(badges.size(), texts.size());
+        for (qsizetype i = 0; i < badges.size(); ++i) {
+            const QVariantMap badge = badges.at(i).toMap();
+            QCOMPARE(badge.value("text").toString(), texts.at(i));
+            QCOMPARE(badge.value("allergen").toBool(), allergen.at(i));
+            QCOMPARE(badge.value("fill").value<QColor>(), fills.at(i));
+            QCOMPARE(badge.value("key").toString(), keys.at(i));
+        }
+    }
+
+    void modifierBadgeInTheDarkPaletteIsBrownWithPaleYellowText() {
+        KdsTicketCardViewModel vm;
+        vm.update(withLine({.modifiers = {QStringLiteral("Saignant")}}));
+        const QVariantMap badge = onlyLine(vm).value("modifiers").toList().first().toMap();
+        QCOMPARE(badge.value("fill").value<QColor>(), rgb(0xFF2E2311));
+        QCOMPARE(badge.value("ink").value<QColor>(), rgb(0xFFFDE68A));
+        QCOMPARE(badge.value("border").value<QColor>(), rgb(0xFFB45309));
+    }
+
+    void lineNote_data() {
+        QTest::addColumn<std::optional<QString>>("notes");
+        QTest::addColumn<KitchenStatus>("status");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("allergen");
+        QTest::addColumn<qreal>("bannerAlpha");
+        const auto text = [](const char* t) { return std::optional<QString>(QString::fromUtf8(t)); };
+        QTest::newRow("allergen") << text(" allergie arachide ") << KitchenStatus::pending
+                                  << "allergie arachide" << true << 1.0;
+        QTest::newRow("allergen fades once ticked")
+            << text("allergie arachide") << KitchenStatus::ready << "allergie arachide" << true << 0.5;
+        QTest::newRow("plain") << text("Bien cuit") << KitchenStatus::pending << "Bien cuit" << false << 1.0;
+        QTest::newRow("blank") << text("  ") << KitchenStatus::pending << "" << false << 1.0;
+    }
+
+    void lineNote() {
+        QFETCH(std::optional<QString>, notes);
+        QFETCH(KitchenStatus, status);
+        QFETCH(QString, text);
+        QFETCH(bool, allergen);
+        QFETCH(qreal, bannerAlpha);
+        KdsTicketCardViewModel vm;
+        vm.update(withLine({.status = status, .notes = notes}));
+        const QVariantMap line = onlyLine(vm);
+        QCOMPARE(line.value("noteText").toString(), text);
+        QCOMPARE(line.value("noteIsAllergen").toBool(), allergen);
+        QCOMPARE(line.value("noteAllergenKey").toString(),
+                 allergen ? QStringLiteral("kds_item_note_allergen_o1_l1") : QString());
+        QCOMPARE(qRound(line.value("noteBannerFill").value<QColor>().alphaF() * 10),
+                 qRound(bannerAlpha * 10));
+    }
+
+    // ---- busy ----
+
+    void busyTicketDimsTheBumpColour() {
+        KdsTicketCardInputs inputs = cardInputs(sampleTicket());
+        KdsTicketCardViewModel vm;
+        vm.update(inputs);
+        QCOMPARE(vm.bumpColor(), rgb(0xFF0F766E));
+        inputs.busy = true;
+        vm.update(inputs);
+        QVERIFY(vm.busy());
+        QCOMPARE(vm.bumpColor().rgb(), rgb(0xFF0F766E).rgb());
+        QCOMPARE(qRound(vm.bumpColor().alphaF() * 100), 60);
+        QCOMPARE(vm.reprintTooltip(), QStringLiteral("Réimprimer le ticket #12"));
+    }
+
+    void busyLineIsMarkedByItsKey() {
+        KdsTicketCardInputs inputs = withLine({});
+        inputs.busyItemKeys = {QStringLiteral("o1:l1"), QStringLiteral("o2:l1")};
+        KdsTicketCardViewModel vm;
+        vm.update(inputs);
+        QVERIFY(onlyLine(vm).value("busy").toBool());
+        inputs.busyItemKeys = {QStringLiteral("o2:l1")}; // the same line id on another ticket
+        vm.update(inputs);
+        QVERIFY(!onlyLine(vm).value("busy").toBool());
+    }
+
+    void controlKeysCarryTheOrderId() {
+        KdsTicketCardViewModel vm;
+        vm.update(cardInputs(sampleTicket(QStringLiteral("a-9"))));
+        QCOMPARE(vm.cardKey(), QStringLiteral("kds_ticket_card_a-9"));
+        QCOMPARE(vm.timerKey(), QStringLiteral("kds_ticket_timer_a-9"));
+        QCOMPARE(vm.reprintKey(), QStringLiteral("kds_reprint_btn_a-9"));
+        QCOMPARE(vm.bumpKey(), QStringLiteral("kds_bump_btn_a-9"));
+    }
+
+    // ---- notifications: a clock tick re-evaluates the timer alone ----
+
+    void clockTickNotifiesOnlyTheTimer() {
+        KdsTicketCardInputs inputs = cardInputs(sampleTicket(), 3);
+        KdsTicketCardViewModel vm;
+        vm.update(inputs);
+        QSignalSpy changed(&vm, &KdsTicketCardViewModel::changed);
+        QSignalSpy sections(&vm, &KdsTicketCardViewModel::sectionsChanged);
+        QSignalSpy timer(&vm, &KdsTicketCardViewModel::timerChanged);
+
+        inputs.now = inputs.now.addSecs(1);
+        vm.update(inputs);
+        QCOMPARE(timer.count(), 1);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(sections.count(), 0);
+        QCOMPARE(vm.timerText(), QStringLiteral("03:01"));
+
+        // The same second again: nothing at all.
+        vm.update(inputs);
+        QCOMPARE(timer.count(), 1);
+        QCOMPARE(changed.count(), 0);
+    }
+
+    void crossingTheWarningNotifiesTheFrame() {
+        KdsTicketCardInputs inputs = cardInputs(sampleTicket(), 0);
+        inputs.now = inputs.order.createdAt.addSecs(479);
+        KdsTicketCardViewModel vm;
+        vm.update(inputs);
+        QSignalSpy changed(&vm, &KdsTicketCardViewModel::changed);
+        QSignalSpy sections(&vm, &KdsTicketCardViewModel::sectionsChanged);
+        inputs.now = inputs.now.addSecs(1);
+        vm.update(inputs);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(sections.count(), 0);
+        QCOMPARE(vm.level(), KdsUrgencyLevel::attention);
+    }
+
+    void tickingALineNotifiesTheSectionsOnly() {
+        KitchenOrder order = sampleTicket();
+        order.items = {dish({.id = "a"}), dish({.id = "b"})};
+        KdsTicketCardInputs inputs = cardInputs(order);
+        KdsTicketCardViewModel vm;
+        vm.update(inputs);
+        QSignalSpy changed(&vm, &KdsTicketCardViewModel::changed);
+        QSignalSpy sections(&vm, &KdsTicketCardViewModel::sectionsChanged);
+        inputs.order.items[0] = inputs.order.items[0].copyWith(KitchenStatus::ready);
+        vm.update(inputs);
+        QCOMPARE(sections.count(), 1);
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(linesOf(vm).first().toMap().value("ticked").toBool());
+
+        // Its busy mark is a change of the sections too; the busy ticket a change of the frame.
+        inputs.busyItemKeys = {QStringLiteral("o1:b")};
+        vm.update(inputs);
+        QCOMPARE(sections.count(), 2);
+        QCOMPARE(changed.count(), 0);
+        inputs.busy = true;
+        vm.update(inputs);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(sections.count(), 2);
+    }
+
+    void firstUpdateNotifiesEverything() {
+        KdsTicketCardViewModel vm;
+        QSignalSpy changed(&vm, &KdsTicketCardViewModel::changed);
+        QSignalSpy sections(&vm, &KdsTicketCardViewModel::sectionsChanged);
+        QSignalSpy timer(&vm, &KdsTicketCardViewModel::timerChanged);
+        vm.update(cardInputs(sampleTicket()));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(sections.count(), 1);
+        QCOMPARE(timer.count(), 1);
+    }
+};
+
+QTEST_MAIN(TestKdsTicketCardViewModel)
+#include "tst_kds_ticket_card_view_model.moc"
