@@ -92,7 +92,8 @@ CsvWriteResult writeServiceCsv(const QString& folder, const QString& fileName, c
     CsvWriteResult result;
     const QDir dir(folder);
     if (!dir.mkpath(QStringLiteral("."))) {
-        result.error = QStringLiteral("cannot create %1").arg(folder);
+        result.error =
+            QStringLiteral("impossible de créer le dossier %1").arg(QDir::toNativeSeparators(folder));
         return result;
     }
     const QString path = dir.filePath(fileName);
