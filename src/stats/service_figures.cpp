@@ -4,120 +4,167 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace velta {
 
 namespace {
 
-// One ticket as the figures count it: a station's row, or a whole ticket for "all".
+constexpr qint64 kNone = std::numeric_limits<qint64>::min();
+
+qint64 msOf(const std::optional<QDateTime>& time) {
+    return time && time->isValid() ? time->toMSecsSinceEpoch() : kNone;
+}
+
+// One ticket as the figures count it: a station's row, or a whole ticket for "all". Times in ms since
+// the epoch: QDateTime arithmetic on 100,000 rows would cost more than the figures themselves.
 struct Unit {
-    const ServiceRecord* first = nullptr;
-    QString station;
-    QDateTime firstSeen;
-    std::optional<QDateTime> ready;
-    std::optional<QDateTime> served;
+    qsizetype row = 0;
+    bool mixed = false;
+    qint64 first = 0;
+    qint64 ready = kNone;
+    qint64 served = kNone;
     bool cancelled = false;
     bool late = false;
     bool urgent = false;
 };
 
-std::optional<QDateTime> readyTime(const ServiceRecord& row) {
-    return row.readyAt ? row.readyAt : row.servedAt;
+qint64 readyOf(const ServiceRecord& row) {
+    const qint64 ready = msOf(row.readyAt);
+    return ready != kNone ? ready : msOf(row.servedAt);
 }
 
-Unit unitOf(const ServiceRecord& row) {
+Unit unitOf(const ServiceRecord& row, qsizetype index) {
     Unit unit;
-    unit.first = &row;
-    unit.station = row.station;
-    unit.firstSeen = row.firstSeen;
+    unit.row = index;
+    unit.first = msOf(row.firstSeen);
     unit.cancelled = row.cancelledAt.has_value();
-    unit.ready = readyTime(row);
-    unit.served = row.servedAt;
+    unit.ready = readyOf(row);
+    unit.served = msOf(row.servedAt);
     unit.late = row.pastWarning;
     unit.urgent = row.pastUrgent;
     return unit;
 }
 
+struct Merge {
+    qsizetype unit;
+    // The same ticket id on another service day, or -1.
+    qsizetype next = -1;
+    bool allReady = true;
+    bool allServed = true;
+    bool anyLive = false;
+};
+
 // A ticket is ready when every station that still cooks it is, at the latest of their times.
-void mergeInto(Unit& ticket, const ServiceRecord& row, bool& allReady, bool& allServed, bool& anyLive) {
-    ticket.firstSeen = std::min(ticket.firstSeen, row.firstSeen);
+void mergeInto(Unit& ticket, Merge& merge, const ServiceRecord& row, const QString& firstStation) {
+    ticket.first = std::min(ticket.first, msOf(row.firstSeen));
     ticket.late = ticket.late || row.pastWarning;
     ticket.urgent = ticket.urgent || row.pastUrgent;
-    if (ticket.station != row.station) {
-        ticket.station = QStringLiteral("all");
-    }
+    ticket.mixed = ticket.mixed || row.station != firstStation;
     if (row.cancelledAt) {
         return;
     }
-    anyLive = true;
-    const auto ready = readyTime(row);
-    allReady = allReady && ready.has_value();
-    allServed = allServed && row.servedAt.has_value();
-    if (ready && (!ticket.ready || *ticket.ready < *ready)) {
-        ticket.ready = ready;
-    }
-    if (row.servedAt && (!ticket.served || *ticket.served < *row.servedAt)) {
-        ticket.served = row.servedAt;
-    }
+    merge.anyLive = true;
+    const qint64 ready = readyOf(row);
+    const qint64 served = msOf(row.servedAt);
+    merge.allReady = merge.allReady && ready != kNone;
+    merge.allServed = merge.allServed && served != kNone;
+    ticket.ready = std::max(ticket.ready, ready);
+    ticket.served = std::max(ticket.served, served);
 }
 
-QList<Unit> unitsFor(const ServiceRecords& rows, const ServiceFiguresQuery& query) {
+QList<Unit> unitsFor(const ServiceRecords& rows, qint64 from, qint64 to, const QString& station) {
     QList<Unit> units;
-    const bool all = query.station == QLatin1String("all");
-    if (!all) {
-        for (const ServiceRecord& row : rows) {
-            if (row.station == query.station && row.firstSeen >= query.from && row.firstSeen < query.to) {
-                units.append(unitOf(row));
+    units.reserve(rows.size());
+    if (station != QLatin1String("all")) {
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const ServiceRecord& row = rows.at(i);
+            if (row.station != station) {
+                continue;
+            }
+            Unit unit = unitOf(row, i);
+            if (unit.first >= from && unit.first < to) {
+                units.append(unit);
             }
         }
         return units;
     }
-    struct Merge {
-        qsizetype index;
-        bool allReady = true;
-        bool allServed = true;
-        bool anyLive = false;
-    };
-    QHash<QString, Merge> byTicket;
+    // Ticket ids are nearly always unique across the days; the day only tells the rare reuse apart.
+    QHash<QString, qsizetype> byTicket;
     byTicket.reserve(rows.size());
-    for (const ServiceRecord& row : rows) {
-        const QString key = row.ticketId + QLatin1Char('\x1f') + row.serviceDay;
-        auto it = byTicket.find(key);
-        if (it == byTicket.end()) {
-            Unit unit = unitOf(row);
-            unit.ready.reset();
-            unit.served.reset();
+    std::vector<Merge> merges;
+    merges.reserve(static_cast<std::size_t>(rows.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const ServiceRecord& row = rows.at(i);
+        auto found = byTicket.find(row.ticketId);
+        qsizetype at = found == byTicket.end() ? -1 : *found;
+        qsizetype last = -1;
+        while (at >= 0 && rows.at(units.at(merges[std::size_t(at)].unit).row).serviceDay != row.serviceDay) {
+            last = at;
+            at = merges[std::size_t(at)].next;
+        }
+        if (at < 0) {
+            Unit unit = unitOf(row, i);
+            unit.ready = kNone;
+            unit.served = kNone;
             unit.cancelled = false;
             units.append(unit);
-            it = byTicket.insert(key, Merge{units.size() - 1});
+            merges.push_back(Merge{units.size() - 1});
+            at = qsizetype(merges.size()) - 1;
+            if (last >= 0) {
+                merges[std::size_t(last)].next = at;
+            } else {
+                byTicket.insert(row.ticketId, at);
+            }
         }
-        mergeInto(units[it->index], row, it->allReady, it->allServed, it->anyLive);
+        Merge& merge = merges[std::size_t(at)];
+        Unit& unit = units[merge.unit];
+        mergeInto(unit, merge, row, rows.at(unit.row).station);
     }
-    for (const Merge& merge : std::as_const(byTicket)) {
-        Unit& unit = units[merge.index];
+    for (const Merge& merge : merges) {
+        Unit& unit = units[merge.unit];
         unit.cancelled = !merge.anyLive;
         if (!merge.allReady) {
-            unit.ready.reset();
+            unit.ready = kNone;
         }
         if (!merge.allServed) {
-            unit.served.reset();
+            unit.served = kNone;
         }
     }
-    units.erase(
-        std::remove_if(units.begin(), units.end(),
-                       [&](const Unit& u) { return u.firstSeen < query.from || u.firstSeen >= query.to; }),
-        units.end());
+    units.erase(std::remove_if(units.begin(), units.end(),
+                               [&](const Unit& u) { return u.first < from || u.first >= to; }),
+                units.end());
     return units;
 }
 
-double secondsBetween(const QDateTime& from, const QDateTime& to) {
-    return std::max<qint64>(0, from.msecsTo(to)) / 1000.0;
+double secondsBetween(qint64 from, qint64 to) {
+    return double(std::max<qint64>(0, to - from)) / 1000.0;
 }
 
 std::optional<double> medianOf(QList<double> values) {
     std::sort(values.begin(), values.end());
     return percentileOfSorted(values, 0.5);
 }
+
+// Minutes since local midnight, with the zone's offset looked up once per hour of the period.
+class LocalMinutes {
+public:
+    int of(qint64 ms) {
+        const qint64 hour = ms / 3600000;
+        auto it = _offsets.constFind(hour);
+        if (it == _offsets.constEnd()) {
+            it = _offsets.insert(
+                hour, QDateTime::fromMSecsSinceEpoch(hour * 3600000, Qt::UTC).toLocalTime().offsetFromUtc());
+        }
+        const qint64 local = ms + qint64(*it) * 1000;
+        const qint64 inDay = ((local % 86400000) + 86400000) % 86400000;
+        return int(inDay / 60000);
+    }
+
+private:
+    QHash<qint64, int> _offsets;
+};
 
 QList<ServiceBucket> bucketsOf(const QList<Unit>& units, int bucketMinutes) {
     const int width = std::clamp(bucketMinutes, 1, 24 * 60);
@@ -126,15 +173,15 @@ QList<ServiceBucket> bucketsOf(const QList<Unit>& units, int bucketMinutes) {
     QList<QList<double>> times(slotCount);
     int firstSlot = slotCount;
     int lastSlot = -1;
+    LocalMinutes local;
     for (const Unit& unit : units) {
         if (unit.cancelled) {
             continue;
         }
-        const QTime time = unit.firstSeen.toLocalTime().time();
-        const int slot = (time.hour() * 60 + time.minute()) / width;
+        const int slot = local.of(unit.first) / width;
         ++counts[slot];
-        if (unit.ready) {
-            times[slot].append(secondsBetween(unit.firstSeen, *unit.ready));
+        if (unit.ready != kNone) {
+            times[slot].append(secondsBetween(unit.first, unit.ready));
         }
         firstSlot = std::min(firstSlot, slot);
         lastSlot = std::max(lastSlot, slot);
@@ -164,28 +211,29 @@ std::optional<double> percentileOfSorted(const QList<double>& sorted, double fra
 }
 
 ServiceFigures computeServiceFigures(const ServiceRecords& rows, const ServiceFiguresQuery& query) {
-    const QList<Unit> units = unitsFor(rows, query);
+    const QList<Unit> units = unitsFor(rows, msOf(query.from), msOf(query.to), query.station);
+    const qint64 slowestFrom = query.slowestFrom.isValid() ? query.slowestFrom.toMSecsSinceEpoch() : kNone;
     ServiceFigures figures;
     QList<double> toReady;
     QList<double> toServed;
+    QList<const Unit*> today;
     for (const Unit& unit : units) {
         if (unit.cancelled) {
             ++figures.cancelled;
             continue;
         }
-        if (!unit.ready) {
+        if (unit.ready == kNone) {
             continue;
         }
         ++figures.ticketsDone;
-        toReady.append(secondsBetween(unit.firstSeen, *unit.ready));
-        if (unit.served) {
-            toServed.append(secondsBetween(unit.firstSeen, *unit.served));
+        toReady.append(secondsBetween(unit.first, unit.ready));
+        if (unit.served != kNone) {
+            toServed.append(secondsBetween(unit.first, unit.served));
         }
         figures.lateCount += unit.late ? 1 : 0;
         figures.urgentCount += unit.urgent ? 1 : 0;
-        if (query.slowestFrom.isValid() && unit.firstSeen >= query.slowestFrom) {
-            figures.slowest.append({unit.first->ticketId, unit.first->orderNumber, unit.first->table,
-                                    unit.station, unit.firstSeen, toReady.last()});
+        if (slowestFrom != kNone && unit.first >= slowestFrom) {
+            today.append(&unit);
         }
     }
     std::sort(toReady.begin(), toReady.end());
@@ -195,12 +243,17 @@ ServiceFigures computeServiceFigures(const ServiceRecords& rows, const ServiceFi
     figures.medianToServedSeconds = percentileOfSorted(toServed, 0.5);
     figures.p90ToServedSeconds = percentileOfSorted(toServed, 0.9);
     figures.lateShare = figures.ticketsDone > 0 ? double(figures.lateCount) / figures.ticketsDone : 0.0;
-    const qsizetype keep = std::min<qsizetype>(std::max(query.slowestCount, 0), figures.slowest.size());
-    std::partial_sort(figures.slowest.begin(), figures.slowest.begin() + keep, figures.slowest.end(),
-                      [](const ServiceTicketTime& a, const ServiceTicketTime& b) {
-                          return a.toReadySeconds > b.toReadySeconds;
-                      });
-    figures.slowest.resize(keep);
+
+    const qsizetype keep = std::min<qsizetype>(std::max(query.slowestCount, 0), today.size());
+    std::partial_sort(today.begin(), today.begin() + keep, today.end(),
+                      [](const Unit* a, const Unit* b) { return a->ready - a->first > b->ready - b->first; });
+    for (qsizetype i = 0; i < keep; ++i) {
+        const Unit& unit = *today.at(i);
+        const ServiceRecord& row = rows.at(unit.row);
+        figures.slowest.append(
+            {row.ticketId, row.orderNumber, row.table, unit.mixed ? QStringLiteral("all") : row.station,
+             QDateTime::fromMSecsSinceEpoch(unit.first, Qt::UTC), secondsBetween(unit.first, unit.ready)});
+    }
     figures.buckets = bucketsOf(units, query.bucketMinutes);
     return figures;
 }

@@ -68,7 +68,8 @@ std::optional<QDateTime> timeFrom(const QVariant& value) {
     if (value.isNull()) {
         return std::nullopt;
     }
-    return QDateTime::fromMSecsSinceEpoch(value.toLongLong());
+    // In UTC: comparing and subtracting local times costs a time-zone lookup each; 100,000 rows feel it.
+    return QDateTime::fromMSecsSinceEpoch(value.toLongLong(), Qt::UTC);
 }
 
 // A null QString would bind as SQL NULL; the text columns hold "" for "none".

@@ -79,10 +79,16 @@ StationStatuses stationStatuses(const KitchenOrder& order) {
     return result;
 }
 
-void describe(ServiceRecord& record, const KitchenOrder& order, KitchenStation station) {
-    record.orderNumber = order.orderNumber.trimmed();
-    record.table = order.tableName.value_or(order.tableId.value_or(QString())).trimmed();
-    record.channel = order.orderType.trimmed();
+template <typename T> bool assign(T& field, const T& value) {
+    if (field == value) {
+        return false;
+    }
+    field = value;
+    return true;
+}
+
+// The ticket's description on the row; true when it changed.
+bool describe(ServiceRecord& record, const KitchenOrder& order, KitchenStation station) {
     unsigned courses = 0; // one bit per course
     int lines = 0;
     for (const KitchenOrderItem& item : order.items) {
@@ -97,11 +103,13 @@ void describe(ServiceRecord& record, const KitchenOrder& order, KitchenStation s
         }
         lines = static_cast<int>(order.items.size());
     }
-    record.courseCount = std::popcount(courses);
-    record.lineCount = lines;
-    if (order.createdAt.isValid()) {
-        record.createdAt = order.createdAt;
-    }
+    bool changed = assign(record.orderNumber, order.orderNumber.trimmed());
+    changed = assign(record.table, order.tableName.value_or(order.tableId.value_or(QString())).trimmed()) ||
+              changed;
+    changed = assign(record.channel, order.orderType.trimmed()) || changed;
+    changed = assign(record.courseCount, std::popcount(courses)) || changed;
+    changed = assign(record.lineCount, lines) || changed;
+    return changed;
 }
 
 } // namespace
@@ -115,7 +123,7 @@ ServiceRecorder::ServiceRecorder(VeltaSatelliteClient* client, ServiceHistoryWri
     _tick.setInterval(_timings.flushInterval);
     connect(&_tick, &QTimer::timeout, this, &ServiceRecorder::_onTick);
     if (_client) {
-        connect(_client, &VeltaSatelliteClient::changed, this, &ServiceRecorder::_onClientChanged);
+        connect(_client.data(), &VeltaSatelliteClient::changed, this, &ServiceRecorder::_onClientChanged);
         _onClientChanged();
     }
 }
@@ -130,8 +138,15 @@ ServiceRecorder::~ServiceRecorder() {
     }
 }
 
+void ServiceRecorder::detachClient() {
+    if (_client) {
+        QObject::disconnect(_client.data(), nullptr, this, nullptr);
+        _client = nullptr;
+    }
+}
+
 void ServiceRecorder::_onClientChanged() {
-    if (_client->isDisposed()) {
+    if (!_client || _client->isDisposed()) {
         return;
     }
     observe(_client->kitchenOrders(), _client->now(), _client->kdsWarningMinutes(),
@@ -145,22 +160,29 @@ void ServiceRecorder::observe(const QList<KitchenOrder>& orders, const QDateTime
     if (orders.isSharedWith(_lastOrders)) {
         return;
     }
-    const qsizetype previous = _lastOrders.size();
+    QDateTime stamp;
+    const std::size_t previous = _fingerprints.size();
+    _fingerprints.resize(static_cast<std::size_t>(orders.size()));
     for (qsizetype i = 0; i < orders.size(); ++i) {
         const KitchenOrder& order = orders.at(i);
-        if (i < previous) {
-            const KitchenOrder& before = _lastOrders.at(i);
-            if (before.status == order.status && before.items.isSharedWith(order.items) &&
-                before.id.isSharedWith(order.id)) {
-                continue;
-            }
+        Fingerprint& seen = _fingerprints[static_cast<std::size_t>(i)];
+        const Fingerprint current{order.id.constData(), order.items.constData(), order.status};
+        if (static_cast<std::size_t>(i) < previous && seen.id == current.id && seen.items == current.items &&
+            seen.status == current.status) {
+            continue;
         }
-        _observeTicket(order, now);
+        seen = current;
+        if (!stamp.isValid()) {
+            // Local-time arithmetic costs a time-zone lookup each time: convert once per change.
+            stamp = now.toUTC();
+        }
+        _observeTicket(order, stamp, now);
     }
     _lastOrders = orders;
 }
 
-void ServiceRecorder::_observeTicket(const KitchenOrder& order, const QDateTime& now) {
+void ServiceRecorder::_observeTicket(const KitchenOrder& order, const QDateTime& now,
+                                     const QDateTime& localNow) {
     if (order.isVoidNotice) {
         return;
     }
@@ -174,13 +196,13 @@ void ServiceRecorder::_observeTicket(const KitchenOrder& order, const QDateTime&
     }
     if (it == _tickets.end()) {
         TicketState fresh;
-        fresh.serviceDay = now.date().toString(Qt::ISODate);
+        fresh.serviceDay = localNow.date().toString(Qt::ISODate);
         fresh.ignored = isFinal(order.status);
         it = _tickets.insert(id, fresh);
     } else if (it->ignored && !isFinal(order.status)) {
         // Brought back to the board: from now on it is a ticket this display sees being cooked.
         it->ignored = false;
-        it->serviceDay = now.date().toString(Qt::ISODate);
+        it->serviceDay = localNow.date().toString(Qt::ISODate);
     }
     it->status = order.status;
     it->items = order.items;
@@ -206,15 +228,20 @@ void ServiceRecorder::_updateRow(TicketState& ticket, const KitchenOrder& order,
         fresh.record.firstSeen = now;
         fresh.status = status;
         describe(fresh.record, order, station);
+        // The register's time as first seen: it does not move during a ticket's life.
+        if (order.createdAt.isValid()) {
+            fresh.record.createdAt = order.createdAt.toUTC();
+            fresh.createdMs = fresh.record.createdAt->toMSecsSinceEpoch();
+        }
         row = _rows.insert(key, fresh);
         ticket.rowKeys.append(key);
         _markDirty(key);
     } else {
-        ServiceRecord before = row->record;
-        describe(row->record, order, station);
+        bool changed = describe(row->record, order, station);
         if (status != row->status) {
+            changed = true;
             // Whatever was late up to this moment counts before the ticket leaves the cooking states.
-            _checkLate(*row, now);
+            _checkLate(*row, now.toMSecsSinceEpoch());
             ServiceRecord& record = row->record;
             if (isFinished(row->status) && !isFinished(status)) {
                 record.recalledAt = now;
@@ -243,11 +270,11 @@ void ServiceRecorder::_updateRow(TicketState& ticket, const KitchenOrder& order,
             }
             row->status = status;
         }
-        if (!(before == row->record)) {
+        if (changed) {
             _markDirty(key);
         }
     }
-    _checkLate(*row, now);
+    _checkLate(*row, now.toMSecsSinceEpoch());
     if (isFinished(status) || status == KitchenStatus::held) {
         _openRows.remove(key);
     } else {
@@ -259,11 +286,11 @@ void ServiceRecorder::_updateRow(TicketState& ticket, const KitchenOrder& order,
 }
 
 // The board's own rule: past the warning from its minute on, past the urgent after its minute.
-void ServiceRecorder::_checkLate(RowState& row, const QDateTime& now) {
-    if (isFinished(row.status) || row.status == KitchenStatus::held || !row.record.createdAt) {
+void ServiceRecorder::_checkLate(RowState& row, qint64 nowMs) {
+    if (isFinished(row.status) || row.status == KitchenStatus::held || !row.createdMs) {
         return;
     }
-    const qint64 seconds = row.record.createdAt->secsTo(now);
+    const qint64 seconds = (nowMs - *row.createdMs) / 1000;
     if (seconds < 0) {
         return;
     }
@@ -303,10 +330,11 @@ void ServiceRecorder::flushNow() {
 }
 
 void ServiceRecorder::flush(const QDateTime& now) {
+    const qint64 nowMs = now.toMSecsSinceEpoch();
     for (const QString& key : std::as_const(_openRows)) {
         auto row = _rows.find(key);
         if (row != _rows.end()) {
-            _checkLate(*row, now);
+            _checkLate(*row, nowMs);
         }
     }
     if (!_dirty.isEmpty()) {

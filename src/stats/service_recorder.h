@@ -13,11 +13,13 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QTimer>
 
 #include <chrono>
+#include <vector>
 
 namespace velta {
 
@@ -50,6 +52,9 @@ public:
     // flush() with the client's clock.
     void flushNow();
 
+    // Stops watching the client (before it is disposed); what was recorded stays.
+    void detachClient();
+
     // The rows known to this session (tests).
     ServiceRecords rows() const;
     int pendingRowCount() const { return static_cast<int>(_dirty.size()); }
@@ -58,6 +63,9 @@ private:
     struct RowState {
         ServiceRecord record;
         KitchenStatus status = KitchenStatus::pending;
+        // The register's ticket time in ms since the epoch (or none): the late checks run every
+        // second over every open row, and local-time arithmetic costs a time-zone lookup each.
+        std::optional<qint64> createdMs;
     };
     struct TicketState {
         KitchenStatus status = KitchenStatus::pending;
@@ -70,20 +78,32 @@ private:
 
     void _onClientChanged();
     void _onTick();
-    void _observeTicket(const KitchenOrder& order, const QDateTime& now);
+    // `now` in UTC, `localNow` the same instant in local time (for the service day).
+    void _observeTicket(const KitchenOrder& order, const QDateTime& now, const QDateTime& localNow);
     void _updateRow(TicketState& ticket, const KitchenOrder& order, KitchenStation station,
                     KitchenStatus status, const QDateTime& now);
-    void _checkLate(RowState& row, const QDateTime& now);
+    void _checkLate(RowState& row, qint64 nowMs);
     void _markDirty(const QString& key);
     void _prune(const QDateTime& now);
 
-    VeltaSatelliteClient* _client = nullptr;
+    // Guarded: the root may delete the client before this object.
+    QPointer<VeltaSatelliteClient> _client;
     ServiceHistoryWriter* _writer = nullptr;
     Timings _timings;
     QTimer _tick;
     int _warningMinutes = 8;
     int _urgentMinutes = 15;
+    // Held so that the data the fingerprints point at stays alive: an address seen before can then
+    // never belong to a different ticket.
     QList<KitchenOrder> _lastOrders;
+    // What each position of the last list held, packed: a ticket whose id, lines and status share their
+    // data with the one seen at the same place did not change, and costs one comparison.
+    struct Fingerprint {
+        const void* id = nullptr;
+        const void* items = nullptr;
+        KitchenStatus status = KitchenStatus::pending;
+    };
+    std::vector<Fingerprint> _fingerprints;
     QHash<QString, TicketState> _tickets;
     QHash<QString, RowState> _rows;
     QSet<QString> _dirty;
