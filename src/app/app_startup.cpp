@@ -21,9 +21,13 @@
 #include <QQmlError>
 #include <QQuickStyle>
 #include <QQuickView>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <exception>
 #include <functional>
+
+// The QML modules linked in statically.
+Q_IMPORT_QML_PLUGIN(Velta_StatsPlugin)
 
 namespace velta {
 

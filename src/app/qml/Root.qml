@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Velta 1.0
+import Velta.Stats
 import "qrc:/velta/kds/screens/qml"
 import "qrc:/velta/mesh_client/updater/ui/qml"
 import "qrc:/velta/mesh_client/pairing/qml"
@@ -66,6 +67,19 @@ Pane {
         id: boardScreen
         BoardScreen {
             controller: root.app.board
+            theme: root.theme
+            onStatsRequested: root.app.stats.show()
+        }
+    }
+
+    // The stats screen over whichever screen is shown, until it is closed.
+    Loader {
+        objectName: "velta_stats_host"
+        anchors.fill: parent
+        z: 5
+        active: root.app.stats.open
+        sourceComponent: StatsScreen {
+            controller: root.app.stats.screen
             theme: root.theme
         }
     }
