@@ -1,9 +1,11 @@
 // The stats screen's controller: the figures it shows for a period and a station, reading the history
 // through the writer (with what the recorder still holds), a history that cannot be read, and the CSV
 // export into the documents folder of the platform layer.
+#include "screens/stats/kds_stats_host.h"
 #include "screens/stats/kds_stats_screen.h"
 #include "stats/service_history_writer.h"
 #include "stats/service_recorder.h"
+#include "stats/stats_fixture.h"
 #include "stats_demo_day.h"
 #include "support/fake_platform.h"
 
@@ -31,17 +33,6 @@ QVariantMap cardByKey(const KdsStatsScreen& screen, const QString& key) {
         }
     }
     return {};
-}
-
-ServiceRecord simpleRow(const QString& id, const QString& station, const QDateTime& seen, int readyAfter) {
-    ServiceRecord r;
-    r.ticketId = id;
-    r.station = station;
-    r.serviceDay = seen.date().toString(Qt::ISODate);
-    r.orderNumber = QStringLiteral("#") + id;
-    r.firstSeen = seen;
-    r.readyAt = seen.addSecs(readyAfter);
-    return r;
 }
 
 } // namespace
@@ -72,10 +63,9 @@ private slots:
         QFETCH(int, period);
         QFETCH(QString, station);
         KdsStatsScreen screen(nullptr, nullptr, nullptr, [] { return todayAt(15, 0); });
-        screen.setRows(
-            {simpleRow(QStringLiteral("a"), QStringLiteral("grill"), todayAt(12, 0), 600),
-             simpleRow(QStringLiteral("b"), QStringLiteral("bar"), todayAt(12, 5), 120),
-             simpleRow(QStringLiteral("c"), QStringLiteral("bar"), todayAt(12, 0).addDays(-3), 180)});
+        screen.setRows({row(QStringLiteral("a"), QStringLiteral("grill"), todayAt(12, 0), 600),
+                        row(QStringLiteral("b"), QStringLiteral("bar"), todayAt(12, 5), 120),
+                        row(QStringLiteral("c"), QStringLiteral("bar"), todayAt(12, 0).addDays(-3), 180)});
         screen.selectPeriod(period);
         screen.selectStation(station);
         QTEST(cardByKey(screen, QStringLiteral("kds_stats_done")).value(QStringLiteral("value")).toString(),
@@ -124,7 +114,7 @@ private slots:
         settings.path = dir.filePath(QStringLiteral("history.sqlite"));
         const QDateTime now = todayAt(13, 0);
         ServiceHistoryWriter writer(settings, [now] { return now; });
-        writer.write({simpleRow(QStringLiteral("stored"), QStringLiteral("chaud"), todayAt(12, 0), 300)});
+        writer.write({row(QStringLiteral("stored"), QStringLiteral("chaud"), todayAt(12, 0), 300)});
         // A minute-long interval: the row below is still held by the recorder when the screen opens.
         ServiceRecorder recorder(nullptr, &writer, ServiceRecorder::Timings{60000ms});
         KitchenOrder ticket;
@@ -176,12 +166,11 @@ private slots:
         auto folders = std::make_shared<FakeAppFolders>();
         KdsStatsScreen screen(nullptr, nullptr, folders, [] { return todayAt(22, 0); });
         // Register texts never reach the file name.
-        ServiceRecord hostile =
-            simpleRow(QStringLiteral("../../evil"), QStringLiteral("bar"), todayAt(20, 0), 60);
+        ServiceRecord hostile = row(QStringLiteral("../../evil"), QStringLiteral("bar"), todayAt(20, 0), 60);
         hostile.table = QStringLiteral("=1+1");
-        screen.setRows(
-            {hostile, simpleRow(QStringLiteral("old"), QStringLiteral("bar"), todayAt(20, 0).addDays(-5), 60),
-             simpleRow(QStringLiteral("older"), QStringLiteral("bar"), todayAt(20, 0).addDays(-7), 60)});
+        screen.setRows({hostile,
+                        row(QStringLiteral("old"), QStringLiteral("bar"), todayAt(20, 0).addDays(-5), 60),
+                        row(QStringLiteral("older"), QStringLiteral("bar"), todayAt(20, 0).addDays(-7), 60)});
         screen.selectPeriod(period);
         screen.exportCsv();
         const QString expected = QDir::toNativeSeparators(QDir(folders->documentsDir()).filePath(fileName));
@@ -193,6 +182,30 @@ private slots:
         QCOMPARE(text.count(QStringLiteral("\r\n")), lines + 1);
         QVERIFY(text.contains(QStringLiteral(";'=1+1;")));
         QCOMPARE(QDir(folders->documentsDir()).entryList(QDir::Files), QStringList{fileName});
+    }
+
+    // The retention setting as the preferences give it back (an ini file returns text).
+    void retentionComesFromThePreferences_data() {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("days");
+        QTest::newRow("unset") << QVariant() << 90;
+        QTest::newRow("text from an ini file") << QVariant(QStringLiteral("30")) << 30;
+        QTest::newRow("number") << QVariant(365) << 365;
+        QTest::newRow("zero") << QVariant(QStringLiteral("0")) << 90;
+        QTest::newRow("negative") << QVariant(-5) << 90;
+        QTest::newRow("not a number") << QVariant(QStringLiteral("beaucoup")) << 90;
+    }
+    void retentionComesFromThePreferences() {
+        QFETCH(QVariant, stored);
+        FakePlatform fake = makeFakePlatformServices();
+        if (stored.isValid()) {
+            fake.preferences->setValue(QString::fromLatin1(stats_keys::kRetentionDays), stored);
+        }
+        KdsStatsHost host(nullptr, fake.services);
+        QTEST(host.writer()->settings().retentionDays, "days");
+        QCOMPARE(
+            host.writer()->settings().path,
+            QDir(fake.folders->applicationSupportDir()).filePath(QStringLiteral("service_history.sqlite")));
     }
 
     void exportFailureIsShown() {
