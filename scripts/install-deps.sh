@@ -11,7 +11,7 @@ PACKAGES=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
   qml6-module-qttest qml6-module-qtquick-shapes qml6-module-qtqml
-  qml6-module-qtmultimedia qt6-qpa-plugins
+  qml6-module-qtmultimedia qt6-qpa-plugins libqt6sql6-sqlite
   qcoro-qt6-dev libboost-json1.81-dev qtkeychain-qt6-dev libgl-dev
   fonts-noto-core fonts-dejavu-core fonts-material-design-icons-iconfont
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64

@@ -5,6 +5,7 @@
 #include "platform/app_identity.h"
 #include "screens/board/board_qml_module.h"
 #include "screens/pairing/pairing_qml_module.h"
+#include "screens/stats/stats_qml_module.h"
 #include "screens/update/update_qml_module.h"
 #include "ui/kds_live_palette.h"
 #include "ui/ui_qml_module.h"
@@ -36,6 +37,7 @@ void useQmlModules() {
     useBoardQmlModule();
     usePairingQmlModule();
     useUpdateQmlModule();
+    useStatsQmlModule();
     useAppQmlModule();
 }
 

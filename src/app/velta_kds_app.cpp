@@ -40,6 +40,7 @@ VeltaKdsApp::VeltaKdsApp(PlatformServices services, QObject* parent, Timings tim
     _client = new VeltaSatelliteClient(_services, this);
     _ownsClient = true;
     _messages = new KdsBottomMessageHost(this, _timings.messages);
+    _stats = new KdsStatsHost(_client, _services, this);
     // Queued: the client's event streams are queued too, so whatever it published before this
     // notification (a revocation message for the board) is delivered before the screens are swapped.
     connect(_client, &VeltaSatelliteClient::changed, this, &VeltaKdsApp::_rebuildScreenChoice,
@@ -80,6 +81,7 @@ void VeltaKdsApp::dispose() {
         return;
     }
     _disposed = true;
+    _stats->dispose();
     if (_board != nullptr) {
         _board->dispose();
     }

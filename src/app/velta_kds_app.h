@@ -5,6 +5,7 @@
 #include "screens/board/kds_board_screen.h"
 #include "screens/board/kds_bottom_message_host.h"
 #include "screens/pairing/velta_pairing_screen.h"
+#include "screens/stats/kds_stats_host.h"
 #include "ui/kds_live_palette.h"
 #include "ui/kds_preferences_controller.h"
 
@@ -47,6 +48,8 @@ class VeltaKdsApp : public QObject {
     // The floating bottom message, above whichever screen is shown.
     Q_PROPERTY(velta::KdsBottomMessageHost* messages READ messages CONSTANT)
     Q_PROPERTY(QObject* updateHost READ updateHostObject CONSTANT)
+    // The service history and the stats screen opened from the header.
+    Q_PROPERTY(velta::KdsStatsHost* stats READ stats CONSTANT)
 
 public:
     using Timings = VeltaKdsAppTimings;
@@ -76,6 +79,7 @@ public:
     KdsBoardScreen* board() const { return _board; }
     VeltaPairingScreen* pairing() const { return _pairing; }
     KdsBottomMessageHost* messages() const { return _messages; }
+    KdsStatsHost* stats() const { return _stats; }
     // Qt's control catalogues installed for the current locale.
     QStringList controlCatalogues() const { return _translations.installedCatalogues(); }
 
@@ -112,6 +116,7 @@ private:
 
     KdsLivePalette* _palette = nullptr;
     KdsBottomMessageHost* _messages = nullptr;
+    KdsStatsHost* _stats = nullptr;
     KdsBoardScreen* _board = nullptr;
     VeltaPairingScreen* _pairing = nullptr;
     ControlTranslations _translations;

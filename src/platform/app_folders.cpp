@@ -18,6 +18,9 @@ public:
     QString temporaryDir() const override {
         return QStandardPaths::writableLocation(QStandardPaths::TempLocation);
     }
+    QString documentsDir() const override {
+        return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    }
 
 private:
     static QString below(QStandardPaths::StandardLocation location) {

@@ -17,6 +17,8 @@ public:
     virtual QString configDir() const = 0;
     // Temporary folder (update downloads and scripts).
     virtual QString temporaryDir() const = 0;
+    // The user's documents folder (exports a person opens elsewhere go there).
+    virtual QString documentsDir() const = 0;
 };
 
 std::shared_ptr<AppFolders> createStandardAppFolders();

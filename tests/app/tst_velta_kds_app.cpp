@@ -8,6 +8,8 @@
 #include "ui/kds_live_palette.h"
 #include "ui/velta_sound_cue.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -125,6 +127,33 @@ private slots:
         client->setConnectionState(SatelliteConnectionState::pairingRequired);
         QTRY_VERIFY(shell.shows("velta_pairing_pin_panel"));
         QVERIFY(!shell.app->showBoard());
+    }
+
+    // The header's STATS button opens the stats screen over the board, with the history read from the
+    // display's data folder; its close button brings the board back.
+    void statsScreenOpensFromTheHeaderAndCloses() {
+        Shell shell(Shell::Lookup::visualTree);
+        QVERIFY(shell.start());
+        shell.app->client()->setConnectionState(SatelliteConnectionState::connected);
+        QTRY_VERIFY(shell.shows("kds_board_scaffold"));
+        QVERIFY(shell.item("kds_stats_screen") == nullptr);
+
+        auto tap = [&](const char* key) {
+            QQuickItem* target = shell.item(key);
+            QVERIFY2(target != nullptr, key);
+            const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+            QTest::mouseClick(shell.view.get(), Qt::LeftButton, {}, centre.toPoint());
+        };
+        tap("kds_stats_button");
+        QTRY_VERIFY(shell.shows("kds_stats_screen"));
+        QVERIFY(shell.app->stats()->isOpen());
+        QTRY_COMPARE(shell.text("kds_stats_status"), QStringLiteral("Aucun ticket terminé sur la période"));
+        QVERIFY(QFileInfo::exists(
+            QDir(shell.fake.folders->applicationSupportDir()).filePath(velta::KdsStatsHost::fileName)));
+
+        tap("kds_stats_close_btn");
+        QTRY_VERIFY(shell.item("kds_stats_screen") == nullptr);
+        QVERIFY(shell.shows("kds_board_scaffold"));
     }
 
     void themeToggleBlendsTheWholeWindow() {

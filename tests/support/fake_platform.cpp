@@ -94,6 +94,10 @@ QString FakeAppFolders::temporaryDir() const {
     return QDir(_root.path()).filePath(QStringLiteral("tmp"));
 }
 
+QString FakeAppFolders::documentsDir() const {
+    return QDir(_root.path()).filePath(QStringLiteral("documents"));
+}
+
 QList<NetworkInterfaceInfo> FakeNetworkInterfaces::listIpv4Interfaces() const {
     ++listCount;
     if (failListing) {

@@ -120,6 +120,7 @@ public:
     QString applicationSupportDir() const override;
     QString configDir() const override;
     QString temporaryDir() const override;
+    QString documentsDir() const override;
 
     QString rootDir() const { return _root.path(); }
     bool isValid() const { return _root.isValid(); }

@@ -36,6 +36,7 @@ public:
     QString applicationSupportDir() const override { return _root.filePath(QStringLiteral("support")); }
     QString configDir() const override { return _root.filePath(QStringLiteral("config")); }
     QString temporaryDir() const override { return _root.filePath(QStringLiteral("tmp")); }
+    QString documentsDir() const override { return _root.filePath(QStringLiteral("documents")); }
 
 private:
     QTemporaryDir _root;

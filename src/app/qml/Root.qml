@@ -4,6 +4,7 @@ import Velta.Ui
 import Velta.Board
 import Velta.Pairing
 import Velta.Update
+import Velta.Stats
 import Velta.App
 
 // The application's root: theme, locale and direction around the one screen the root chose.
@@ -67,6 +68,19 @@ Pane {
         id: boardScreen
         BoardScreen {
             controller: root.app.board
+            theme: root.theme
+            onStatsRequested: root.app.stats.show()
+        }
+    }
+
+    // The stats screen over whichever screen is shown, until it is closed.
+    Loader {
+        objectName: "velta_stats_host"
+        anchors.fill: parent
+        z: 5
+        active: root.app.stats.open
+        sourceComponent: StatsScreen {
+            controller: root.app.stats.screen
             theme: root.theme
         }
     }

@@ -12,6 +12,9 @@ Item {
     required property KdsBoardScreen controller
     required property KdsLivePalette theme
 
+    // The header's STATS button: the root opens the stats screen over the board.
+    signal statsRequested()
+
     // The header's recall, 86 and network buttons open their dialogs over this screen.
     Connections {
         target: screen.controller
@@ -36,6 +39,7 @@ Item {
             onUndoRequested: screen.controller.undoLastServed()
             onStock86Requested: screen.controller.openStock86()
             onNetworkRequested: screen.controller.openNetwork()
+            onStatsRequested: screen.statsRequested()
         }
 
         KdsAllDayBar {

@@ -22,6 +22,7 @@ Item {
     signal undoRequested()
     signal stock86Requested()
     signal networkRequested()
+    signal statsRequested()
 
     readonly property var lay: viewModel.layoutFor(width, windowHeight)
 
@@ -37,6 +38,8 @@ Item {
             bar.undoRequested()
         else if (action === "network")
             bar.networkRequested()
+        else if (action === "stats")
+            bar.statsRequested()
     }
 
     Column {
@@ -229,6 +232,14 @@ Item {
                     inset: bar.lay.buttonInset
                     buttonHeight: bar.lay.controlHeight
                     onClicked: bar.undoRequested()
+                }
+                KdsHeaderButton {
+                    look: bar.viewModel.statsButton
+                    theme: bar.palette
+                    fontSize: bar.lay.buttonFontSize
+                    inset: bar.lay.buttonInset
+                    buttonHeight: bar.lay.controlHeight
+                    onClicked: bar.statsRequested()
                 }
             }
             Item {

@@ -252,6 +252,9 @@ void KdsHeaderBarViewModel::_rebuild() {
     _networkButton = labelledButton(
         QStringLiteral("kds_network_button"), QStringLiteral("lan"), QStringLiteral("RÉSEAU"),
         QStringLiteral("État réseau LAN & Caisse Principale"), false, QColor(), false, palette);
+    _statsButton = labelledButton(
+        QStringLiteral("kds_stats_button"), QStringLiteral("insights"), QStringLiteral("STATS"),
+        QStringLiteral("Statistiques de service : temps et retards"), false, QColor(), false, palette);
 
     _compactStockButton =
         iconButton(QStringLiteral("kds_stock_86_button"), stockIcon(out), QStringLiteral("86 / Stock"),
@@ -273,6 +276,9 @@ void KdsHeaderBarViewModel::_rebuild() {
             QStringLiteral("undoLast"), QStringLiteral("kds_menu_undo_last"),
             QStringLiteral("ANNULER DERNIER"), QStringLiteral("undo"), KdsSurfacePalette::attention()));
     }
+    _overflowEntries.append(overflowEntry(QStringLiteral("stats"), QStringLiteral("kds_menu_stats"),
+                                          QStringLiteral("STATS"), QStringLiteral("insights"),
+                                          palette.mainInk()));
     _overflowEntries.append(overflowEntry(
         QStringLiteral("network"), QStringLiteral("kds_menu_network"), QStringLiteral("RÉSEAU"),
         QStringLiteral("lan"), connected() ? KdsSurfacePalette::connected() : KdsSurfacePalette::danger()));

@@ -83,6 +83,7 @@ class KdsHeaderBarViewModel : public QObject {
     Q_PROPERTY(QVariantMap recallButton READ recallButton NOTIFY changed)
     Q_PROPERTY(QVariantMap undoButton READ undoButton NOTIFY changed)
     Q_PROPERTY(QVariantMap networkButton READ networkButton NOTIFY changed)
+    Q_PROPERTY(QVariantMap statsButton READ statsButton NOTIFY changed)
 
     // Icon buttons of the phone cluster: maps {key, icon, tooltip, active, fill, border, ink, badgeCount,
     // badgeText, badgeFill, badgeInk}.
@@ -125,6 +126,7 @@ public:
     QVariantMap recallButton() const { return _recallButton; }
     QVariantMap undoButton() const { return _undoButton; }
     QVariantMap networkButton() const { return _networkButton; }
+    QVariantMap statsButton() const { return _statsButton; }
     QVariantMap compactStockButton() const { return _compactStockButton; }
     QVariantMap compactRecallButton() const { return _compactRecallButton; }
     static QString overflowTooltip();
@@ -147,6 +149,7 @@ private:
     QVariantMap _recallButton;
     QVariantMap _undoButton;
     QVariantMap _networkButton;
+    QVariantMap _statsButton;
     QVariantMap _compactStockButton;
     QVariantMap _compactRecallButton;
     QVariantList _overflowEntries;

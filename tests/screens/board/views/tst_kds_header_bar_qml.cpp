@@ -144,6 +144,7 @@ private slots:
             {QStringLiteral("kds_recall_button"), SIGNAL(recallRequested())},
             {QStringLiteral("kds_undo_last_button"), SIGNAL(undoRequested())},
             {QStringLiteral("kds_network_button"), SIGNAL(networkRequested())},
+            {QStringLiteral("kds_stats_button"), SIGNAL(statsRequested())},
         };
         for (const auto& [key, signal] : wiring) {
             QSignalSpy spy(bar, signal);
@@ -158,8 +159,8 @@ private slots:
                                                        QStringLiteral("kds_header_button_label"))) {
             labels.append(label->property("text").toString());
         }
-        QCOMPARE(labels,
-                 (QStringList{"86 / Stock (3)", "SON", "CLAIR", "RAPPEL (2)", "ANNULER DERNIER", "RÉSEAU"}));
+        QCOMPARE(labels, (QStringList{"86 / Stock (3)", "SON", "CLAIR", "RAPPEL (2)", "ANNULER DERNIER",
+                                      "STATS", "RÉSEAU"}));
     }
 
     void noUndoWithoutCompletedTickets() {
@@ -267,6 +268,15 @@ private slots:
         clickItem(sound);
         QCOMPARE(toggled.count(), 1);
         QTRY_VERIFY(!menu->property("visible").toBool());
+
+        // The stats screen is one entry away on a phone too.
+        clickItem(overflow);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QQuickItem* stats = menuItemByKey(bar, QStringLiteral("kds_menu_stats"));
+        QVERIFY(stats != nullptr);
+        QSignalSpy statsRequested(bar, SIGNAL(statsRequested()));
+        clickItem(stats);
+        QCOMPARE(statsRequested.count(), 1);
     }
 
     void tooltipsOnHoverAndPressAndHold() {

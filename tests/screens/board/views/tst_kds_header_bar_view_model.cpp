@@ -248,8 +248,8 @@ private slots:
         QTest::addColumn<int>("completed");
         QTest::addColumn<bool>("undo");
         QTest::addColumn<QStringList>("menu");
-        QTest::newRow("none") << 0 << false << QStringList{"sound", "theme", "network"};
-        QTest::newRow("one") << 1 << true << QStringList{"sound", "theme", "undoLast", "network"};
+        QTest::newRow("none") << 0 << false << QStringList{"sound", "theme", "stats", "network"};
+        QTest::newRow("one") << 1 << true << QStringList{"sound", "theme", "undoLast", "stats", "network"};
     }
 
     void undoOnlyWithCompletedTickets() {
