@@ -3,10 +3,11 @@
 
 #include "mesh_client/velta_satellite_client.h"
 
+#include "mesh_client/client_log.h"
+
 #include "core/models/json_readers.h"
 #include "platform/platform_error.h"
 
-#include <QDebug>
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QNetworkReply>
@@ -30,10 +31,6 @@ namespace {
 constexpr int kHostsPerPrefix = 254;
 constexpr qsizetype kProbesPerBatch = 32;
 constexpr qsizetype kMostPrefixes = 2;
-
-void logLine(const QString& text) {
-    qDebug().noquote() << QStringLiteral("[VeltaSatelliteClient] ") + text;
-}
 
 // The "service" names under which master registers of every generation announce themselves.
 bool isAcceptedServiceName(const QString& name) {
@@ -129,7 +126,8 @@ QCoro::Task<void> VeltaSatelliteClient::startDiscovery() {
     QString bindError;
     QUdpSocket* socket = bindDiscoverySocket(_discoveryPort, this, &bindError);
     if (socket == nullptr) {
-        logLine(QStringLiteral("Unable to bind UDP :%1: %2").arg(_discoveryPort).arg(bindError));
+        VELTA_CLIENT_LOG(lcMeshDiscovery)
+            << (QStringLiteral("Unable to bind UDP :%1: %2").arg(_discoveryPort).arg(bindError));
         co_return;
     }
     if (_disposed) {
@@ -141,7 +139,8 @@ QCoro::Task<void> VeltaSatelliteClient::startDiscovery() {
     _udpSubscription.append(
         connect(socket, &QUdpSocket::readyRead, this, [this, socket] { _readPendingDatagrams(socket); }));
     _udpSubscription.append(connect(socket, &QUdpSocket::errorOccurred, this, [socket] {
-        logLine(QStringLiteral("UDP discovery error: ") + socket->errorString());
+        VELTA_CLIENT_LOG(lcMeshDiscovery)
+            << (QStringLiteral("UDP discovery error: ") + socket->errorString());
     }));
 
     _discoveryPruneTimer = new QTimer(this);
@@ -278,7 +277,8 @@ QStringList VeltaSatelliteClient::_detectLocalSubnetPrefixes() const {
             addresses.append(interface.ipv4Addresses);
         }
     } catch (const std::exception& error) {
-        logLine(QStringLiteral("Unable to list network interfaces: ") + QString::fromUtf8(error.what()));
+        VELTA_CLIENT_LOG(lcMeshDiscovery)
+            << (QStringLiteral("Unable to list network interfaces: ") + QString::fromUtf8(error.what()));
     }
     return _subnetPrefixesFromAddresses(addresses);
 }
@@ -334,7 +334,8 @@ QCoro::Task<QList<DiscoveredMasterPos>> VeltaSatelliteClient::scanLocalSubnet() 
     if (_isScanningSubnet) {
         co_return discoveredMasters();
     }
-    co_return co_await _scanSubnetPrefixes(_detectLocalSubnetPrefixes());
+    auto scan = _scanSubnetPrefixes(_detectLocalSubnetPrefixes());
+    co_return co_await std::move(scan);
 }
 
 QCoro::Task<QList<DiscoveredMasterPos>> VeltaSatelliteClient::_scanSubnetPrefixes(QStringList prefixes) {
@@ -382,7 +383,8 @@ QCoro::Task<QList<DiscoveredMasterPos>> VeltaSatelliteClient::_scanSubnetPrefixe
             }
         }
     } catch (const std::exception& error) {
-        logLine(QStringLiteral("Subnet scan error: ") + QString::fromUtf8(error.what()));
+        VELTA_CLIENT_LOG(lcMeshDiscovery)
+            << (QStringLiteral("Subnet scan error: ") + QString::fromUtf8(error.what()));
     }
 
     _isScanningSubnet = false;

@@ -3,10 +3,11 @@
 
 #include "mesh_client/velta_satellite_client.h"
 
+#include "mesh_client/client_log.h"
+
 #include "core/models/json_readers.h"
 #include "platform/platform_error.h"
 
-#include <QDebug>
 #include <QNetworkReply>
 #include <QSet>
 #include <QStringList>
@@ -22,10 +23,6 @@ namespace bj = boost::json;
 namespace jr = json_readers;
 
 namespace {
-
-void logLine(const QString& text) {
-    qDebug().noquote() << QStringLiteral("[VeltaSatelliteClient] ") + text;
-}
 
 // A stored path is appended to the master register's address: it must be a path on that host. One
 // starting with "//" or without a leading "/" (say "@other.host/x") would send the write, with the
@@ -150,8 +147,8 @@ QCoro::Task<void> VeltaSatelliteClient::loadOfflineOutbox() {
         }
         _offlineOutbox = std::move(retained);
     } catch (const std::exception& error) {
-        qDebug().noquote() << QStringLiteral("[VeltaSatelliteClient] Failed loading offline outbox: ") +
-                                  QString::fromStdString(error.what());
+        VELTA_CLIENT_LOG(lcMeshWrites)
+            << "Failed loading offline outbox: " << QString::fromStdString(error.what());
     }
 }
 
@@ -173,8 +170,8 @@ QCoro::Task<void> VeltaSatelliteClient::_persistOfflineOutbox() {
         }
         _services.preferences->setString(key, jr::toJsonText(bj::value(std::move(list))));
     } catch (const std::exception& error) {
-        qDebug().noquote() << QStringLiteral("[VeltaSatelliteClient] Failed persisting offline outbox: ") +
-                                  QString::fromStdString(error.what());
+        VELTA_CLIENT_LOG(lcMeshWrites)
+            << "Failed persisting offline outbox: " << QString::fromStdString(error.what());
     }
 }
 
@@ -234,8 +231,8 @@ QCoro::Task<int> VeltaSatelliteClient::flushOfflineOutbox() {
             continue;
         }
         if (!isSafeRequestPath(baseUrl, path)) {
-            logLine(QStringLiteral("Dropping malformed outbox record ") + key + QStringLiteral(": path ") +
-                    path);
+            VELTA_CLIENT_LOG(lcMeshWrites) << (QStringLiteral("Dropping malformed outbox record ") + key +
+                                               QStringLiteral(": path ") + path);
             _offlineOutbox.removeFirst();
             co_await _persistOfflineOutbox();
             continue;
@@ -258,8 +255,8 @@ QCoro::Task<int> VeltaSatelliteClient::flushOfflineOutbox() {
             break;
         }
         if (!response.answered()) {
-            logLine(QStringLiteral("Outbox replay paused on ") + path + QStringLiteral(": ") +
-                    response.error);
+            VELTA_CLIENT_LOG(lcMeshWrites) << (QStringLiteral("Outbox replay paused on ") + path +
+                                               QStringLiteral(": ") + response.error);
             break;
         }
         const int status = response.status;
@@ -274,11 +271,11 @@ QCoro::Task<int> VeltaSatelliteClient::flushOfflineOutbox() {
                 break;
             }
             try {
-                _applyOutboxReplayResult(path, request, answer);
+                _store.applyOutboxReplayResult(path, request, answer);
             } catch (const std::exception& error) {
                 // Delivered all the same; the master register's own event corrects the board.
-                logLine(QStringLiteral("Failed applying replayed write: ") +
-                        QString::fromStdString(error.what()));
+                VELTA_CLIENT_LOG(lcMeshWrites) << (QStringLiteral("Failed applying replayed write: ") +
+                                                   QString::fromStdString(error.what()));
             }
             continue;
         }
@@ -287,7 +284,8 @@ QCoro::Task<int> VeltaSatelliteClient::flushOfflineOutbox() {
         }
         const QString code = writeRejectionCode(answer);
         if ((status == 401 || status == 403) && (code.isEmpty() || isAuthRejectionCode(code))) {
-            co_await _handleAuthRejection(answer, status);
+            auto rejection = _handleAuthRejection(answer, status);
+            co_await std::move(rejection);
             break;
         }
         // Refused for good (a ticket that no longer exists, a conflict): replaying it again would only
@@ -306,66 +304,6 @@ QCoro::Task<int> VeltaSatelliteClient::flushOfflineOutbox() {
         }
     }
     co_return delivered;
-}
-
-void VeltaSatelliteClient::_applyOutboxReplayResult(const QString& path, const bj::object& request,
-                                                    const bj::object& answer) {
-    const auto copyPresent = [](bj::object& to, const bj::object& from, std::string_view key) {
-        if (!jr::isAbsent(from, key)) {
-            to[key] = from.at(key);
-        }
-    };
-    const auto copyObject = [](bj::object& to, const bj::object& from, std::string_view key) {
-        const bj::value* value = jr::find(from, key);
-        if (value != nullptr && value->is_object()) {
-            to[key] = *value;
-        }
-    };
-
-    if (path.endsWith(QLatin1String("/bump"))) {
-        bj::object payload;
-        copyPresent(payload, request, "order_id");
-        copyPresent(payload, request, "status");
-        copyPresent(payload, request, "station");
-        copyPresent(payload, answer, "order_status");
-        copyObject(payload, answer, "order");
-        _applyKitchenOrderBumped(payload);
-    } else if (path.endsWith(QLatin1String("/toggle"))) {
-        bj::object payload;
-        copyPresent(payload, request, "order_id");
-        copyPresent(payload, request, "item_id");
-        copyPresent(payload, request, "status");
-        copyPresent(payload, answer, "order_status");
-        _applyKitchenItemToggled(payload);
-    } else if (path.endsWith(QLatin1String("/recall"))) {
-        bj::object payload;
-        copyPresent(payload, request, "order_id");
-        copyObject(payload, answer, "order");
-        _applyKitchenOrderRecalled(payload);
-    } else if (path.endsWith(QLatin1String("/items")) || path.endsWith(QLatin1String("/items/merge"))) {
-        _applyTabWriteReplay(request, answer);
-    }
-}
-
-// This display never queues tab writes itself, but the record format is shared with the other
-// satellite kinds: a replayed tab write brings the tab's lines and version up to date.
-void VeltaSatelliteClient::_applyTabWriteReplay(const bj::object& request, const bj::object& answer) {
-    const QString table = jr::readText(request, "table_id").trimmed();
-    if (table.isEmpty()) {
-        return;
-    }
-    const bj::value* version = jr::find(answer, "tab_version");
-    if (version != nullptr && version->is_number()) {
-        // Truncated and clamped: an out-of-range number must not stop the lines below from applying.
-        const std::optional<std::int64_t> truncated = jr::readOptionalIntegerNumber(answer, "tab_version");
-        if (truncated.value_or(0) > 0) {
-            _openTableVersions[table] = *truncated;
-        }
-    }
-    const bj::value* items = jr::find(answer, "items");
-    if (items != nullptr && items->is_array()) {
-        _openTabItems[table] = _parseCartItemsList(items->get_array());
-    }
 }
 
 } // namespace velta

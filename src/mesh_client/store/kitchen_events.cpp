@@ -4,7 +4,7 @@
 // parses what it needs before it touches the store, so a ticket that fails to parse leaves the list as
 // it was.
 
-#include "mesh_client/velta_satellite_client.h"
+#include "mesh_client/store/restaurant_store.h"
 
 #include "core/models/json_readers.h"
 
@@ -97,7 +97,7 @@ QList<KitchenOrder> sortedByCreation(QList<KitchenOrder> orders, bool newestFirs
 
 } // namespace
 
-QList<KitchenOrder> VeltaSatelliteClient::activeKitchenOrders() const {
+QList<KitchenOrder> RestaurantStore::activeKitchenOrders() const {
     QList<KitchenOrder> active;
     for (const KitchenOrder& order : _kitchenOrders) {
         if (!isFinished(order.status)) {
@@ -107,7 +107,7 @@ QList<KitchenOrder> VeltaSatelliteClient::activeKitchenOrders() const {
     return sortedByCreation(std::move(active), false);
 }
 
-QList<KitchenOrder> VeltaSatelliteClient::completedKitchenOrders() const {
+QList<KitchenOrder> RestaurantStore::completedKitchenOrders() const {
     QList<KitchenOrder> completed;
     for (const KitchenOrder& order : _kitchenOrders) {
         if (isFinished(order.status)) {
@@ -117,7 +117,7 @@ QList<KitchenOrder> VeltaSatelliteClient::completedKitchenOrders() const {
     return sortedByCreation(std::move(completed), true);
 }
 
-qsizetype VeltaSatelliteClient::_indexOfKitchenOrder(const QString& id) const {
+qsizetype RestaurantStore::_indexOfKitchenOrder(const QString& id) const {
     for (qsizetype i = 0; i < _kitchenOrders.size(); ++i) {
         if (sameId(_kitchenOrders.at(i).id, id)) {
             return i;
@@ -129,7 +129,7 @@ qsizetype VeltaSatelliteClient::_indexOfKitchenOrder(const QString& id) const {
 // The stored list is implicitly shared with every copy handed out: writing to it detaches it first
 // when anyone else still holds it, so a holder keeps the list it was given, exactly as if a new list
 // had replaced the stored one. Unshared, the write costs one ticket instead of a copy of the whole list.
-void VeltaSatelliteClient::_storeKitchenOrder(qsizetype index, KitchenOrder order) {
+void RestaurantStore::_storeKitchenOrder(qsizetype index, KitchenOrder order) {
     if (index < 0) {
         _kitchenOrders.append(std::move(order));
     } else {
@@ -137,13 +137,13 @@ void VeltaSatelliteClient::_storeKitchenOrder(qsizetype index, KitchenOrder orde
     }
 }
 
-void VeltaSatelliteClient::_forgetReadyTableOf(const KitchenOrder& order) {
+void RestaurantStore::_forgetReadyTableOf(const KitchenOrder& order) {
     if (isFinished(order.status) && order.tableId.has_value()) {
         _readyTableIds.remove(order.tableId->trimmed());
     }
 }
 
-void VeltaSatelliteClient::_applyKitchenOrderNew(const bj::object& payload) {
+void RestaurantStore::applyKitchenOrderNew(const bj::object& payload) {
     const bj::object* inner = objectMember(payload, kOrder);
     KitchenOrder order = parseTicket(inner != nullptr ? *inner : payload, [this] { return now(); });
     const QString key = order.id.trimmed();
@@ -198,7 +198,7 @@ void VeltaSatelliteClient::_applyKitchenOrderNew(const bj::object& payload) {
     }
 }
 
-void VeltaSatelliteClient::_applyKitchenOrderBumped(const bj::object& payload) {
+void RestaurantStore::applyKitchenOrderBumped(const bj::object& payload) {
     const QString deletedId = trimmedText(payload, kDeletedOrderId);
     if (!deletedId.isEmpty()) {
         if (_indexOfKitchenOrder(deletedId) >= 0) {
@@ -209,14 +209,14 @@ void VeltaSatelliteClient::_applyKitchenOrderBumped(const bj::object& payload) {
     }
 
     if (const bj::object* full = objectMember(payload, kOrder)) {
-        _replaceOrderAndNotifyReady(parseTicket(*full, [this] { return now(); }));
+        replaceOrderAndNotifyReady(parseTicket(*full, [this] { return now(); }));
         return;
     }
 
     const QString itemId = trimmedText(payload, kItemId);
     const QString statusText = trimmedText(payload, kStatus);
     if (!itemId.isEmpty() && !statusText.isEmpty()) {
-        _applyKitchenItemToggled(payload);
+        applyKitchenItemToggled(payload);
         return;
     }
 
@@ -254,7 +254,7 @@ void VeltaSatelliteClient::_applyKitchenOrderBumped(const bj::object& payload) {
     if (!orderStatusText.isEmpty()) {
         ticketStatus = kitchenStatusFromString(orderStatusText);
     } else if (station.has_value()) {
-        ticketStatus = _deriveOrderStatusFromItems(lines, previous.status);
+        ticketStatus = deriveOrderStatusFromItems(lines, previous.status);
     }
 
     const bool wasReady = previous.status == KitchenStatus::ready;
@@ -266,9 +266,9 @@ void VeltaSatelliteClient::_applyKitchenOrderBumped(const bj::object& payload) {
     }
 }
 
-void VeltaSatelliteClient::_applyKitchenOrderRecalled(const bj::object& payload) {
+void RestaurantStore::applyKitchenOrderRecalled(const bj::object& payload) {
     if (const bj::object* full = objectMember(payload, kOrder)) {
-        _replaceOrderAndNotifyReady(parseTicket(*full, [this] { return now(); }));
+        replaceOrderAndNotifyReady(parseTicket(*full, [this] { return now(); }));
         return;
     }
     const QString orderId = trimmedText(payload, kOrderId);
@@ -292,7 +292,7 @@ void VeltaSatelliteClient::_applyKitchenOrderRecalled(const bj::object& payload)
     _storeKitchenOrder(index, previous.copyWith(status, std::move(lines)));
 }
 
-void VeltaSatelliteClient::_applyKitchenItemToggled(const bj::object& payload) {
+void RestaurantStore::applyKitchenItemToggled(const bj::object& payload) {
     const QString itemId = trimmedText(payload, kItemId);
     const QString statusText = trimmedText(payload, kStatus);
     if (itemId.isEmpty() || statusText.isEmpty()) {
@@ -327,7 +327,7 @@ void VeltaSatelliteClient::_applyKitchenItemToggled(const bj::object& payload) {
 
     const QString orderStatusText = trimmedText(payload, kOrderStatus);
     const KitchenStatus ticketStatus = orderStatusText.isEmpty()
-                                           ? _deriveOrderStatusFromItems(lines, previous.status)
+                                           ? deriveOrderStatusFromItems(lines, previous.status)
                                            : kitchenStatusFromString(orderStatusText);
     const bool wasReady = previous.status == KitchenStatus::ready;
     KitchenOrder updated = previous.copyWith(ticketStatus, std::move(lines));
@@ -337,7 +337,7 @@ void VeltaSatelliteClient::_applyKitchenItemToggled(const bj::object& payload) {
     }
 }
 
-void VeltaSatelliteClient::_replaceOrderAndNotifyReady(KitchenOrder order, bool forceEmitReady) {
+void RestaurantStore::replaceOrderAndNotifyReady(KitchenOrder order, bool forceEmitReady) {
     if (order.id.isEmpty()) {
         return;
     }
@@ -350,8 +350,8 @@ void VeltaSatelliteClient::_replaceOrderAndNotifyReady(KitchenOrder order, bool 
     }
 }
 
-KitchenStatus VeltaSatelliteClient::_deriveOrderStatusFromItems(const QList<KitchenOrderItem>& items,
-                                                                KitchenStatus fallback) {
+KitchenStatus RestaurantStore::deriveOrderStatusFromItems(const QList<KitchenOrderItem>& items,
+                                                          KitchenStatus fallback) {
     bool any = false;
     bool allServed = true;
     bool allReadyOrServed = true;

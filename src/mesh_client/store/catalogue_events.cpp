@@ -6,7 +6,7 @@
 // were. Product lists are changed in place: the stored list detaches from every copy handed out before
 // the first write, so a holder keeps the list it was given.
 
-#include "mesh_client/velta_satellite_client.h"
+#include "mesh_client/store/restaurant_store.h"
 
 #include "core/models/json_readers.h"
 
@@ -58,7 +58,7 @@ bool isTrueBoolean(const bj::object& payload, std::string_view key) {
 
 } // namespace
 
-void VeltaSatelliteClient::_applyProduct86Updated(const bj::object& payload) {
+void RestaurantStore::applyProduct86Updated(const bj::object& payload) {
     const std::optional<qint64> id = productId(payload, {"product_id", "productId"});
     if (!id.has_value() || *id <= 0) {
         return;
@@ -74,10 +74,12 @@ void VeltaSatelliteClient::_applyProduct86Updated(const bj::object& payload) {
     }
 }
 
-void VeltaSatelliteClient::_applyStockUpdated(const bj::object& payload) {
+void RestaurantStore::applyStockUpdated(const bj::object& payload) {
     if (isTrueBoolean(payload, "refreshCatalog") || isTrueBoolean(payload, "refresh_catalog")) {
-        // Runs on by itself and applies the fresh snapshot when it arrives.
-        [[maybe_unused]] QCoro::Task<void> refresh = refreshSnapshot();
+        // The client fetches a fresh snapshot; it is applied when it arrives.
+        if (_hooks.catalogueRefresh) {
+            _hooks.catalogueRefresh();
+        }
         return;
     }
 
@@ -106,7 +108,7 @@ void VeltaSatelliteClient::_applyStockUpdated(const bj::object& payload) {
 }
 
 // The display keeps no modifier groups; they are parsed so that a malformed list is reported.
-void VeltaSatelliteClient::_applyModifiersUpdated(const bj::value& payload) {
+void RestaurantStore::applyModifiersUpdated(const bj::value& payload) {
     const bj::array* groups = payload.if_array();
     if (groups == nullptr) {
         if (const bj::object* object = payload.if_object()) {
@@ -114,11 +116,11 @@ void VeltaSatelliteClient::_applyModifiersUpdated(const bj::value& payload) {
         }
     }
     if (groups != nullptr) {
-        static_cast<void>(_parseModifierGroups(*groups));
+        static_cast<void>(parseModifierGroups(*groups));
     }
 }
 
-QList<ModifierGroup> VeltaSatelliteClient::_parseModifierGroups(const bj::array& groups) {
+QList<ModifierGroup> RestaurantStore::parseModifierGroups(const bj::array& groups) {
     QList<ModifierGroup> parsed;
     parsed.reserve(static_cast<qsizetype>(groups.size()));
     for (const bj::value& element : groups) {
@@ -126,13 +128,13 @@ QList<ModifierGroup> VeltaSatelliteClient::_parseModifierGroups(const bj::array&
         if (group == nullptr) {
             continue;
         }
-        const bj::object normalized = _normalizeBoolInts(*group, {"is_required"});
+        const bj::object normalized = normalizeBoolInts(*group, {"is_required"});
         QList<ProductModifier> modifiers;
         if (const bj::array* list = arrayMember(normalized, "modifiers")) {
             modifiers.reserve(static_cast<qsizetype>(list->size()));
             for (const bj::value& modifier : *list) {
                 if (const bj::object* map = modifier.if_object()) {
-                    modifiers.append(ProductModifier::fromMap(_normalizeBoolInts(*map, {"is_default"})));
+                    modifiers.append(ProductModifier::fromMap(normalizeBoolInts(*map, {"is_default"})));
                 }
             }
         }
@@ -141,8 +143,8 @@ QList<ModifierGroup> VeltaSatelliteClient::_parseModifierGroups(const bj::array&
     return parsed;
 }
 
-bj::object VeltaSatelliteClient::_normalizeBoolInts(const bj::object& object,
-                                                    std::initializer_list<std::string_view> keys) {
+bj::object RestaurantStore::normalizeBoolInts(const bj::object& object,
+                                              std::initializer_list<std::string_view> keys) {
     bj::object copy = object;
     for (const std::string_view key : keys) {
         if (bj::value* value = copy.if_contains(key); value != nullptr && value->is_bool()) {
@@ -152,14 +154,14 @@ bj::object VeltaSatelliteClient::_normalizeBoolInts(const bj::object& object,
     return copy;
 }
 
-void VeltaSatelliteClient::_applyWaiterTableReadyAlert(const bj::object& payload) {
+void RestaurantStore::applyWaiterTableReadyAlert(const bj::object& payload) {
     const QString tableId = trimmedText(payload, "table_id");
     if (!tableId.isEmpty()) {
         _readyTableIds.insert(tableId);
     }
 
     if (const bj::object* order = objectMember(payload, "order")) {
-        _replaceOrderAndNotifyReady(KitchenOrder::fromMap(*order, now()), /*forceEmitReady=*/true);
+        replaceOrderAndNotifyReady(KitchenOrder::fromMap(*order, now()), /*forceEmitReady=*/true);
         return;
     }
 
@@ -176,9 +178,6 @@ void VeltaSatelliteClient::_applyWaiterTableReadyAlert(const bj::object& payload
 
     // A ticket the display does not know (or none named): the waiters still hear that the table's food
     // is ready, through a ticket that never enters the board's list.
-    if (_disposed) {
-        return;
-    }
     const QDateTime at = now();
     KitchenOrder alert;
     alert.id = jr::isAbsent(payload, "order_id")
@@ -195,7 +194,7 @@ void VeltaSatelliteClient::_applyWaiterTableReadyAlert(const bj::object& payload
     _publishOrderReady(std::move(alert));
 }
 
-void VeltaSatelliteClient::_applyOrderCallingUpdate(const bj::value& payload) {
+void RestaurantStore::applyOrderCallingUpdate(const bj::value& payload) {
     const bj::object* fields = payload.if_object();
     if (fields == nullptr) {
         return;
@@ -213,10 +212,10 @@ void VeltaSatelliteClient::_applyOrderCallingUpdate(const bj::value& payload) {
         return;
     }
     if (const bj::object* order = objectMember(*fields, "order")) {
-        _replaceOrderAndNotifyReady(KitchenOrder::fromMap(*order, now()));
+        replaceOrderAndNotifyReady(KitchenOrder::fromMap(*order, now()));
         return;
     }
-    _applyKitchenOrderBumped(*fields);
+    applyKitchenOrderBumped(*fields);
 }
 
 } // namespace velta
