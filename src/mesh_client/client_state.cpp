@@ -13,7 +13,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
-#include <QUdpSocket>
 #include <QUuid>
 #include <QWebSocket>
 
@@ -46,6 +45,11 @@ VeltaSatelliteClient::VeltaSatelliteClient(PlatformServices services, Timings ti
     setClock(std::move(clock));
     _http = new QNetworkAccessManager(this);
     _mediaCache = new VeltaMediaCacheService(_services.folders, this);
+    _discovery = new MasterDiscovery(
+        _services.networkInterfaces, _http, [this](QNetworkReply* r) { _trackReply(r); },
+        [this] { return now(); }, this);
+    _discovery->setTimings(_discoveryTimings());
+    connect(_discovery, &MasterDiscovery::changed, this, [this] { _safeNotifyListeners(); });
     _deviceId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     _deviceName = _defaultDeviceName();
 }
@@ -351,20 +355,13 @@ void VeltaSatelliteClient::_abortOutstandingReplies() {
 }
 
 void VeltaSatelliteClient::_releaseTimersAndSockets() {
-    for (QTimer** timer : {&_heartbeatTimer, &_reconnectTimer, &_discoveryPruneTimer}) {
+    _discovery->dispose();
+    for (QTimer** timer : {&_heartbeatTimer, &_reconnectTimer}) {
         if (*timer != nullptr) {
             (*timer)->stop();
             (*timer)->deleteLater();
             *timer = nullptr;
         }
-    }
-    for (const QMetaObject::Connection& c : std::exchange(_udpSubscription, {})) {
-        QObject::disconnect(c);
-    }
-    if (_udpSocket != nullptr) {
-        _udpSocket->close();
-        _udpSocket->deleteLater();
-        _udpSocket = nullptr;
     }
     for (const QMetaObject::Connection& c : std::exchange(_wsSubscription, {})) {
         QObject::disconnect(c);

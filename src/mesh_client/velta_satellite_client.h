@@ -12,6 +12,7 @@
 #include "core/models/media_asset_ref.h"
 #include "core/models/satellite_app_type.h"
 #include "core/models/visual_identity.h"
+#include "mesh_client/discovery/master_discovery.h"
 #include "mesh_client/http_exchange.h"
 #include "mesh_client/offline_outbox.h"
 #include "mesh_client/pairing_payload.h"
@@ -44,7 +45,6 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
-class QUdpSocket;
 class QWebSocket;
 
 namespace velta {
@@ -100,7 +100,7 @@ public:
     ~VeltaSatelliteClient() override;
 
     const Timings& timings() const { return _timings; }
-    void setTimings(Timings timings) { _timings = timings; }
+    void setTimings(Timings timings);
     void setClock(Clock clock);
     // "Now" of every rule of the client (local time).
     QDateTime now() const { return _clock(); }
@@ -114,11 +114,11 @@ public:
     // --- state read by the rest of the application ---
     SatelliteAppType appType() const { return _appType; }
     QString appLabel() const { return _appLabel; }
-    int discoveryPort() const { return _discoveryPort; }
+    int discoveryPort() const { return _discovery->discoveryPort(); }
     // Tests listen for announcements on a free port of their own.
-    void setDiscoveryPort(int port) { _discoveryPort = port; }
+    void setDiscoveryPort(int port) { _discovery->setDiscoveryPort(port); }
     bool isDemoMode() const { return _isDemoMode; }
-    bool isScanningSubnet() const { return _isScanningSubnet; }
+    bool isScanningSubnet() const { return _discovery->isScanningSubnet(); }
     QString deviceId() const { return _deviceId; }
     QString deviceName() const { return _deviceName; }
     std::optional<QString> stationFilter() const { return _stationFilter; }
@@ -161,15 +161,15 @@ public:
     const TableAccessConfig& tableAccessConfig() const { return _store.tableAccessConfig(); }
     const WaiterPayConfig& waiterPayConfig() const { return _store.waiterPayConfig(); }
 
-    // --- discovery and subnet scan (discovery.cpp) ---
+    // --- discovery and subnet scan (discovery/) ---
     QCoro::Task<void> startDiscovery();
     QCoro::Task<void> stopDiscovery();
     // Sorted by store name (case-insensitive), then by address text.
-    QList<DiscoveredMasterPos> discoveredMasters() const;
+    QList<DiscoveredMasterPos> discoveredMasters() const { return _discovery->discoveredMasters(); }
     QCoro::Task<QList<DiscoveredMasterPos>> scanLocalSubnet();
     // Port of the health probes (8089); tests point the scan at their own servers.
-    int probePort() const { return _probePort; }
-    void setProbePort(int port) { _probePort = port; }
+    int probePort() const { return _discovery->probePort(); }
+    void setProbePort(int port) { _discovery->setProbePort(port); }
 
     // --- authentication and pairing (auth_lease.cpp) ---
     QCoro::Task<bool> connectToMaster(QString ip, int port,
@@ -272,17 +272,7 @@ private:
     void _parseAndSyncMediaManifest(const boost::json::array& list);
     QCoro::Task<void> _syncMediaManifestInBackground(QList<MediaAssetRef> refs, QString baseUrl);
 
-    // --- discovery.cpp (private) ---
-    void _handleUdpDatagram(const QByteArray& datagram, const QString& senderAddress);
-    QStringList _detectLocalSubnetPrefixes() const;
-    QCoro::Task<std::optional<DiscoveredMasterPos>> _probeMasterHealth(QString address);
-    // The scan proper over the given /24 prefixes ("192.168.1"), once the interface rules have chosen
-    // them; tests drive it with loopback prefixes.
-    QCoro::Task<QList<DiscoveredMasterPos>> _scanSubnetPrefixes(QStringList prefixes);
-    // The prefixes worth scanning for these address texts: private ranges first, at most two.
-    static QStringList _subnetPrefixesFromAddresses(const QStringList& addresses);
-    void _readPendingDatagrams(QUdpSocket* socket);
-    void _pruneDiscoveredMasters();
+    MasterDiscovery::Timings _discoveryTimings() const;
 
     // --- auth_lease.cpp (private) ---
     QCoro::Task<void> _handleAuthRejection(boost::json::object body, int status);
@@ -334,12 +324,10 @@ private:
     QString _appLabel = QStringLiteral("Velta KDS");
     QNetworkAccessManager* _http = nullptr;
     VeltaMediaCacheService* _mediaCache = nullptr;
-    int _discoveryPort = kDefaultDiscoveryPort;
     bool _disposed = false;
     bool _manualDisconnect = false;
     int _reconnectAttempt = 0;
     bool _isDemoMode = false;
-    bool _isScanningSubnet = false;
     QString _deviceId;
     QString _deviceName;
     std::optional<QString> _stationFilter;
@@ -356,10 +344,7 @@ private:
     std::optional<QString> _lastRpcError;
     std::optional<QDateTime> _lastPongAt;
 
-    // Discovery machinery.
-    QUdpSocket* _udpSocket = nullptr;
-    QList<QMetaObject::Connection> _udpSubscription;
-    QTimer* _discoveryPruneTimer = nullptr;
+    MasterDiscovery* _discovery = nullptr;
 
     // Live channel machinery.
     QWebSocket* _ws = nullptr;
@@ -370,10 +355,6 @@ private:
     // superseded attempt never installs its socket, and a replaced socket's late end changes nothing.
     quint64 _wsGeneration = 0;
     quint64 _connectGeneration = 0;
-
-    // Found master registers by address + ":" + port.
-    QMap<QString, DiscoveredMasterPos> _discoveredMasters;
-    int _probePort = kDefaultMasterPort;
 
     RestaurantStore _store;
 

@@ -87,22 +87,22 @@ struct VeltaSatelliteClientTestPeer {
     QTimer*& reconnectTimer() { return c._reconnectTimer; }
 
     // discovery
-    QMap<QString, DiscoveredMasterPos>& discoveredMastersField() { return c._discoveredMasters; }
-    QUdpSocket* udpSocket() const { return c._udpSocket; }
-    QTimer* discoveryPruneTimer() const { return c._discoveryPruneTimer; }
+    QMap<QString, DiscoveredMasterPos>& discoveredMastersField() { return c._discovery->_discoveredMasters; }
+    QUdpSocket* udpSocket() const { return c._discovery->udpSocket(); }
+    QTimer* discoveryPruneTimer() const { return c._discovery->pruneTimer(); }
     void handleUdpDatagram(const QByteArray& datagram, const QString& senderAddress) {
-        c._handleUdpDatagram(datagram, senderAddress);
+        c._discovery->handleUdpDatagram(datagram, senderAddress);
     }
-    void pruneDiscoveredMasters() { c._pruneDiscoveredMasters(); }
-    QStringList detectLocalSubnetPrefixes() const { return c._detectLocalSubnetPrefixes(); }
+    void pruneDiscoveredMasters() { c._discovery->pruneDiscoveredMasters(); }
+    QStringList detectLocalSubnetPrefixes() const { return c._discovery->detectLocalSubnetPrefixes(); }
     static QStringList subnetPrefixesFromAddresses(const QStringList& addresses) {
-        return VeltaSatelliteClient::_subnetPrefixesFromAddresses(addresses);
+        return MasterDiscovery::subnetPrefixesFromAddresses(addresses);
     }
     QCoro::Task<std::optional<DiscoveredMasterPos>> probeMasterHealth(QString address) {
-        return c._probeMasterHealth(std::move(address));
+        return c._discovery->probeMasterHealth(std::move(address));
     }
     QCoro::Task<QList<DiscoveredMasterPos>> scanSubnetPrefixes(QStringList prefixes) {
-        return c._scanSubnetPrefixes(std::move(prefixes));
+        return c._discovery->scanSubnetPrefixes(std::move(prefixes));
     }
 
     // writes, outbox, media
