@@ -365,7 +365,7 @@ QCoro::Task<bool> VeltaSatelliteClient::connectToMaster(QString ip, int port,
             _lastErrorCode.reset();
             _lastErrorMessage.reset();
             _safeNotifyListeners();
-            if (!_offlineOutbox.isEmpty()) {
+            if (!_outbox.isEmpty()) {
                 co_await flushOfflineOutbox();
                 if (!self || _disposed) {
                     co_return false;

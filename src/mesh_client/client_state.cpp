@@ -41,7 +41,8 @@ VeltaSatelliteClient::VeltaSatelliteClient(PlatformServices services, Timings ti
     , _services(std::move(services))
     , _timings(timings)
     , _store(
-          kDefaultWarningMinutes, kDefaultUrgentMinutes, [this] { return now(); }, _storeHooks()) {
+          kDefaultWarningMinutes, kDefaultUrgentMinutes, [this] { return now(); }, _storeHooks())
+    , _outbox(_services.preferences, [this] { return now(); }) {
     setClock(std::move(clock));
     _http = new QNetworkAccessManager(this);
     _mediaCache = new VeltaMediaCacheService(_services.folders, this);

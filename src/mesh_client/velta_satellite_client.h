@@ -14,10 +14,10 @@
 #include "core/models/visual_identity.h"
 #include "mesh_client/discovery/master_discovery.h"
 #include "mesh_client/http_exchange.h"
-#include "mesh_client/offline_outbox.h"
 #include "mesh_client/pairing_payload.h"
 #include "mesh_client/satellite_connection_state.h"
 #include "mesh_client/store/restaurant_store.h"
+#include "mesh_client/writes/offline_outbox.h"
 #include "platform/platform_services.h"
 
 #include <boost/json.hpp>
@@ -135,7 +135,7 @@ public:
     std::optional<QDateTime> lastSnapshotAt() const { return _store.lastSnapshotAt(); }
     const QList<KitchenOrder>& kitchenOrders() const { return _store.kitchenOrders(); }
     const QSet<QString>& readyTableIds() const { return _store.readyTableIds(); }
-    const QList<OfflineOutboxRecord>& offlineOutbox() const { return _offlineOutbox; }
+    const QList<OfflineOutboxRecord>& offlineOutbox() const { return _outbox.records(); }
     VeltaMediaCacheService* mediaCache() const { return _mediaCache; }
 
     // "http://" + trimmed address + ":" + port; none without an address.
@@ -358,8 +358,7 @@ private:
 
     RestaurantStore _store;
 
-    QList<OfflineOutboxRecord> _offlineOutbox;
-    bool _flushingOutbox = false;
+    OfflineOutbox _outbox;
 
     QList<QPointer<QNetworkReply>> _outstandingReplies;
 };

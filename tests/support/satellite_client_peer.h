@@ -18,7 +18,7 @@ struct VeltaSatelliteClientTestPeer {
     int& masterPort() { return c._masterPort; }
     std::optional<QString>& stationFilter() { return c._stationFilter; }
     QString& deviceName() { return c._deviceName; }
-    QList<OfflineOutboxRecord>& offlineOutbox() { return c._offlineOutbox; }
+    QList<OfflineOutboxRecord>& offlineOutbox() { return c._outbox._records; }
     bool manualDisconnect() const { return c._manualDisconnect; }
 
     HttpHeaders authHeaders(bool includeJsonContentType = true) const {
@@ -118,7 +118,7 @@ struct VeltaSatelliteClientTestPeer {
         c._store.applyOutboxReplayResult(path, request, answer);
     }
     std::optional<QString>& lastRpcErrorField() { return c._lastRpcError; }
-    bool& flushingOutbox() { return c._flushingOutbox; }
+    bool& flushingOutbox() { return c._outbox._flushing; }
     void parseAndSyncMediaManifest(const boost::json::array& list) { c._parseAndSyncMediaManifest(list); }
     QCoro::Task<void> syncMediaManifestInBackground(QList<MediaAssetRef> refs, QString baseUrl) {
         return c._syncMediaManifestInBackground(std::move(refs), std::move(baseUrl));
