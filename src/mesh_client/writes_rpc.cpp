@@ -243,7 +243,7 @@ QCoro::Task<bool> VeltaSatelliteClient::bumpKitchenOrder(QString orderId, Kitche
         copyIfNotNull(local, result, "order_status");
         copyIfObject(local, result, "order");
     }
-    applyAcceptedWrite([&] { _store.applyKitchenOrderBumped(local); });
+    applyAcceptedWrite([&] { _store.tickets().applyKitchenOrderBumped(local); });
     _safeNotifyListeners();
     co_return true;
 }
@@ -263,7 +263,7 @@ QCoro::Task<bool> VeltaSatelliteClient::recallKitchenOrder(QString orderId) {
         }
         copyIfObject(local, result, "order");
     }
-    applyAcceptedWrite([&] { _store.applyKitchenOrderRecalled(local); });
+    applyAcceptedWrite([&] { _store.tickets().applyKitchenOrderRecalled(local); });
     _safeNotifyListeners();
     co_return true;
 }
@@ -290,7 +290,7 @@ QCoro::Task<bool> VeltaSatelliteClient::toggleKitchenItem(QString orderId, QStri
         }
         copyIfNotNull(local, result, "order_status");
     }
-    applyAcceptedWrite([&] { _store.applyKitchenItemToggled(local); });
+    applyAcceptedWrite([&] { _store.tickets().applyKitchenItemToggled(local); });
     _safeNotifyListeners();
     co_return true;
 }

@@ -48,25 +48,27 @@ struct VeltaSatelliteClientTestPeer {
         return c._applyLeaseRefreshed(std::move(payload));
     }
     void applySnapshot(const boost::json::object& snapshot) { c._store.applySnapshot(snapshot); }
-    void applyKitchenOrderNew(const boost::json::object& payload) { c._store.applyKitchenOrderNew(payload); }
+    void applyKitchenOrderNew(const boost::json::object& payload) {
+        c._store._tickets.applyKitchenOrderNew(payload);
+    }
     void applyKitchenOrderBumped(const boost::json::object& payload) {
-        c._store.applyKitchenOrderBumped(payload);
+        c._store._tickets.applyKitchenOrderBumped(payload);
     }
     void applyKitchenOrderRecalled(const boost::json::object& payload) {
-        c._store.applyKitchenOrderRecalled(payload);
+        c._store._tickets.applyKitchenOrderRecalled(payload);
     }
     void applyKitchenItemToggled(const boost::json::object& payload) {
-        c._store.applyKitchenItemToggled(payload);
+        c._store._tickets.applyKitchenItemToggled(payload);
     }
     void replaceOrderAndNotifyReady(KitchenOrder order, bool forceEmitReady = false) {
-        c._store.replaceOrderAndNotifyReady(std::move(order), forceEmitReady);
+        c._store._tickets.replaceOrderAndNotifyReady(std::move(order), forceEmitReady);
     }
     static KitchenStatus deriveOrderStatusFromItems(const QList<KitchenOrderItem>& items,
                                                     KitchenStatus fallback) {
-        return RestaurantStore::deriveOrderStatusFromItems(items, fallback);
+        return KitchenTickets::deriveOrderStatusFromItems(items, fallback);
     }
-    QList<KitchenOrder>& kitchenOrders() { return c._store._kitchenOrders; }
-    QSet<QString>& readyTableIds() { return c._store._readyTableIds; }
+    QList<KitchenOrder>& kitchenOrders() { return c._store._tickets._kitchenOrders; }
+    QSet<QString>& readyTableIds() { return c._store._tickets._readyTableIds; }
     QList<Product>& products() { return c._store._products; }
     QStringList& categoryNames() { return c._store._categoryNames; }
     QList<PosCategory>& categories() { return c._store._categories; }
@@ -157,10 +159,10 @@ struct VeltaSatelliteClientTestPeer {
     void applyStockUpdated(const boost::json::object& payload) { c._store.applyStockUpdated(payload); }
     void applyModifiersUpdated(const boost::json::value& payload) { c._store.applyModifiersUpdated(payload); }
     void applyWaiterTableReadyAlert(const boost::json::object& payload) {
-        c._store.applyWaiterTableReadyAlert(payload);
+        c._store._tickets.applyWaiterTableReadyAlert(payload);
     }
     void applyOrderCallingUpdate(const boost::json::value& payload) {
-        c._store.applyOrderCallingUpdate(payload);
+        c._store._tickets.applyOrderCallingUpdate(payload);
     }
     static QList<ModifierGroup> parseModifierGroups(const boost::json::array& groups) {
         return RestaurantStore::parseModifierGroups(groups);

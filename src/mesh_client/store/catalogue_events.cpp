@@ -1,5 +1,4 @@
-// Catalogue, stock and order-calling events: a product out of stock or back, stock and price changes,
-// modifier groups, the waiters' "table ready" alert and the order-calling screen's view of the tickets.
+// Catalogue and stock events: a product out of stock or back, stock and price changes, modifier groups.
 //
 // None of these operations notifies the listeners: the dispatch does once they returned. Each parses
 // what it needs before it stores anything, so a record that fails to parse leaves the lists as they
@@ -9,8 +8,6 @@
 #include "mesh_client/store/restaurant_store.h"
 
 #include "core/models/json_readers.h"
-
-#include <QDateTime>
 
 #include <optional>
 #include <string_view>
@@ -27,11 +24,6 @@ namespace {
 QString trimmedText(const bj::object& payload, std::string_view key) {
     const bj::value* value = jr::find(payload, key);
     return jr::isAbsent(value) ? QString() : jr::textForm(*value).trimmed();
-}
-
-const bj::object* objectMember(const bj::object& payload, std::string_view key) {
-    const bj::value* value = jr::find(payload, key);
-    return value != nullptr ? value->if_object() : nullptr;
 }
 
 const bj::array* arrayMember(const bj::object& payload, std::string_view key) {
@@ -152,70 +144,6 @@ bj::object RestaurantStore::normalizeBoolInts(const bj::object& object,
         }
     }
     return copy;
-}
-
-void RestaurantStore::applyWaiterTableReadyAlert(const bj::object& payload) {
-    const QString tableId = trimmedText(payload, "table_id");
-    if (!tableId.isEmpty()) {
-        _readyTableIds.insert(tableId);
-    }
-
-    if (const bj::object* order = objectMember(payload, "order")) {
-        replaceOrderAndNotifyReady(KitchenOrder::fromMap(*order, now()), /*forceEmitReady=*/true);
-        return;
-    }
-
-    const QString orderId = trimmedText(payload, "order_id");
-    if (!orderId.isEmpty()) {
-        const qsizetype index = _indexOfKitchenOrder(orderId);
-        if (index >= 0) {
-            KitchenOrder ready = _kitchenOrders.at(index).copyWith(KitchenStatus::ready);
-            _storeKitchenOrder(index, ready);
-            _publishOrderReady(std::move(ready));
-            return;
-        }
-    }
-
-    // A ticket the display does not know (or none named): the waiters still hear that the table's food
-    // is ready, through a ticket that never enters the board's list.
-    const QDateTime at = now();
-    KitchenOrder alert;
-    alert.id = jr::isAbsent(payload, "order_id")
-                   ? QStringLiteral("alert_") + QString::number(at.toMSecsSinceEpoch())
-                   : orderId;
-    alert.orderNumber = jr::readText(payload, "order_number", QStringLiteral("#PRETS"));
-    alert.orderType = QStringLiteral("dineIn");
-    alert.tableId = jr::isAbsent(payload, "table_id") ? std::nullopt : std::optional<QString>(tableId);
-    alert.tableName = jr::readOptionalText(payload, "table_name");
-    alert.serverName = jr::readText(payload, "waiter_name", QStringLiteral("Cuisine"));
-    alert.createdAt = at;
-    alert.status = KitchenStatus::ready;
-    alert.guestCount = 0;
-    _publishOrderReady(std::move(alert));
-}
-
-void RestaurantStore::applyOrderCallingUpdate(const bj::value& payload) {
-    const bj::object* fields = payload.if_object();
-    if (fields == nullptr) {
-        return;
-    }
-    if (const bj::array* orders = arrayMember(*fields, "kitchen_orders")) {
-        const QDateTime parsedAt = now();
-        QList<KitchenOrder> parsed;
-        parsed.reserve(static_cast<qsizetype>(orders->size()));
-        for (const bj::value& element : *orders) {
-            if (const bj::object* map = element.if_object()) {
-                parsed.append(KitchenOrder::fromMap(*map, parsedAt));
-            }
-        }
-        _kitchenOrders = std::move(parsed);
-        return;
-    }
-    if (const bj::object* order = objectMember(*fields, "order")) {
-        replaceOrderAndNotifyReady(KitchenOrder::fromMap(*order, now()));
-        return;
-    }
-    applyKitchenOrderBumped(*fields);
 }
 
 } // namespace velta

@@ -121,7 +121,7 @@ void RestaurantStore::applyTableUpdated(const bj::value& payload) {
     }
     // A freed table has nobody waiting for food any more.
     if (isFree) {
-        _readyTableIds.remove(id);
+        _tickets.forgetReadyTable(id);
     }
 }
 
@@ -199,7 +199,7 @@ void RestaurantStore::deleteOpenTab(const bj::object& payload) {
     _openTabs.remove(key);
     _openTabOrder.removeAll(key);
     _openTableVersions.remove(key);
-    _readyTableIds.remove(key);
+    _tickets.forgetReadyTable(key);
 }
 
 QHash<qint64, qsizetype> RestaurantStore::_catalogueIndex() const {

@@ -19,7 +19,18 @@ RestaurantStore::RestaurantStore(int warningMinutes, int urgentMinutes, Clock cl
     , _hooks(std::move(hooks))
     , _currencySymbol(VeltaCurrency::currentSymbol())
     , _kdsWarningMinutes(warningMinutes)
-    , _kdsUrgentMinutes(urgentMinutes) {}
+    , _kdsUrgentMinutes(urgentMinutes)
+    , _tickets([this] { return now(); },
+               [this](KitchenOrder order) {
+                   if (_hooks.newKitchenOrder) {
+                       _hooks.newKitchenOrder(std::move(order));
+                   }
+               },
+               [this](KitchenOrder order) {
+                   if (_hooks.orderReady) {
+                       _hooks.orderReady(std::move(order));
+                   }
+               }) {}
 
 bool RestaurantStore::apply(QStringView event, const bj::value& payload) {
     // An object row runs its handler only for a JSON object payload (and otherwise drops the message);
@@ -50,19 +61,19 @@ bool RestaurantStore::apply(QStringView event, const bj::value& payload) {
         return true;
     }
     if (event == u"KITCHEN_ORDER_NEW") {
-        return objectRow([this](const bj::object& p) { applyKitchenOrderNew(p); });
+        return objectRow([this](const bj::object& p) { _tickets.applyKitchenOrderNew(p); });
     }
     if (event == u"KITCHEN_ORDER_BUMPED") {
-        return objectRow([this](const bj::object& p) { applyKitchenOrderBumped(p); });
+        return objectRow([this](const bj::object& p) { _tickets.applyKitchenOrderBumped(p); });
     }
     if (event == u"KITCHEN_ITEM_TOGGLED") {
-        return objectRow([this](const bj::object& p) { applyKitchenItemToggled(p); });
+        return objectRow([this](const bj::object& p) { _tickets.applyKitchenItemToggled(p); });
     }
     if (event == u"KITCHEN_ORDER_RECALLED") {
-        return objectRow([this](const bj::object& p) { applyKitchenOrderRecalled(p); });
+        return objectRow([this](const bj::object& p) { _tickets.applyKitchenOrderRecalled(p); });
     }
     if (event == u"ORDER_CALLING_UPDATE") {
-        applyOrderCallingUpdate(payload);
+        _tickets.applyOrderCallingUpdate(payload);
         return true;
     }
     if (event == u"STOCK_UPDATED") {
@@ -79,21 +90,9 @@ bool RestaurantStore::apply(QStringView event, const bj::value& payload) {
         return true;
     }
     if (event == u"WAITER_TABLE_READY_ALERT") {
-        return objectRow([this](const bj::object& p) { applyWaiterTableReadyAlert(p); });
+        return objectRow([this](const bj::object& p) { _tickets.applyWaiterTableReadyAlert(p); });
     }
     return false;
-}
-
-void RestaurantStore::_publishNewKitchenOrder(const KitchenOrder& order) const {
-    if (_hooks.newKitchenOrder) {
-        _hooks.newKitchenOrder(order);
-    }
-}
-
-void RestaurantStore::_publishOrderReady(KitchenOrder order) const {
-    if (_hooks.orderReady) {
-        _hooks.orderReady(std::move(order));
-    }
 }
 
 void RestaurantStore::_mediaManifest(const bj::array& manifest) const {
@@ -137,12 +136,11 @@ void RestaurantStore::loadDemoRestaurant(int warningMinutes, int urgentMinutes, 
     BilliardSession session;
     session.id = QStringLiteral("demo_billiard_1");
     _billiardSessions = {session};
-    _kitchenOrders = demo_sample::kitchenOrders(at);
+    _tickets.reset(demo_sample::kitchenOrders(at));
 
     RestaurantVisualIdentity identity;
     identity.promoBanners = demo_sample::promoBanners();
     _visualIdentity = std::move(identity);
-    _readyTableIds.clear();
 }
 
 void RestaurantStore::applyOutboxReplayResult(const QString& path, const bj::object& request,
@@ -166,19 +164,19 @@ void RestaurantStore::applyOutboxReplayResult(const QString& path, const bj::obj
         copyPresent(payload, request, "station");
         copyPresent(payload, answer, "order_status");
         copyObject(payload, answer, "order");
-        applyKitchenOrderBumped(payload);
+        _tickets.applyKitchenOrderBumped(payload);
     } else if (path.endsWith(QLatin1String("/toggle"))) {
         bj::object payload;
         copyPresent(payload, request, "order_id");
         copyPresent(payload, request, "item_id");
         copyPresent(payload, request, "status");
         copyPresent(payload, answer, "order_status");
-        applyKitchenItemToggled(payload);
+        _tickets.applyKitchenItemToggled(payload);
     } else if (path.endsWith(QLatin1String("/recall"))) {
         bj::object payload;
         copyPresent(payload, request, "order_id");
         copyObject(payload, answer, "order");
-        applyKitchenOrderRecalled(payload);
+        _tickets.applyKitchenOrderRecalled(payload);
     } else if (path.endsWith(QLatin1String("/items")) || path.endsWith(QLatin1String("/items/merge"))) {
         _applyTabWriteReplay(request, answer);
     }

@@ -8,6 +8,7 @@
 #include "core/models/floor_table.h"
 #include "core/models/kitchen_order.h"
 #include "core/models/visual_identity.h"
+#include "mesh_client/store/kitchen_tickets.h"
 
 #include <boost/json.hpp>
 
@@ -54,6 +55,9 @@ public:
     static constexpr int kUrgentMinutesCap = 240;
 
     RestaurantStore(int warningMinutes, int urgentMinutes, Clock clock, Hooks hooks = {});
+    // The tickets' publishers point at this object.
+    RestaurantStore(const RestaurantStore&) = delete;
+    RestaurantStore& operator=(const RestaurantStore&) = delete;
 
     void setClock(Clock clock) { _clock = std::move(clock); }
     void setHooks(Hooks hooks) { _hooks = std::move(hooks); }
@@ -70,25 +74,18 @@ public:
     // holding it under "snapshot"); throws when its bytes do not match its character set.
     void applySnapshotAnswer(const QByteArray& body, const QByteArray& contentType);
 
-    // --- kitchen tickets (kitchen_events.cpp) ---
-    void applyKitchenOrderNew(const boost::json::object& payload);
-    void applyKitchenOrderBumped(const boost::json::object& payload);
-    void applyKitchenOrderRecalled(const boost::json::object& payload);
-    void applyKitchenItemToggled(const boost::json::object& payload);
-    void replaceOrderAndNotifyReady(KitchenOrder order, bool forceEmitReady = false);
-    static KitchenStatus deriveOrderStatusFromItems(const QList<KitchenOrderItem>& items,
-                                                    KitchenStatus fallback);
-    // Not served or cancelled, oldest first.
-    QList<KitchenOrder> activeKitchenOrders() const;
-    // Served or cancelled, newest first.
-    QList<KitchenOrder> completedKitchenOrders() const;
+    // The kitchen tickets (kitchen_events.cpp).
+    KitchenTickets& tickets() { return _tickets; }
+    const KitchenTickets& tickets() const { return _tickets; }
+    const QList<KitchenOrder>& kitchenOrders() const { return _tickets.kitchenOrders(); }
+    const QSet<QString>& readyTableIds() const { return _tickets.readyTableIds(); }
+    QList<KitchenOrder> activeKitchenOrders() const { return _tickets.activeKitchenOrders(); }
+    QList<KitchenOrder> completedKitchenOrders() const { return _tickets.completedKitchenOrders(); }
 
-    // --- catalogue, stock and order calling (catalogue_events.cpp) ---
+    // --- catalogue and stock (catalogue_events.cpp) ---
     void applyProduct86Updated(const boost::json::object& payload);
     void applyStockUpdated(const boost::json::object& payload);
     void applyModifiersUpdated(const boost::json::value& payload);
-    void applyWaiterTableReadyAlert(const boost::json::object& payload);
-    void applyOrderCallingUpdate(const boost::json::value& payload);
     // "VISUAL_IDENTITY_UPDATED": the identity and its media manifest. Unlike the snapshot's step, a
     // malformed identity throws.
     void applyVisualIdentityUpdated(const boost::json::object& payload);
@@ -130,8 +127,6 @@ public:
     int kdsUrgentMinutes() const { return _kdsUrgentMinutes; }
     bool showPaidBadgeOnKds() const { return _showPaidBadgeOnKds; }
     const std::optional<QDateTime>& lastSnapshotAt() const { return _lastSnapshotAt; }
-    const QList<KitchenOrder>& kitchenOrders() const { return _kitchenOrders; }
-    const QSet<QString>& readyTableIds() const { return _readyTableIds; }
     const QList<RestaurantTable>& tables() const { return _tables; }
     const QList<Product>& products() const { return _products; }
     const QStringList& categoryNames() const { return _categoryNames; }
@@ -148,8 +143,6 @@ private:
     friend struct VeltaSatelliteClientTestPeer;
 
     QDateTime now() const { return _clock(); }
-    void _publishNewKitchenOrder(const KitchenOrder& order) const;
-    void _publishOrderReady(KitchenOrder order) const;
 
     // --- snapshot steps (snapshot_steps.cpp), in the order applySnapshot runs them ---
     void _applySnapshotTime();
@@ -177,14 +170,6 @@ private:
     void _readSnapshotPricingRules(const boost::json::object& snapshot);
     void _applySnapshotMediaManifest(const boost::json::object& snapshot);
     void _mediaManifest(const boost::json::array& manifest) const;
-
-    // --- kitchen tickets ---
-    // Position of the first ticket whose id equals `id` unchanged; -1 when there is none.
-    qsizetype _indexOfKitchenOrder(const QString& id) const;
-    // Puts `order` at `index` (or at the end when index is -1) of the stored list.
-    void _storeKitchenOrder(qsizetype index, KitchenOrder order);
-    // A finished ticket's table is no longer waiting for its food.
-    void _forgetReadyTableOf(const KitchenOrder& order);
 
     // --- open tabs ---
     // Position in `_products` of each product id; a later entry with the same id wins.
@@ -220,8 +205,7 @@ private:
     TableAccessConfig _tableAccessConfig;
     WaiterPayConfig _waiterPayConfig;
 
-    QList<KitchenOrder> _kitchenOrders;
-    QSet<QString> _readyTableIds;
+    KitchenTickets _tickets;
 };
 
 } // namespace velta

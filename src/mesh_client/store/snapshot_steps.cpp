@@ -307,20 +307,7 @@ void RestaurantStore::_applySnapshotKitchenOrders(const bj::object& snapshot) {
         parsed.append(KitchenOrder::fromMap(map, parsedAt));
     });
 
-    QSet<QString> readyTables;
-    for (const KitchenOrder& order : parsed) {
-        if (order.status == KitchenStatus::ready && order.tableId.has_value()) {
-            readyTables.insert(order.tableId->trimmed());
-        }
-    }
-    QSet<QString> keptReady;
-    for (const QString& tableId : std::as_const(_readyTableIds)) {
-        if (readyTables.contains(tableId)) {
-            keptReady.insert(tableId);
-        }
-    }
-    _kitchenOrders = std::move(parsed);
-    _readyTableIds = std::move(keptReady);
+    _tickets.replaceFromSnapshot(std::move(parsed));
 }
 
 // The snapshot's tabs are all the open tabs there are: the maps start empty, versions included.
