@@ -57,8 +57,8 @@ VeltaSatelliteClient::VeltaSatelliteClient(PlatformServices services, Timings ti
 
 RestaurantStore::Hooks VeltaSatelliteClient::_storeHooks() {
     RestaurantStore::Hooks hooks;
-    hooks.newKitchenOrder = [this](KitchenOrder order) { _publishNewKitchenOrder(std::move(order)); };
-    hooks.orderReady = [this](KitchenOrder order) { _publishOrderReady(std::move(order)); };
+    hooks.newKitchenOrder = [this](KitchenOrder&& order) { _publishNewKitchenOrder(std::move(order)); };
+    hooks.orderReady = [this](KitchenOrder&& order) { _publishOrderReady(std::move(order)); };
     hooks.standbyUrl = [this](std::optional<QString> url) { _setStandbyUrl(std::move(url)); };
     hooks.mediaManifest = [this](const boost::json::array& list) { _parseAndSyncMediaManifest(list); };
     hooks.catalogueRefresh = [this] {
@@ -122,7 +122,7 @@ void VeltaSatelliteClient::_safeNotifyListeners() {
 
 // The event streams: an event goes to whoever listens on the next loop turn; published with nobody
 // listening, it is lost; after dispose nothing is delivered, even what was already under way.
-void VeltaSatelliteClient::_publishNewKitchenOrder(KitchenOrder order) {
+void VeltaSatelliteClient::_publishNewKitchenOrder(KitchenOrder&& order) {
     if (_disposed || !isSignalConnected(QMetaMethod::fromSignal(&VeltaSatelliteClient::newKitchenOrder))) {
         return;
     }
@@ -136,7 +136,7 @@ void VeltaSatelliteClient::_publishNewKitchenOrder(KitchenOrder order) {
         Qt::QueuedConnection);
 }
 
-void VeltaSatelliteClient::_publishOrderReady(KitchenOrder order) {
+void VeltaSatelliteClient::_publishOrderReady(KitchenOrder&& order) {
     if (_disposed || !isSignalConnected(QMetaMethod::fromSignal(&VeltaSatelliteClient::orderReady))) {
         return;
     }

@@ -243,8 +243,8 @@ private:
     friend struct VeltaSatelliteClientTestPeer;
 
     void _safeNotifyListeners();
-    void _publishNewKitchenOrder(KitchenOrder order);
-    void _publishOrderReady(KitchenOrder order);
+    void _publishNewKitchenOrder(KitchenOrder&& order);
+    void _publishOrderReady(KitchenOrder&& order);
     void _publishSessionRevoked(QString message);
 
     // Default name: the trimmed app label, or "KDS-" + the first four characters of the device id.

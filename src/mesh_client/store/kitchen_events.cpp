@@ -103,14 +103,17 @@ QList<KitchenOrder> sortedByCreation(QList<KitchenOrder> orders, bool newestFirs
 
 } // namespace
 
-KitchenTickets::KitchenTickets(Clock clock, Publish newKitchenOrder, Publish orderReady)
-    : _clock(std::move(clock))
-    , _newKitchenOrder(std::move(newKitchenOrder))
-    , _orderReady(std::move(orderReady)) {}
+KitchenTickets::KitchenTickets(Clock clock)
+    : _clock(std::move(clock)) {}
+
+void KitchenTickets::setPublishers(Publish newKitchenOrder, Publish orderReady) {
+    _newKitchenOrder = std::move(newKitchenOrder);
+    _orderReady = std::move(orderReady);
+}
 
 void KitchenTickets::_publishNewKitchenOrder(const KitchenOrder& order) const {
     if (_newKitchenOrder) {
-        _newKitchenOrder(order);
+        _newKitchenOrder(KitchenOrder(order));
     }
 }
 

@@ -23,9 +23,12 @@ struct VeltaSatelliteClientTestPeer;
 class KitchenTickets {
 public:
     using Clock = std::function<QDateTime()>;
-    using Publish = std::function<void(KitchenOrder)>;
+    // Takes the ticket over: the publisher may keep it.
+    using Publish = std::function<void(KitchenOrder&&)>;
 
-    KitchenTickets(Clock clock, Publish newKitchenOrder, Publish orderReady);
+    explicit KitchenTickets(Clock clock);
+    void setClock(Clock clock) { _clock = std::move(clock); }
+    void setPublishers(Publish newKitchenOrder, Publish orderReady);
 
     const QList<KitchenOrder>& kitchenOrders() const { return _kitchenOrders; }
     const QSet<QString>& readyTableIds() const { return _readyTableIds; }

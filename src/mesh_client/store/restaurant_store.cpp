@@ -20,17 +20,19 @@ RestaurantStore::RestaurantStore(int warningMinutes, int urgentMinutes, Clock cl
     , _currencySymbol(VeltaCurrency::currentSymbol())
     , _kdsWarningMinutes(warningMinutes)
     , _kdsUrgentMinutes(urgentMinutes)
-    , _tickets([this] { return now(); },
-               [this](KitchenOrder order) {
-                   if (_hooks.newKitchenOrder) {
-                       _hooks.newKitchenOrder(std::move(order));
-                   }
-               },
-               [this](KitchenOrder order) {
-                   if (_hooks.orderReady) {
-                       _hooks.orderReady(std::move(order));
-                   }
-               }) {}
+    , _tickets(_clock) {
+    _tickets.setPublishers(_hooks.newKitchenOrder, _hooks.orderReady);
+}
+
+void RestaurantStore::setClock(Clock clock) {
+    _clock = clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); });
+    _tickets.setClock(_clock);
+}
+
+void RestaurantStore::setHooks(Hooks hooks) {
+    _hooks = std::move(hooks);
+    _tickets.setPublishers(_hooks.newKitchenOrder, _hooks.orderReady);
+}
 
 bool RestaurantStore::apply(QStringView event, const bj::value& payload) {
     // An object row runs its handler only for a JSON object payload (and otherwise drops the message);

@@ -43,8 +43,8 @@ public:
     // the media files a manifest names and the catalogue refresh a stock event may ask for. Each may be
     // left empty.
     struct Hooks {
-        std::function<void(KitchenOrder)> newKitchenOrder;
-        std::function<void(KitchenOrder)> orderReady;
+        KitchenTickets::Publish newKitchenOrder;
+        KitchenTickets::Publish orderReady;
         // The snapshot's "standby_secondary_host_url" as read (present, possibly null).
         std::function<void(std::optional<QString>)> standbyUrl;
         std::function<void(const boost::json::array&)> mediaManifest;
@@ -55,12 +55,9 @@ public:
     static constexpr int kUrgentMinutesCap = 240;
 
     RestaurantStore(int warningMinutes, int urgentMinutes, Clock clock, Hooks hooks = {});
-    // The tickets' publishers point at this object.
-    RestaurantStore(const RestaurantStore&) = delete;
-    RestaurantStore& operator=(const RestaurantStore&) = delete;
 
-    void setClock(Clock clock) { _clock = std::move(clock); }
-    void setHooks(Hooks hooks) { _hooks = std::move(hooks); }
+    void setClock(Clock clock);
+    void setHooks(Hooks hooks);
 
     // One live-channel event and its payload (any JSON value). True when the event is the store's and
     // was applied (the caller then notifies); false for an event of another part, or an object event
