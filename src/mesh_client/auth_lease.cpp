@@ -3,10 +3,11 @@
 
 #include "mesh_client/velta_satellite_client.h"
 
+#include "mesh_client/client_log.h"
+
 #include "core/models/json_readers.h"
 #include "core/utils/velta_currency.h"
 
-#include <QDebug>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QUrl>
@@ -21,10 +22,6 @@ namespace jr = json_readers;
 namespace bj = boost::json;
 
 namespace {
-
-void logLine(const QString& text) {
-    qDebug().noquote() << QStringLiteral("[VeltaSatelliteClient] ") + text;
-}
 
 QString endpointText(const QString& ip, int port) {
     return ip + QLatin1Char(':') + QString::number(port);
@@ -183,7 +180,8 @@ QCoro::Task<void> VeltaSatelliteClient::_clearPersistedLease() {
         co_return;
     }
     try {
-        co_await _services.credentials->removeSecret(client_keys::kLeaseToken);
+        auto removal = _services.credentials->removeSecret(client_keys::kLeaseToken);
+        co_await std::move(removal);
     } catch (const std::exception&) {
         // A token that cannot be removed is replaced by the next lease.
     }
@@ -216,7 +214,8 @@ QCoro::Task<bool> VeltaSatelliteClient::connectToMaster(QString ip, int port,
     const auto stale = [&] { return !self || _disposed || !_isCurrentConnectAttempt(attempt); };
     const QString endpoint = endpointText(address, port);
     const auto networkError = [&](const QString& error) {
-        logLine(QStringLiteral("Auth connection error (") + endpoint + QStringLiteral("): ") + error);
+        VELTA_CLIENT_LOG(lcMeshSession)
+            << (QStringLiteral("Auth connection error (") + endpoint + QStringLiteral("): ") + error);
         fail(SatelliteConnectionState::disconnected, QStringLiteral("NETWORK_ERROR"),
              QStringLiteral("Impossible de joindre la caisse principale (") + endpoint +
                  QStringLiteral("). Vérifiez le réseau local Wi-Fi / Ethernet."));
@@ -289,7 +288,8 @@ QCoro::Task<bool> VeltaSatelliteClient::connectToMaster(QString ip, int port,
     const int status = response.status;
 
     if (status == 401 || status == 403) {
-        co_await _handleAuthRejection(answer, status);
+        auto rejection = _handleAuthRejection(answer, status);
+        co_await std::move(rejection);
         co_return false;
     }
     if (status != 200 && status != 201) {
@@ -321,17 +321,16 @@ QCoro::Task<bool> VeltaSatelliteClient::connectToMaster(QString ip, int port,
 
         const QString storeName = jr::readOptionalText(answer, "store_name").value_or(QString()).trimmed();
         if (!storeName.isEmpty()) {
-            _storeName = storeName;
+            _store.setStoreName(storeName);
         } else if (lease.has_value() && !lease->clientName.trimmed().isEmpty()) {
-            _storeName = lease->clientName.trimmed();
+            _store.setStoreName(lease->clientName.trimmed());
         }
         QString symbol = jr::readOptionalText(answer, "currency_symbol").value_or(QString()).trimmed();
         if (symbol.isEmpty() && lease.has_value()) {
             symbol = lease->currencySymbol.trimmed();
         }
         if (!symbol.isEmpty()) {
-            _currencySymbol = symbol;
-            VeltaCurrency::setCurrentSymbol(symbol);
+            _store.setCurrencySymbol(symbol);
         }
 
         co_await _persistConnectionState();
@@ -343,14 +342,16 @@ QCoro::Task<bool> VeltaSatelliteClient::connectToMaster(QString ip, int port,
         // steps it applied and the channel opens anyway; its events and the next snapshot bring the rest.
         if (const bj::value* snapshot = jr::find(answer, "snapshot"); snapshot && snapshot->is_object()) {
             try {
-                _applySnapshot(snapshot->as_object());
+                _store.applySnapshot(snapshot->as_object());
             } catch (const std::exception& error) {
-                logLine(QStringLiteral("Failed applying the snapshot of the authentication answer: ") +
+                VELTA_CLIENT_LOG(lcMeshSession)
+                    << (QStringLiteral("Failed applying the snapshot of the authentication answer: ") +
                         QString::fromUtf8(error.what()));
             }
         }
 
-        const bool opened = co_await _openWebSocket(address, port);
+        auto opening = _openWebSocket(address, port);
+        const bool opened = co_await std::move(opening);
         if (stale()) {
             co_return false;
         }
@@ -364,7 +365,7 @@ QCoro::Task<bool> VeltaSatelliteClient::connectToMaster(QString ip, int port,
             _lastErrorCode.reset();
             _lastErrorMessage.reset();
             _safeNotifyListeners();
-            if (!_offlineOutbox.isEmpty()) {
+            if (!_outbox.isEmpty()) {
                 co_await flushOfflineOutbox();
                 if (!self || _disposed) {
                     co_return false;
@@ -404,7 +405,8 @@ QCoro::Task<bool> VeltaSatelliteClient::connectFromPairingPayload(QString text) 
         _safeNotifyListeners();
         co_return false;
     }
-    co_return co_await connectToMaster(payload->ip, payload->port, payload->pairingCode);
+    auto connecting = connectToMaster(payload->ip, payload->port, payload->pairingCode);
+    co_return co_await std::move(connecting);
 }
 
 std::optional<PairingPayload> VeltaSatelliteClient::parsePairingPayload(const QString& text) {

@@ -3,17 +3,16 @@
 
 #include "mesh_client/velta_satellite_client.h"
 
+#include "mesh_client/client_log.h"
+
 #include "core/models/json_readers.h"
-#include "core/utils/velta_currency.h"
 #include "mesh_client/velta_media_cache_service.h"
 #include "platform/platform_error.h"
 
-#include <QDebug>
 #include <QMetaMethod>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
-#include <QUdpSocket>
 #include <QUuid>
 #include <QWebSocket>
 
@@ -31,10 +30,6 @@ QString trimmedOrEmpty(const std::optional<QString>& text) {
     return text.value_or(QString()).trimmed();
 }
 
-void logLine(const QString& text) {
-    qDebug().noquote() << QStringLiteral("[VeltaSatelliteClient] ") + text;
-}
-
 } // namespace
 
 VeltaSatelliteClient::VeltaSatelliteClient(PlatformServices services, QObject* parent)
@@ -44,13 +39,33 @@ VeltaSatelliteClient::VeltaSatelliteClient(PlatformServices services, Timings ti
                                            QObject* parent)
     : QObject(parent)
     , _services(std::move(services))
-    , _timings(timings) {
+    , _timings(timings)
+    , _store(
+          kDefaultWarningMinutes, kDefaultUrgentMinutes, [this] { return now(); }, _storeHooks())
+    , _outbox(_services.preferences, [this] { return now(); }) {
     setClock(std::move(clock));
     _http = new QNetworkAccessManager(this);
     _mediaCache = new VeltaMediaCacheService(_services.folders, this);
+    _discovery = new MasterDiscovery(
+        _services.networkInterfaces, _http, [this](QNetworkReply* r) { _trackReply(r); },
+        [this] { return now(); }, this);
+    _discovery->setTimings(_discoveryTimings());
+    connect(_discovery, &MasterDiscovery::changed, this, [this] { _safeNotifyListeners(); });
     _deviceId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     _deviceName = _defaultDeviceName();
-    _currencySymbol = VeltaCurrency::currentSymbol();
+}
+
+RestaurantStore::Hooks VeltaSatelliteClient::_storeHooks() {
+    RestaurantStore::Hooks hooks;
+    hooks.newKitchenOrder = [this](KitchenOrder&& order) { _publishNewKitchenOrder(std::move(order)); };
+    hooks.orderReady = [this](KitchenOrder&& order) { _publishOrderReady(std::move(order)); };
+    hooks.standbyUrl = [this](std::optional<QString> url) { _setStandbyUrl(std::move(url)); };
+    hooks.mediaManifest = [this](const boost::json::array& list) { _parseAndSyncMediaManifest(list); };
+    hooks.catalogueRefresh = [this] {
+        // Runs on by itself and applies the fresh snapshot when it arrives.
+        [[maybe_unused]] QCoro::Task<void> refresh = refreshSnapshot();
+    };
+    return hooks;
 }
 
 VeltaSatelliteClient::~VeltaSatelliteClient() {
@@ -78,11 +93,11 @@ std::optional<QString> VeltaSatelliteClient::masterBaseUrl() const {
 }
 
 QString VeltaSatelliteClient::storeName() const {
-    if (!_storeName.isEmpty()) {
-        return _storeName;
+    if (!_store.storeNameField().isEmpty()) {
+        return _store.storeNameField();
     }
-    if (!_visualIdentity.brandName.isEmpty()) {
-        return _visualIdentity.brandName;
+    if (!_store.visualIdentity().brandName.isEmpty()) {
+        return _store.visualIdentity().brandName;
     }
     if (_lease.has_value()) {
         return _lease->clientName;
@@ -107,7 +122,7 @@ void VeltaSatelliteClient::_safeNotifyListeners() {
 
 // The event streams: an event goes to whoever listens on the next loop turn; published with nobody
 // listening, it is lost; after dispose nothing is delivered, even what was already under way.
-void VeltaSatelliteClient::_publishNewKitchenOrder(KitchenOrder order) {
+void VeltaSatelliteClient::_publishNewKitchenOrder(KitchenOrder&& order) {
     if (_disposed || !isSignalConnected(QMetaMethod::fromSignal(&VeltaSatelliteClient::newKitchenOrder))) {
         return;
     }
@@ -121,7 +136,7 @@ void VeltaSatelliteClient::_publishNewKitchenOrder(KitchenOrder order) {
         Qt::QueuedConnection);
 }
 
-void VeltaSatelliteClient::_publishOrderReady(KitchenOrder order) {
+void VeltaSatelliteClient::_publishOrderReady(KitchenOrder&& order) {
     if (_disposed || !isSignalConnected(QMetaMethod::fromSignal(&VeltaSatelliteClient::orderReady))) {
         return;
     }
@@ -174,7 +189,8 @@ QCoro::Task<void> VeltaSatelliteClient::init() {
     // attempt that ends in pairing or revocation waits for the user instead.
     const QString rememberedIp = trimmedOrEmpty(_masterIp);
     if (_lease.has_value() && _lease->isValidAt(now()) && !rememberedIp.isEmpty()) {
-        const bool connected = co_await connectToMaster(rememberedIp, _masterPort);
+        auto connecting = connectToMaster(rememberedIp, _masterPort);
+        const bool connected = co_await std::move(connecting);
         if (!self || connected || _disposed || _connectionState != SatelliteConnectionState::disconnected) {
             co_return;
         }
@@ -224,13 +240,15 @@ QCoro::Task<void> VeltaSatelliteClient::_loadPreferences() {
         _masterPort = portFits ? static_cast<int>(*storedPort) : kDefaultMasterPort;
 
         const QPointer<VeltaSatelliteClient> self(this);
-        const std::optional<QString> token = co_await credentials->readSecret(client_keys::kLeaseToken);
+        auto reading = credentials->readSecret(client_keys::kLeaseToken);
+        const std::optional<QString> token = co_await std::move(reading);
         if (!self || _disposed) {
             co_return;
         }
         _applyStoredLease(trimmedOrEmpty(token));
     } catch (const std::exception& error) {
-        logLine(QStringLiteral("Failed loading preferences: ") + QString::fromStdString(error.what()));
+        VELTA_CLIENT_LOG(lcMeshSession)
+            << (QStringLiteral("Failed loading preferences: ") + QString::fromStdString(error.what()));
     }
 }
 
@@ -247,12 +265,11 @@ void VeltaSatelliteClient::_applyStoredLease(const QString& token) {
     _leaseToken = token;
     const QString clientName = decoded->clientName.trimmed();
     if (!clientName.isEmpty()) {
-        _storeName = clientName;
+        _store.setStoreName(clientName);
     }
     const QString symbol = decoded->currencySymbol.trimmed();
     if (!symbol.isEmpty()) {
-        _currencySymbol = symbol;
-        VeltaCurrency::setCurrentSymbol(symbol);
+        _store.setCurrencySymbol(symbol);
     }
 }
 
@@ -294,7 +311,8 @@ QCoro::Task<void> VeltaSatelliteClient::_persistConnectionState() {
             const QPointer<VeltaSatelliteClient> self(this);
             // Held here: the store must outlive its own answer even when the client does not.
             const std::shared_ptr<CredentialStore> credentials = _services.credentials;
-            co_await credentials->writeSecret(client_keys::kLeaseToken, *_leaseToken);
+            auto writing = credentials->writeSecret(client_keys::kLeaseToken, *_leaseToken);
+            co_await std::move(writing);
             if (!self || _disposed) {
                 co_return;
             }
@@ -303,7 +321,8 @@ QCoro::Task<void> VeltaSatelliteClient::_persistConnectionState() {
             prefs->setString(client_keys::kStationFilter, *_stationFilter);
         }
     } catch (const std::exception& error) {
-        logLine(QStringLiteral("Failed persisting lease: ") + QString::fromStdString(error.what()));
+        VELTA_CLIENT_LOG(lcMeshSession)
+            << (QStringLiteral("Failed persisting lease: ") + QString::fromStdString(error.what()));
     }
 }
 
@@ -337,20 +356,13 @@ void VeltaSatelliteClient::_abortOutstandingReplies() {
 }
 
 void VeltaSatelliteClient::_releaseTimersAndSockets() {
-    for (QTimer** timer : {&_heartbeatTimer, &_reconnectTimer, &_discoveryPruneTimer}) {
+    _discovery->dispose();
+    for (QTimer** timer : {&_heartbeatTimer, &_reconnectTimer}) {
         if (*timer != nullptr) {
             (*timer)->stop();
             (*timer)->deleteLater();
             *timer = nullptr;
         }
-    }
-    for (const QMetaObject::Connection& c : std::exchange(_udpSubscription, {})) {
-        QObject::disconnect(c);
-    }
-    if (_udpSocket != nullptr) {
-        _udpSocket->close();
-        _udpSocket->deleteLater();
-        _udpSocket = nullptr;
     }
     for (const QMetaObject::Connection& c : std::exchange(_wsSubscription, {})) {
         QObject::disconnect(c);

@@ -3,8 +3,8 @@
 #include "mesh_client/velta_satellite_client.h"
 
 #include "core/models/json_readers.h"
+#include "mesh_client/client_log.h"
 
-#include <QDebug>
 #include <QWebSocket>
 
 #include <algorithm>
@@ -18,10 +18,6 @@ namespace jr = json_readers;
 namespace bj = boost::json;
 
 namespace {
-
-void logLine(const QString& text) {
-    qDebug().noquote() << QStringLiteral("[VeltaSatelliteClient] ") + text;
-}
 
 const QString kDefaultRevocationMessage =
     QStringLiteral("Session révoquée par la caisse principale Velta POS.");
@@ -71,66 +67,25 @@ void VeltaSatelliteClient::_handleWsMessage(const QString& message) {
             return;
         }
 
-        // Rows whose handler changes the store and is followed by a notification. An object row runs
-        // its handler only for a JSON object payload (and otherwise drops the message without telling
-        // anyone); the dining-room, modifier and order-calling rows take any value.
-        const auto objectRow = [payloadObject](auto handler) {
-            if (payloadObject == nullptr) {
-                return false;
-            }
-            handler(*payloadObject);
-            return true;
-        };
-        bool applied = true;
-        if (event == u"SNAPSHOT_SYNC") {
-            applied = objectRow([this](const bj::object& p) { _applySnapshot(p); });
-        } else if (event == u"TABLE_UPDATED") {
-            _applyTableUpdated(payload);
-        } else if (event == u"OPEN_TAB_UPDATED") {
-            applied = objectRow([this](const bj::object& p) { _upsertOpenTab(p); });
-        } else if (event == u"OPEN_TAB_DELETED") {
-            applied = objectRow([this](const bj::object& p) { _deleteOpenTab(p); });
-        } else if (event == u"MODIFIERS_UPDATED") {
-            _applyModifiersUpdated(payload);
-        } else if (event == u"KITCHEN_ORDER_NEW") {
-            applied = objectRow([this](const bj::object& p) { _applyKitchenOrderNew(p); });
-        } else if (event == u"KITCHEN_ORDER_BUMPED") {
-            applied = objectRow([this](const bj::object& p) { _applyKitchenOrderBumped(p); });
-        } else if (event == u"KITCHEN_ITEM_TOGGLED") {
-            applied = objectRow([this](const bj::object& p) { _applyKitchenItemToggled(p); });
-        } else if (event == u"KITCHEN_ORDER_RECALLED") {
-            applied = objectRow([this](const bj::object& p) { _applyKitchenOrderRecalled(p); });
-        } else if (event == u"ORDER_CALLING_UPDATE") {
-            _applyOrderCallingUpdate(payload);
-        } else if (event == u"STOCK_UPDATED") {
-            applied = objectRow([this](const bj::object& p) { _applyStockUpdated(p); });
-        } else if (event == u"PRODUCT_86_UPDATED") {
-            applied = objectRow([this](const bj::object& p) { _applyProduct86Updated(p); });
-        } else if (event == u"VISUAL_IDENTITY_UPDATED") {
-            applied = objectRow([this](const bj::object& p) { _applyVisualIdentityUpdated(p); });
-        } else if (event == u"BILLIARD_UPDATED") {
-            _applyBilliardUpdated(payload);
-        } else if (event == u"WAITER_TABLE_READY_ALERT") {
-            applied = objectRow([this](const bj::object& p) { _applyWaiterTableReadyAlert(p); });
-        } else if (event == u"LEASE_REFRESHED") {
+        if (event == u"LEASE_REFRESHED") {
             // Runs on by itself and notifies when it is done; the next message may come first.
             if (payloadObject != nullptr) {
                 _applyLeaseRefreshed(bj::object(*payloadObject, bj::storage_ptr()));
             }
             return;
-        } else if (event == u"SESSION_REVOKED") {
+        }
+        if (event == u"SESSION_REVOKED") {
             _applySessionRevoked(payloadObject != nullptr ? bj::object(*payloadObject, bj::storage_ptr())
                                                           : bj::object());
             return;
-        } else {
-            return; // an event this display does not know
         }
-        if (applied) {
+        // Every other event is the store's, or one this display does not know.
+        if (_store.apply(event, payload)) {
             _safeNotifyListeners();
         }
     } catch (const std::exception& error) {
         // What a handler changed before it failed stays; nobody is told about it.
-        logLine(QStringLiteral("Failed parsing WS message: ") + QString::fromUtf8(error.what()));
+        VELTA_CLIENT_LOG(lcMeshStore) << "Failed parsing WS message: " << QString::fromUtf8(error.what());
     }
 }
 
@@ -163,7 +118,8 @@ QCoro::Task<void> VeltaSatelliteClient::_applySessionRevoked(boost::json::object
     co_await _closeWebSocketOnly();
     if (credentials) {
         try {
-            co_await credentials->removeSecret(client_keys::kLeaseToken);
+            auto removal = credentials->removeSecret(client_keys::kLeaseToken);
+            co_await std::move(removal);
         } catch (const std::exception&) {
             // A token that cannot be removed is replaced by the next lease.
         }

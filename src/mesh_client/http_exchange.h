@@ -17,6 +17,14 @@ class QNetworkReply;
 
 namespace velta {
 
+// Coroutine notes (the one place they are written; other code points here).
+// - GCC 12 mishandles temporaries made inside a co_await expression (an argument destroyed twice, or
+//   never; a lambda turned into std::function freed twice). Whenever a call's arguments are not trivial,
+//   name the task first and await it by move: `auto task = f(args); co_await std::move(task);`. Two
+//   awaits in one conditional expression are miscompiled too: one statement each.
+// - After every co_await the object may be disposed (check `_disposed`) or gone (hold a QPointer and
+//   check it) before touching any member.
+
 // Ordered request headers: (name, value).
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 

@@ -6,10 +6,11 @@
 
 #include "mesh_client/velta_satellite_client.h"
 
+#include "mesh_client/client_log.h"
+
 #include "core/models/json_readers.h"
 
 #include <QCoroSignal>
-#include <QDebug>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QTimer>
@@ -28,10 +29,6 @@ namespace bj = boost::json;
 using namespace std::chrono_literals;
 
 namespace {
-
-void logLine(const QString& text) {
-    qDebug().noquote() << QStringLiteral("[VeltaSatelliteClient] ") + text;
-}
 
 // Socket error texts may quote the address they failed on, which carries the lease token.
 QString withoutToken(QString text, const std::optional<QString>& token) {
@@ -145,7 +142,8 @@ QCoro::Task<bool> VeltaSatelliteClient::_openWebSocket(QString host, int port) {
         }
         url.setQuery(query.join(QLatin1Char('&')), QUrl::StrictMode);
         if (!url.isValid() || url.host().isEmpty()) {
-            logLine(QStringLiteral("WebSocket connect failed: not a usable address"));
+            VELTA_CLIENT_LOG(lcMeshLink)
+                << (QStringLiteral("WebSocket connect failed: not a usable address"));
             co_return false;
         }
 
@@ -197,7 +195,7 @@ QCoro::Task<bool> VeltaSatelliteClient::_openWebSocket(QString host, int port) {
                     : withoutToken(watch.error().isEmpty() ? QStringLiteral("connection closed")
                                                            : watch.error(),
                                    _leaseToken);
-            logLine(QStringLiteral("WebSocket connect failed: ") + reason);
+            VELTA_CLIENT_LOG(lcMeshLink) << (QStringLiteral("WebSocket connect failed: ") + reason);
             co_return false;
         }
 
@@ -210,16 +208,16 @@ QCoro::Task<bool> VeltaSatelliteClient::_openWebSocket(QString host, int port) {
                         if (_disposed || generation != _wsGeneration) {
                             return;
                         }
-                        logLine(QStringLiteral("WebSocket error: ") +
-                                withoutToken(socket->errorString(), _leaseToken));
+                        VELTA_CLIENT_LOG(lcMeshLink) << (QStringLiteral("WebSocket error: ") +
+                                                         withoutToken(socket->errorString(), _leaseToken));
                         _onWsEnded(generation);
                     }),
         };
         co_return true;
     } catch (const std::exception& error) {
         if (self) {
-            logLine(QStringLiteral("WebSocket connect failed: ") +
-                    withoutToken(QString::fromUtf8(error.what()), _leaseToken));
+            VELTA_CLIENT_LOG(lcMeshLink) << (QStringLiteral("WebSocket connect failed: ") +
+                                             withoutToken(QString::fromUtf8(error.what()), _leaseToken));
         }
         co_return false;
     }
@@ -278,7 +276,7 @@ void VeltaSatelliteClient::_heartbeatTick() {
         }
         return;
     }
-    logLine(QStringLiteral("Heartbeat timeout — scheduling reconnect"));
+    VELTA_CLIENT_LOG(lcMeshLink) << (QStringLiteral("Heartbeat timeout — scheduling reconnect"));
     _closeWebSocketOnly(); // not waited for: the socket is out of `_ws` once this returns
     _connectionState = SatelliteConnectionState::disconnected;
     _safeNotifyListeners();
@@ -371,7 +369,8 @@ QCoro::Task<void> VeltaSatelliteClient::_reconnectFromTimer(QString address) {
                _connectionState == SatelliteConnectionState::connected;
     };
     const quint64 attempt = _connectGeneration + 1;
-    const bool connected = co_await connectToMaster(address, _masterPort);
+    auto connecting = connectToMaster(address, _masterPort);
+    const bool connected = co_await std::move(connecting);
     if (connected || finished()) {
         co_return;
     }
@@ -391,7 +390,7 @@ QCoro::Task<void> VeltaSatelliteClient::_reconnectFromTimer(QString address) {
         }
         if (!failure.isEmpty()) {
             // The chain goes on: a failover that broke must not leave the display disconnected for good.
-            logLine(QStringLiteral("Failover to standby failed: ") + failure);
+            VELTA_CLIENT_LOG(lcMeshLink) << (QStringLiteral("Failover to standby failed: ") + failure);
         }
         if (movedToStandby) {
             co_return;
@@ -460,7 +459,8 @@ QCoro::Task<bool> VeltaSatelliteClient::tryFailoverToStandby() {
             bool alive = false;
             bool answered = false;
             std::optional<bj::object> standbySnapshot;
-            const auto [snapshotAnswer, snapshotBody] = co_await probe(url + QStringLiteral("/api/snapshot"));
+            auto snapshotProbe = probe(url + QStringLiteral("/api/snapshot"));
+            const auto [snapshotAnswer, snapshotBody] = co_await std::move(snapshotProbe);
             if (gone()) {
                 co_return stop(false);
             }
@@ -474,7 +474,8 @@ QCoro::Task<bool> VeltaSatelliteClient::tryFailoverToStandby() {
                 alive = true;
             }
             if (!answered) {
-                const auto [boardAnswer, boardBody] = co_await probe(url + QStringLiteral("/api/tv/board"));
+                auto boardProbe = probe(url + QStringLiteral("/api/tv/board"));
+                const auto [boardAnswer, boardBody] = co_await std::move(boardProbe);
                 if (gone()) {
                     co_return stop(false);
                 }
@@ -493,7 +494,7 @@ QCoro::Task<bool> VeltaSatelliteClient::tryFailoverToStandby() {
             }
 
             if (standbySnapshot.has_value()) {
-                _applySnapshot(*standbySnapshot);
+                _store.applySnapshot(*standbySnapshot);
             }
             _masterIp = host;
             _masterPort = port;
@@ -505,7 +506,8 @@ QCoro::Task<bool> VeltaSatelliteClient::tryFailoverToStandby() {
                 co_return stop(false);
             }
             ownAttempt = _connectGeneration + 1;
-            const bool connected = co_await connectToMaster(host, port);
+            auto connecting = connectToMaster(host, port);
+            const bool connected = co_await std::move(connecting);
             if (gone()) {
                 co_return stop(false);
             }
@@ -588,7 +590,7 @@ QCoro::Task<void> VeltaSatelliteClient::disconnect() {
     _masterPort = kDefaultMasterPort;
     _lease.reset();
     _leaseToken.reset();
-    _openTableVersions.clear();
+    _store.clearOpenTableVersions();
     co_await _clearPersistedMasterAndLease();
     if (gone()) {
         co_return;

@@ -38,8 +38,9 @@ QCoro::Task<void> VeltaSatelliteClient::_syncMediaManifestInBackground(QList<Med
         co_return;
     }
     // Media requests carry the lease but no content type.
-    const int available = co_await _mediaCache->syncManifest(
-        std::move(refs), _authHeaders(/*includeJsonContentType=*/false), baseUrl);
+    auto sync =
+        _mediaCache->syncManifest(std::move(refs), _authHeaders(/*includeJsonContentType=*/false), baseUrl);
+    const int available = co_await std::move(sync);
     if (available > 0 && !_disposed) {
         _safeNotifyListeners();
     }

@@ -1,22 +1,16 @@
-// Snapshot application and refresh.
-//
-// A snapshot is folded in step by step, in a fixed order. A step that fails (a record that does not
-// parse, a number key holding text) throws: the steps before it stay applied, the later ones do not
-// run, and the caller logs the failure. A key whose value has the wrong shape counts as absent.
+// The snapshot refresh: over HTTP when a master register is known, else asked for on the live channel.
+// The store applies what comes back.
 
 #include "mesh_client/velta_satellite_client.h"
 
-#include "core/models/catalogue_combo.h"
 #include "core/models/json_readers.h"
-#include "core/utils/velta_currency.h"
+#include "mesh_client/client_log.h"
 
-#include <QDebug>
 #include <QUrl>
 #include <QWebSocket>
 
-#include <algorithm>
 #include <exception>
-#include <string_view>
+#include <stdexcept>
 
 namespace velta {
 
@@ -25,62 +19,6 @@ namespace bj = boost::json;
 
 namespace {
 
-void logLine(const QString& text) {
-    qDebug().noquote() << QStringLiteral("[VeltaSatelliteClient] ") + text;
-}
-
-constexpr int kWarningMinutesCap = 120;
-constexpr int kUrgentMinutesCap = 240;
-
-bool contains(const bj::object& snapshot, std::string_view key) {
-    return jr::find(snapshot, key) != nullptr;
-}
-
-// "An array of objects": its object elements in order; none when the value is not an array.
-const bj::array* arrayMember(const bj::object& snapshot, std::string_view key) {
-    const bj::value* value = jr::find(snapshot, key);
-    return value != nullptr ? value->if_array() : nullptr;
-}
-
-template <typename Visit> void forEachObject(const bj::array& array, Visit visit) {
-    for (const bj::value& element : array) {
-        if (const bj::object* object = element.if_object()) {
-            visit(*object);
-        }
-    }
-}
-
-const bj::object* objectMember(const bj::object& snapshot, std::string_view key) {
-    const bj::value* value = jr::find(snapshot, key);
-    return value != nullptr ? value->if_object() : nullptr;
-}
-
-constexpr std::string_view kTableAccessKeys[] = {"waiter_table_access_mode", "allow_open_unassigned_tables",
-                                                 "hide_other_waiters_amounts",
-                                                 "allow_manager_override_locked_table"};
-constexpr std::string_view kWaiterPayKeys[] = {
-    "waiter_pay_enabled",     "waiter_pay_allow_cash",         "waiter_pay_allow_card",
-    "waiter_pay_allow_mixed", "waiter_pay_auto_print_receipt", "waiter_pay_require_open_shift",
-    "waiter_pay_enable_tips", "waiter_pay_allow_all_waiters"};
-
-// The current settings with the keys the snapshot holds laid over them; none when it holds none.
-template <std::size_t N>
-std::optional<bj::object> mergedSettings(const bj::object& snapshot, bj::object current,
-                                         const std::string_view (&keys)[N]) {
-    bool any = false;
-    for (const std::string_view key : keys) {
-        if (const bj::value* value = jr::find(snapshot, key)) {
-            current[key] = *value;
-            any = true;
-        }
-    }
-    return any ? std::optional<bj::object>(std::move(current)) : std::nullopt;
-}
-
-QString trimmedText(const bj::object& snapshot, std::string_view key) {
-    return jr::readOptionalText(snapshot, key).value_or(QString()).trimmed();
-}
-
 // Local time with milliseconds and no zone designator, the form the master register expects.
 QString localTimestamp(const QDateTime& time) {
     return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
@@ -88,364 +26,12 @@ QString localTimestamp(const QDateTime& time) {
 
 } // namespace
 
-void VeltaSatelliteClient::_applySnapshot(const bj::object& snapshot) {
-    _applySnapshotTime();
-    _applySnapshotStoreName(snapshot);
-    _applySnapshotCurrency(snapshot);
-    _readSnapshotKioskFlags(snapshot);
-    _applySnapshotWarningMinutes(snapshot);
-    _applySnapshotUrgentMinutes(snapshot);
-    _applySnapshotPaidBadge(snapshot);
-    _applySnapshotTableAccess(snapshot);
-    _applySnapshotWaiterPay(snapshot);
-    _readSnapshotKioskResetSeconds(snapshot);
-    _applySnapshotStandbyUrl(snapshot);
-    _applySnapshotVisualIdentity(snapshot);
-    _applySnapshotFloors(snapshot);
-    _applySnapshotTables(snapshot);
-    _applySnapshotProducts(snapshot);
-    _applySnapshotCategories(snapshot);
-    _applySnapshotModifierGroups(snapshot);
-    _applySnapshotKitchenOrders(snapshot);
-    _applySnapshotOpenTabs(snapshot);
-    _applySnapshotOpenTableVersions(snapshot);
-    _applySnapshotBilliardSessions(snapshot);
-    _readSnapshotComboMenus(snapshot);
-    _readSnapshotPricingRules(snapshot);
-    _applySnapshotMediaManifest(snapshot);
-}
-
-// Recorded even when the snapshot holds nothing: the network dialog shows when the last one came.
-void VeltaSatelliteClient::_applySnapshotTime() {
-    _lastSnapshotAt = now();
-}
-
-void VeltaSatelliteClient::_applySnapshotStoreName(const bj::object& snapshot) {
-    const QString name = trimmedText(snapshot, "store_name");
-    if (!name.isEmpty()) {
-        _storeName = name;
-    }
-}
-
-void VeltaSatelliteClient::_applySnapshotCurrency(const bj::object& snapshot) {
-    const QString symbol = trimmedText(snapshot, "currency_symbol");
-    if (!symbol.isEmpty()) {
-        _currencySymbol = symbol;
-        VeltaCurrency::setCurrentSymbol(symbol);
-    }
-}
-
-// The kiosk settings concern the master register's kiosks; the display reads past them.
-void VeltaSatelliteClient::_readSnapshotKioskFlags(const bj::object& snapshot) {
-    for (const std::string_view key :
-         {"kiosk_tpe_enabled", "kiosk_allow_counter_pay", "kiosk_require_tent_number"}) {
-        static_cast<void>(jr::readTruth(snapshot, key));
-    }
-}
-
-void VeltaSatelliteClient::_applySnapshotWarningMinutes(const bj::object& snapshot) {
-    const std::optional<std::int64_t> minutes =
-        jr::readOptionalIntegerNumber(snapshot, "kds_warning_minutes");
-    if (minutes.has_value() && *minutes > 0) {
-        _kdsWarningMinutes = static_cast<int>(std::min<std::int64_t>(*minutes, kWarningMinutesCap));
-    }
-}
-
-// Never below the warning threshold, which the step before may just have raised.
-void VeltaSatelliteClient::_applySnapshotUrgentMinutes(const bj::object& snapshot) {
-    const std::optional<std::int64_t> minutes = jr::readOptionalIntegerNumber(snapshot, "kds_urgent_minutes");
-    if (minutes.has_value() && *minutes > 0) {
-        const std::int64_t capped = std::min<std::int64_t>(*minutes, kUrgentMinutesCap);
-        _kdsUrgentMinutes = static_cast<int>(std::max<std::int64_t>(capped, _kdsWarningMinutes));
-    }
-}
-
-// Present, even as null, decides: null is false.
-void VeltaSatelliteClient::_applySnapshotPaidBadge(const bj::object& snapshot) {
-    if (contains(snapshot, "show_paid_badge_on_kds")) {
-        _showPaidBadgeOnKds = jr::readTruth(snapshot, "show_paid_badge_on_kds");
-    }
-}
-
-// Waiter settings arrive partially: the keys the snapshot holds (even null) overwrite the current
-// ones, the others keep their values.
-void VeltaSatelliteClient::_applySnapshotTableAccess(const bj::object& snapshot) {
-    if (std::optional<bj::object> merged =
-            mergedSettings(snapshot, _tableAccessConfig.toMap(), kTableAccessKeys)) {
-        _tableAccessConfig = TableAccessConfig::fromMap(*merged);
-    }
-}
-
-void VeltaSatelliteClient::_applySnapshotWaiterPay(const bj::object& snapshot) {
-    if (std::optional<bj::object> merged =
-            mergedSettings(snapshot, _waiterPayConfig.toMap(), kWaiterPayKeys)) {
-        _waiterPayConfig = WaiterPayConfig::fromMap(*merged);
-    }
-}
-
-// Not kept, but a value that is not a number is still the master register's error.
-void VeltaSatelliteClient::_readSnapshotKioskResetSeconds(const bj::object& snapshot) {
-    static_cast<void>(jr::readOptionalNumber(snapshot, "kiosk_auto_reset_seconds"));
-}
-
-// The standby master register that failover tries. A new address replaces the previous one in the
-// failover list; null forgets it.
-void VeltaSatelliteClient::_applySnapshotStandbyUrl(const bj::object& snapshot) {
-    if (!contains(snapshot, "standby_secondary_host_url")) {
-        return;
-    }
-    const std::optional<QString> standby =
-        _normalizeFailoverUrl(jr::readOptionalText(snapshot, "standby_secondary_host_url"));
-    if (_standbyUrl.has_value() && _standbyUrl != standby) {
-        _failoverUrls.removeAll(*_standbyUrl);
-    }
-    _standbyUrl = standby;
-    if (standby.has_value() && !_failoverUrls.contains(*standby)) {
-        _failoverUrls.append(*standby);
-    }
-}
-
-// The one step that contains its own failure: a malformed identity must not cost the store its
-// tickets, so the previous identity stays and the snapshot goes on.
-void VeltaSatelliteClient::_applySnapshotVisualIdentity(const bj::object& snapshot) {
-    const bj::object* identity = objectMember(snapshot, "visual_identity");
-    if (identity == nullptr) {
-        return;
-    }
-    try {
-        _visualIdentity = RestaurantVisualIdentity::fromMap(*identity, now().toMSecsSinceEpoch());
-    } catch (const std::exception& error) {
-        logLine(QStringLiteral("visual_identity parse error: ") + QString::fromUtf8(error.what()));
-    }
-}
-
-void VeltaSatelliteClient::_applyVisualIdentityUpdated(const bj::object& payload) {
-    _visualIdentity = RestaurantVisualIdentity::fromMap(payload, now().toMSecsSinceEpoch());
-    if (const bj::array* manifest = arrayMember(payload, "media_manifest")) {
-        _parseAndSyncMediaManifest(*manifest);
-    }
-}
-
-// The display keeps no floors; they are read so that a malformed floor plan stops the snapshot here.
-void VeltaSatelliteClient::_applySnapshotFloors(const bj::object& snapshot) {
-    const bj::array* floors = arrayMember(snapshot, "floors");
-    if (floors == nullptr) {
-        return;
-    }
-    QList<Floor> parsed;
-    parsed.reserve(static_cast<qsizetype>(floors->size()));
-    forEachObject(*floors, [&parsed](const bj::object& map) {
-        parsed.append(Floor::fromMap(_normalizeBoolInts(map, {"is_active"})));
-    });
-    std::stable_sort(parsed.begin(), parsed.end(),
-                     [](const Floor& a, const Floor& b) { return a.orderIndex < b.orderIndex; });
-}
-
-void VeltaSatelliteClient::_applySnapshotTables(const bj::object& snapshot) {
-    const bj::array* tables = arrayMember(snapshot, "tables");
-    if (tables == nullptr) {
-        return;
-    }
-    QList<RestaurantTable> parsed;
-    parsed.reserve(static_cast<qsizetype>(tables->size()));
-    forEachObject(*tables,
-                  [&parsed](const bj::object& map) { parsed.append(RestaurantTable::fromMap(map)); });
-    _tables = std::move(parsed);
-}
-
-void VeltaSatelliteClient::_applySnapshotProducts(const bj::object& snapshot) {
-    const bj::array* products = arrayMember(snapshot, "products");
-    if (products == nullptr) {
-        return;
-    }
-    QList<Product> parsed;
-    parsed.reserve(static_cast<qsizetype>(products->size()));
-    forEachObject(*products, [&parsed](const bj::object& map) { parsed.append(Product::fromMap(map)); });
-    _products = std::move(parsed);
-}
-
-void VeltaSatelliteClient::_applySnapshotCategories(const bj::object& snapshot) {
-    const bj::array* categories = arrayMember(snapshot, "categories");
-    if (categories == nullptr) {
-        // Without a category list the names come from the products, once.
-        if (_categoryNames.isEmpty() && !_products.isEmpty()) {
-            QStringList names;
-            for (const Product& product : _products) {
-                const QString name = product.category.trimmed();
-                if (!name.isEmpty() && !names.contains(name)) {
-                    names.append(name);
-                }
-            }
-            _categoryNames = std::move(names);
-        }
-        return;
-    }
-
-    QStringList names;
-    QList<PosCategory> parsed;
-    for (const bj::value& element : *categories) {
-        if (element.is_string()) {
-            const QString name = jr::toQString(element.get_string()).trimmed();
-            if (!name.isEmpty() && !names.contains(name)) {
-                names.append(name);
-            }
-        } else if (const bj::object* object = element.if_object()) {
-            parsed.append(PosCategory::fromMap(*object));
-        }
-    }
-    if (!parsed.isEmpty()) {
-        std::stable_sort(parsed.begin(), parsed.end(), [](const PosCategory& a, const PosCategory& b) {
-            return a.displayOrder < b.displayOrder;
-        });
-        for (const PosCategory& category : parsed) {
-            const QString name = category.name.trimmed();
-            if (!name.isEmpty() && !names.contains(name)) {
-                names.append(name);
-            }
-        }
-        _categories = std::move(parsed);
-    }
-    _categoryNames = std::move(names);
-}
-
-// Not kept by the display; read so that malformed groups are noticed.
-void VeltaSatelliteClient::_applySnapshotModifierGroups(const bj::object& snapshot) {
-    if (const bj::array* groups = arrayMember(snapshot, "modifier_groups")) {
-        static_cast<void>(_parseModifierGroups(*groups));
-    }
-}
-
-// The whole list is replaced: a ticket missing from the snapshot is gone, and a table stays "ready"
-// only while a ready ticket of the new list still names it.
-void VeltaSatelliteClient::_applySnapshotKitchenOrders(const bj::object& snapshot) {
-    const bj::array* orders = arrayMember(snapshot, "kitchen_orders");
-    if (orders == nullptr) {
-        return;
-    }
-    const QDateTime parsedAt = now();
-    QList<KitchenOrder> parsed;
-    parsed.reserve(static_cast<qsizetype>(orders->size()));
-    forEachObject(*orders, [&parsed, &parsedAt](const bj::object& map) {
-        parsed.append(KitchenOrder::fromMap(map, parsedAt));
-    });
-
-    QSet<QString> readyTables;
-    for (const KitchenOrder& order : parsed) {
-        if (order.status == KitchenStatus::ready && order.tableId.has_value()) {
-            readyTables.insert(order.tableId->trimmed());
-        }
-    }
-    QSet<QString> keptReady;
-    for (const QString& tableId : std::as_const(_readyTableIds)) {
-        if (readyTables.contains(tableId)) {
-            keptReady.insert(tableId);
-        }
-    }
-    _kitchenOrders = std::move(parsed);
-    _readyTableIds = std::move(keptReady);
-}
-
-// The snapshot's tabs are all the open tabs there are: the maps start empty, versions included.
-void VeltaSatelliteClient::_applySnapshotOpenTabs(const bj::object& snapshot) {
-    const bj::array* tabs = arrayMember(snapshot, "open_order_tabs");
-    if (tabs == nullptr) {
-        return;
-    }
-    _clearOpenTabs();
-    // The products step came before: one index serves every tab.
-    const QHash<qint64, qsizetype> catalogue = _catalogueIndex();
-    forEachObject(*tabs, [this, &catalogue](const bj::object& tab) { _upsertOpenTab(tab, &catalogue); });
-}
-
-// Only adds or overwrites: the clearing belongs to the tabs' own step.
-void VeltaSatelliteClient::_applySnapshotOpenTableVersions(const bj::object& snapshot) {
-    if (const bj::object* versions = objectMember(snapshot, "open_table_versions")) {
-        _mergeOpenTableVersions(*versions);
-    }
-}
-
-void VeltaSatelliteClient::_applySnapshotBilliardSessions(const bj::object& snapshot) {
-    const bj::array* sessions = arrayMember(snapshot, "billiard_sessions");
-    if (sessions == nullptr) {
-        return;
-    }
-    QList<BilliardSession> parsed;
-    parsed.reserve(static_cast<qsizetype>(sessions->size()));
-    forEachObject(*sessions,
-                  [&parsed](const bj::object& map) { parsed.append(BilliardSession::fromMap(map)); });
-    _billiardSessions = std::move(parsed);
-}
-
-// Combo menus and pricing rules are read only so that a malformed one is noticed; the display keeps
-// neither.
-void VeltaSatelliteClient::_readSnapshotComboMenus(const bj::object& snapshot) {
-    if (const bj::array* combos = arrayMember(snapshot, "combo_menus")) {
-        forEachObject(*combos, [](const bj::object& map) { static_cast<void>(ComboMenu::fromMap(map)); });
-    }
-}
-
-void VeltaSatelliteClient::_readSnapshotPricingRules(const bj::object& snapshot) {
-    if (const bj::array* rules = arrayMember(snapshot, "pricing_rules")) {
-        forEachObject(*rules, [](const bj::object& map) { static_cast<void>(PricingRule::fromMap(map)); });
-    }
-}
-
-void VeltaSatelliteClient::_applySnapshotMediaManifest(const bj::object& snapshot) {
-    if (const bj::array* manifest = arrayMember(snapshot, "media_manifest")) {
-        _parseAndSyncMediaManifest(*manifest);
-    }
-}
-
-namespace {
-
-// The answer's text by its character set; bytes that do not fit it fail the refresh.
-QString decodedAnswer(const QByteArray& body, const QByteArray& contentType) {
-    std::optional<QString> text = decodeHttpBody(body, contentType);
-    if (!text.has_value()) {
-        throw std::runtime_error("the answer's bytes do not match its character set");
-    }
-    return std::move(*text);
-}
-
-// Text that is not JSON gives null. A UTF-8 answer is parsed from its bytes as they came: decoding
-// 1.5 MB to text and encoding it back costs as much as applying the catalogue. Only a clean parse is
-// taken that way; anything else (a byte-order mark aside) goes through the decoded, trimmed text, which
-// decides as it always did.
-bj::value parseAnswer(const QByteArray& body, const QByteArray& contentType, const bj::storage_ptr& storage) {
-    if (httpBodyEncoding(contentType) == QStringConverter::Utf8) {
-        std::string_view bytes(body.constData(), static_cast<std::size_t>(body.size()));
-        if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-            bytes.remove_prefix(3);
-        }
-        if (std::optional<bj::value> parsed = jr::parseJson(bytes, storage)) {
-            return std::move(*parsed);
-        }
-    }
-    const QByteArray utf8 = decodedAnswer(body, contentType).trimmed().toUtf8();
-    return jr::parseJson(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), storage)
-        .value_or(bj::value());
-}
-
-} // namespace
-
-void VeltaSatelliteClient::_applySnapshotAnswer(const QByteArray& body, const QByteArray& contentType) {
-    // Applying copies what it keeps, so the parsed answer can live in an arena of this frame, dropped
-    // at once instead of walked and freed piece by piece.
-    bj::monotonic_resource arena(jr::parseArenaSize(static_cast<std::size_t>(body.size())));
-    const bj::value answer = parseAnswer(body, contentType, bj::storage_ptr(&arena));
-    static const bj::object kEmpty;
-    const bj::object& fields = answer.is_object() ? answer.get_object() : kEmpty;
-    const bj::value* inner = jr::find(fields, "snapshot");
-    _applySnapshot(inner != nullptr && inner->is_object() ? inner->get_object() : fields);
-    _safeNotifyListeners();
-}
-
 QCoro::Task<void> VeltaSatelliteClient::refreshSnapshot() {
     if (_disposed) {
         co_return;
     }
     if (_isDemoMode) {
-        _lastSnapshotAt = now();
+        _store.markSnapshotTime(now());
         _safeNotifyListeners();
         co_return;
     }
@@ -468,16 +54,22 @@ QCoro::Task<void> VeltaSatelliteClient::refreshSnapshot() {
                 throw std::runtime_error(response.error.toStdString());
             }
             if (response.status == 200) {
-                _applySnapshotAnswer(response.body, response.contentType);
+                _store.applySnapshotAnswer(response.body, response.contentType);
+                _safeNotifyListeners();
                 co_return;
             }
             if (response.status == 401 || response.status == 403) {
-                co_await _handleAuthRejection(
-                    _tryDecodeMap(decodedAnswer(response.body, response.contentType)), response.status);
+                const std::optional<QString> text = decodeHttpBody(response.body, response.contentType);
+                if (!text.has_value()) {
+                    throw std::runtime_error("the answer's bytes do not match its character set");
+                }
+                auto rejection = _handleAuthRejection(_tryDecodeMap(*text), response.status);
+                co_await std::move(rejection);
                 co_return;
             }
         } catch (const std::exception& error) {
-            logLine(QStringLiteral("HTTP snapshot refresh failed: ") + QString::fromUtf8(error.what()));
+            VELTA_CLIENT_LOG(lcMeshStore)
+                << "HTTP snapshot refresh failed: " << QString::fromUtf8(error.what());
         }
         if (_disposed) {
             co_return;
@@ -494,6 +86,17 @@ void VeltaSatelliteClient::_requestSnapshotOnLiveChannel() {
                              {"device_id", jr::toJsonValue(_deviceId)},
                              {"timestamp", jr::toJsonValue(localTimestamp(now()))}};
     _ws->sendTextMessage(jr::toJsonText(request));
+}
+
+void VeltaSatelliteClient::_setStandbyUrl(std::optional<QString> standby) {
+    standby = _normalizeFailoverUrl(std::move(standby));
+    if (_standbyUrl.has_value() && _standbyUrl != standby) {
+        _failoverUrls.removeAll(*_standbyUrl);
+    }
+    _standbyUrl = standby;
+    if (standby.has_value() && !_failoverUrls.contains(*standby)) {
+        _failoverUrls.append(*standby);
+    }
 }
 
 } // namespace velta

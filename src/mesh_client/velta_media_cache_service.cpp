@@ -1,7 +1,8 @@
 #include "mesh_client/velta_media_cache_service.h"
 
+#include "mesh_client/client_log.h"
+
 #include <QCryptographicHash>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,10 +19,6 @@
 namespace velta {
 
 namespace {
-
-void logLine(const QString& text) {
-    qDebug().noquote() << QStringLiteral("[VeltaMediaCache] ") + text;
-}
 
 // Like JavaScript's encodeURIComponent: everything but letters, digits and - _ . ! ~ * ' ( ).
 QString uriComponent(const QString& text) {
@@ -124,8 +121,7 @@ QCoro::Task<std::optional<QString>> VeltaMediaCacheService::ensureCacheDirectory
         _indexExistingFiles(folder);
         co_return std::optional<QString>(folder);
     } catch (const std::exception& error) {
-        qDebug().noquote() << "[VeltaMediaCache] Unable to initialize cache directory: " +
-                                  QString::fromStdString(error.what());
+        VELTA_MEDIA_LOG() << "Unable to initialize cache directory: " << QString::fromStdString(error.what());
         co_return std::nullopt;
     }
 }
@@ -258,7 +254,7 @@ VeltaMediaCacheService::downloadAsset(MediaAssetRef ref, HttpHeaders headers, QS
     }
     if (!isSafeCacheFileName(name)) {
         // The name comes from the manifest: it must never pick a file outside the cache folder.
-        logLine(QStringLiteral("Unsafe file name skipped: ") + name);
+        VELTA_MEDIA_LOG() << (QStringLiteral("Unsafe file name skipped: ") + name);
         co_return std::nullopt;
     }
     const std::optional<QString> folder = co_await ensureCacheDirectory();
@@ -300,21 +296,22 @@ VeltaMediaCacheService::downloadAsset(MediaAssetRef ref, HttpHeaders headers, QS
     }
     // A body cut off after the status is a failed download, never a file to keep.
     if (!response.answered() || !response.bodyComplete) {
-        logLine(QStringLiteral("Download failed for ") + name + QStringLiteral(": ") + response.error);
+        VELTA_MEDIA_LOG() << (QStringLiteral("Download failed for ") + name + QStringLiteral(": ") +
+                              response.error);
         co_return std::nullopt;
     }
     if (response.status != 200) {
-        logLine(QStringLiteral("HTTP %1 downloading ").arg(response.status) + name +
-                QStringLiteral(" from ") + url);
+        VELTA_MEDIA_LOG() << (QStringLiteral("HTTP %1 downloading ").arg(response.status) + name +
+                              QStringLiteral(" from ") + url);
         co_return std::nullopt;
     }
     if (!expected.isEmpty() && !verifySha256(response.body, expected)) {
-        logLine(QStringLiteral("SHA-256 verification failed for ") + name);
+        VELTA_MEDIA_LOG() << (QStringLiteral("SHA-256 verification failed for ") + name);
         co_return std::nullopt;
     }
     const QString failure = replaceFile(filePath, response.body);
     if (!failure.isEmpty()) {
-        logLine(QStringLiteral("Download failed for ") + name + QStringLiteral(": ") + failure);
+        VELTA_MEDIA_LOG() << (QStringLiteral("Download failed for ") + name + QStringLiteral(": ") + failure);
         co_return std::nullopt;
     }
     _registerAliases(ref, filePath);

@@ -12,10 +12,12 @@
 #include "core/models/media_asset_ref.h"
 #include "core/models/satellite_app_type.h"
 #include "core/models/visual_identity.h"
+#include "mesh_client/discovery/master_discovery.h"
 #include "mesh_client/http_exchange.h"
-#include "mesh_client/offline_outbox.h"
 #include "mesh_client/pairing_payload.h"
 #include "mesh_client/satellite_connection_state.h"
+#include "mesh_client/store/restaurant_store.h"
+#include "mesh_client/writes/offline_outbox.h"
 #include "platform/platform_services.h"
 
 #include <boost/json.hpp>
@@ -43,7 +45,6 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
-class QUdpSocket;
 class QWebSocket;
 
 namespace velta {
@@ -99,7 +100,7 @@ public:
     ~VeltaSatelliteClient() override;
 
     const Timings& timings() const { return _timings; }
-    void setTimings(Timings timings) { _timings = timings; }
+    void setTimings(Timings timings);
     void setClock(Clock clock);
     // "Now" of every rule of the client (local time).
     QDateTime now() const { return _clock(); }
@@ -113,28 +114,28 @@ public:
     // --- state read by the rest of the application ---
     SatelliteAppType appType() const { return _appType; }
     QString appLabel() const { return _appLabel; }
-    int discoveryPort() const { return _discoveryPort; }
+    int discoveryPort() const { return _discovery->discoveryPort(); }
     // Tests listen for announcements on a free port of their own.
-    void setDiscoveryPort(int port) { _discoveryPort = port; }
+    void setDiscoveryPort(int port) { _discovery->setDiscoveryPort(port); }
     bool isDemoMode() const { return _isDemoMode; }
-    bool isScanningSubnet() const { return _isScanningSubnet; }
+    bool isScanningSubnet() const { return _discovery->isScanningSubnet(); }
     QString deviceId() const { return _deviceId; }
     QString deviceName() const { return _deviceName; }
     std::optional<QString> stationFilter() const { return _stationFilter; }
     std::optional<QString> masterIp() const { return _masterIp; }
     int masterPort() const { return _masterPort; }
     const std::optional<LanLeaseToken>& lease() const { return _lease; }
-    QString currencySymbol() const { return _currencySymbol; }
+    QString currencySymbol() const { return _store.currencySymbol(); }
     SatelliteConnectionState connectionState() const { return _connectionState; }
     std::optional<QString> lastErrorCode() const { return _lastErrorCode; }
     std::optional<QString> lastErrorMessage() const { return _lastErrorMessage; }
-    int kdsWarningMinutes() const { return _kdsWarningMinutes; }
-    int kdsUrgentMinutes() const { return _kdsUrgentMinutes; }
-    bool showPaidBadgeOnKds() const { return _showPaidBadgeOnKds; }
-    std::optional<QDateTime> lastSnapshotAt() const { return _lastSnapshotAt; }
-    const QList<KitchenOrder>& kitchenOrders() const { return _kitchenOrders; }
-    const QSet<QString>& readyTableIds() const { return _readyTableIds; }
-    const QList<OfflineOutboxRecord>& offlineOutbox() const { return _offlineOutbox; }
+    int kdsWarningMinutes() const { return _store.kdsWarningMinutes(); }
+    int kdsUrgentMinutes() const { return _store.kdsUrgentMinutes(); }
+    bool showPaidBadgeOnKds() const { return _store.showPaidBadgeOnKds(); }
+    std::optional<QDateTime> lastSnapshotAt() const { return _store.lastSnapshotAt(); }
+    const QList<KitchenOrder>& kitchenOrders() const { return _store.kitchenOrders(); }
+    const QSet<QString>& readyTableIds() const { return _store.readyTableIds(); }
+    const QList<OfflineOutboxRecord>& offlineOutbox() const { return _outbox.records(); }
     VeltaMediaCacheService* mediaCache() const { return _mediaCache; }
 
     // "http://" + trimmed address + ":" + port; none without an address.
@@ -147,28 +148,28 @@ public:
     QCoro::Task<void> setStationFilter(std::optional<QString> code);
 
     // --- restaurant data, kept current by snapshots and events ---
-    const QList<RestaurantTable>& tables() const { return _tables; }
+    const QList<RestaurantTable>& tables() const { return _store.tables(); }
     // A copy: the caller may keep it while the client replaces its own list.
-    QList<Product> products() const { return _products; }
-    const QStringList& categoryNames() const { return _categoryNames; }
-    const QList<PosCategory>& categories() const { return _categories; }
-    const QMap<QString, QList<CartItem>>& openTabItems() const { return _openTabItems; }
-    const QMap<QString, boost::json::object>& openTabs() const { return _openTabs; }
-    const QMap<QString, qint64>& openTableVersions() const { return _openTableVersions; }
-    const QList<BilliardSession>& billiardSessions() const { return _billiardSessions; }
-    const RestaurantVisualIdentity& visualIdentity() const { return _visualIdentity; }
-    const TableAccessConfig& tableAccessConfig() const { return _tableAccessConfig; }
-    const WaiterPayConfig& waiterPayConfig() const { return _waiterPayConfig; }
+    QList<Product> products() const { return _store.products(); }
+    const QStringList& categoryNames() const { return _store.categoryNames(); }
+    const QList<PosCategory>& categories() const { return _store.categories(); }
+    const QMap<QString, QList<CartItem>>& openTabItems() const { return _store.openTabItems(); }
+    const QMap<QString, boost::json::object>& openTabs() const { return _store.openTabs(); }
+    const QMap<QString, qint64>& openTableVersions() const { return _store.openTableVersions(); }
+    const QList<BilliardSession>& billiardSessions() const { return _store.billiardSessions(); }
+    const RestaurantVisualIdentity& visualIdentity() const { return _store.visualIdentity(); }
+    const TableAccessConfig& tableAccessConfig() const { return _store.tableAccessConfig(); }
+    const WaiterPayConfig& waiterPayConfig() const { return _store.waiterPayConfig(); }
 
-    // --- discovery and subnet scan (discovery.cpp) ---
+    // --- discovery and subnet scan (discovery/) ---
     QCoro::Task<void> startDiscovery();
     QCoro::Task<void> stopDiscovery();
     // Sorted by store name (case-insensitive), then by address text.
-    QList<DiscoveredMasterPos> discoveredMasters() const;
+    QList<DiscoveredMasterPos> discoveredMasters() const { return _discovery->discoveredMasters(); }
     QCoro::Task<QList<DiscoveredMasterPos>> scanLocalSubnet();
     // Port of the health probes (8089); tests point the scan at their own servers.
-    int probePort() const { return _probePort; }
-    void setProbePort(int port) { _probePort = port; }
+    int probePort() const { return _discovery->probePort(); }
+    void setProbePort(int port) { _discovery->setProbePort(port); }
 
     // --- authentication and pairing (auth_lease.cpp) ---
     QCoro::Task<bool> connectToMaster(QString ip, int port,
@@ -185,11 +186,13 @@ public:
     // --- snapshots (snapshot.cpp) ---
     QCoro::Task<void> refreshSnapshot();
 
-    // --- kitchen tickets (kitchen_events.cpp) ---
+    // --- kitchen tickets ---
     // Not served or cancelled, oldest first.
-    QList<KitchenOrder> activeKitchenOrders() const;
+    QList<KitchenOrder> activeKitchenOrders() const { return _store.activeKitchenOrders(); }
     // Served or cancelled, newest first.
-    QList<KitchenOrder> completedKitchenOrders() const;
+    QList<KitchenOrder> completedKitchenOrders() const { return _store.completedKitchenOrders(); }
+    // The restaurant data and the application of its events.
+    const RestaurantStore& store() const { return _store; }
 
     // --- writes and outbox (writes_outbox.cpp) ---
     // Replays the queued writes in order; returns how many were delivered.
@@ -240,8 +243,8 @@ private:
     friend struct VeltaSatelliteClientTestPeer;
 
     void _safeNotifyListeners();
-    void _publishNewKitchenOrder(KitchenOrder order);
-    void _publishOrderReady(KitchenOrder order);
+    void _publishNewKitchenOrder(KitchenOrder&& order);
+    void _publishOrderReady(KitchenOrder&& order);
     void _publishSessionRevoked(QString message);
 
     // Default name: the trimmed app label, or "KDS-" + the first four characters of the device id.
@@ -263,25 +266,13 @@ private:
     QCoro::Task<boost::json::object> _postRpc(QString path, boost::json::object body,
                                               bool queueOnNetworkFailure = false);
     QCoro::Task<void> _enqueueOfflineWrite(boost::json::object body, QString key, QString path);
-    void _applyOutboxReplayResult(const QString& path, const boost::json::object& request,
-                                  const boost::json::object& answer);
 
     // --- media_sync.cpp (private) ---
     // Keeps the usable entries of a manifest and syncs them in the background when a master is known.
     void _parseAndSyncMediaManifest(const boost::json::array& list);
     QCoro::Task<void> _syncMediaManifestInBackground(QList<MediaAssetRef> refs, QString baseUrl);
 
-    // --- discovery.cpp (private) ---
-    void _handleUdpDatagram(const QByteArray& datagram, const QString& senderAddress);
-    QStringList _detectLocalSubnetPrefixes() const;
-    QCoro::Task<std::optional<DiscoveredMasterPos>> _probeMasterHealth(QString address);
-    // The scan proper over the given /24 prefixes ("192.168.1"), once the interface rules have chosen
-    // them; tests drive it with loopback prefixes.
-    QCoro::Task<QList<DiscoveredMasterPos>> _scanSubnetPrefixes(QStringList prefixes);
-    // The prefixes worth scanning for these address texts: private ranges first, at most two.
-    static QStringList _subnetPrefixesFromAddresses(const QStringList& addresses);
-    void _readPendingDatagrams(QUdpSocket* socket);
-    void _pruneDiscoveredMasters();
+    MasterDiscovery::Timings _discoveryTimings() const;
 
     // --- auth_lease.cpp (private) ---
     QCoro::Task<void> _handleAuthRejection(boost::json::object body, int status);
@@ -309,96 +300,11 @@ private:
     QCoro::Task<void> _applySessionRevoked(boost::json::object payload);
     QCoro::Task<void> _applyLeaseRefreshed(boost::json::object payload);
 
-    // --- snapshot.cpp (private) ---
-    // Applies the keys in their documented order; a failing step throws RecordParseError and leaves the
-    // earlier steps applied. Does not notify.
-    void _applySnapshot(const boost::json::object& snapshot);
-    // One function per step, in the order `_applySnapshot` runs them.
-    void _applySnapshotTime();
-    void _applySnapshotStoreName(const boost::json::object& snapshot);
-    void _applySnapshotCurrency(const boost::json::object& snapshot);
-    void _readSnapshotKioskFlags(const boost::json::object& snapshot);
-    void _applySnapshotWarningMinutes(const boost::json::object& snapshot);
-    void _applySnapshotUrgentMinutes(const boost::json::object& snapshot);
-    void _applySnapshotPaidBadge(const boost::json::object& snapshot);
-    void _applySnapshotTableAccess(const boost::json::object& snapshot);
-    void _applySnapshotWaiterPay(const boost::json::object& snapshot);
-    void _readSnapshotKioskResetSeconds(const boost::json::object& snapshot);
-    void _applySnapshotStandbyUrl(const boost::json::object& snapshot);
-    void _applySnapshotVisualIdentity(const boost::json::object& snapshot);
-    void _applySnapshotFloors(const boost::json::object& snapshot);
-    void _applySnapshotTables(const boost::json::object& snapshot);
-    void _applySnapshotProducts(const boost::json::object& snapshot);
-    void _applySnapshotCategories(const boost::json::object& snapshot);
-    void _applySnapshotModifierGroups(const boost::json::object& snapshot);
-    void _applySnapshotKitchenOrders(const boost::json::object& snapshot);
-    void _applySnapshotOpenTabs(const boost::json::object& snapshot);
-    void _applySnapshotOpenTableVersions(const boost::json::object& snapshot);
-    void _applySnapshotBilliardSessions(const boost::json::object& snapshot);
-    void _readSnapshotComboMenus(const boost::json::object& snapshot);
-    void _readSnapshotPricingRules(const boost::json::object& snapshot);
-    void _applySnapshotMediaManifest(const boost::json::object& snapshot);
-    // "VISUAL_IDENTITY_UPDATED": the identity and its media manifest. Unlike the snapshot's step, a
-    // malformed identity throws to the dispatch.
-    void _applyVisualIdentityUpdated(const boost::json::object& payload);
     // Asks for a snapshot on the live channel when it is open; a failure to send is ignored.
     void _requestSnapshotOnLiveChannel();
-    // The JSON of a snapshot answer, in an arena of its own; null when the text is not JSON.
-    // Parses and applies the body of a 200 answer to "/api/snapshot", then notifies; throws when its
-    // bytes do not match its character set.
-    void _applySnapshotAnswer(const QByteArray& body, const QByteArray& contentType);
-
-    // --- catalogue_events.cpp (private) ---
-    // Catalogue, stock and order-calling events. None notifies (the dispatch does); a record that fails
-    // to parse throws RecordParseError before the list is stored.
-    void _applyProduct86Updated(const boost::json::object& payload);
-    void _applyStockUpdated(const boost::json::object& payload);
-    void _applyModifiersUpdated(const boost::json::value& payload);
-    void _applyWaiterTableReadyAlert(const boost::json::object& payload);
-    void _applyOrderCallingUpdate(const boost::json::value& payload);
-    // The groups of a "modifier_groups" array; any malformed element fails the whole list.
-    static QList<ModifierGroup> _parseModifierGroups(const boost::json::array& groups);
-    // A copy of `object` in which each listed key holding a JSON boolean holds 1 or 0 instead.
-    static boost::json::object _normalizeBoolInts(const boost::json::object& object,
-                                                  std::initializer_list<std::string_view> keys);
-
-    // --- floor_events.cpp (private) ---
-    // Dining-room events and the open-tab operations the snapshot shares. None notifies.
-    void _applyTableUpdated(const boost::json::value& payload);
-    // `catalogue` (from _catalogueIndex) saves rebuilding the product index for each tab of a snapshot.
-    void _upsertOpenTab(const boost::json::object& tab, const QHash<qint64, qsizetype>* catalogue = nullptr);
-    void _deleteOpenTab(const boost::json::object& payload);
-    void _applyBilliardUpdated(const boost::json::value& payload);
-    // The lines of a tab; a line that does not parse is logged and left out. Lines whose product is not
-    // in the catalogue get a stand-alone product made from the line.
-    QList<CartItem> _parseCartItemsList(const boost::json::array& lines,
-                                        const QHash<qint64, qsizetype>* catalogue = nullptr) const;
-    // Position in `_products` of each product id; a later entry with the same id wins.
-    QHash<qint64, qsizetype> _catalogueIndex() const;
-    // Adds or overwrites the positive versions of a table id -> version object; never removes.
-    void _mergeOpenTableVersions(const boost::json::object& versions);
-    // A replayed "/items" or "/items/merge" write: the tab's version and lines from the answer.
-    void _applyTabWriteReplay(const boost::json::object& request, const boost::json::object& answer);
-    // Clears the three open-tab maps.
-    void _clearOpenTabs();
-    // Keys of `_openTabs` in the order they were first stored: a tab looked up by its own id is the
-    // first such tab in that order.
-    QStringList _openTabOrder;
-
-    // --- kitchen_events.cpp (private) ---
-    void _applyKitchenOrderNew(const boost::json::object& payload);
-    void _applyKitchenOrderBumped(const boost::json::object& payload);
-    void _applyKitchenOrderRecalled(const boost::json::object& payload);
-    void _applyKitchenItemToggled(const boost::json::object& payload);
-    void _replaceOrderAndNotifyReady(KitchenOrder order, bool forceEmitReady = false);
-    static KitchenStatus _deriveOrderStatusFromItems(const QList<KitchenOrderItem>& items,
-                                                     KitchenStatus fallback);
-    // Position of the first ticket whose id equals `id` unchanged; -1 when there is none.
-    qsizetype _indexOfKitchenOrder(const QString& id) const;
-    // Puts `order` at `index` (or at the end when index is -1) of the stored list.
-    void _storeKitchenOrder(qsizetype index, KitchenOrder order);
-    // A finished ticket's table is no longer waiting for its food.
-    void _forgetReadyTableOf(const KitchenOrder& order);
+    // The snapshot's standby address: it replaces the previous one in the failover list; null forgets it.
+    void _setStandbyUrl(std::optional<QString> standby);
+    RestaurantStore::Hooks _storeHooks();
 
     // Every request of `_http` is registered here so that dispose can abort it: a coroutine waiting on a
     // reply of a deleted network manager would never resume.
@@ -418,12 +324,10 @@ private:
     QString _appLabel = QStringLiteral("Velta KDS");
     QNetworkAccessManager* _http = nullptr;
     VeltaMediaCacheService* _mediaCache = nullptr;
-    int _discoveryPort = kDefaultDiscoveryPort;
     bool _disposed = false;
     bool _manualDisconnect = false;
     int _reconnectAttempt = 0;
     bool _isDemoMode = false;
-    bool _isScanningSubnet = false;
     QString _deviceId;
     QString _deviceName;
     std::optional<QString> _stationFilter;
@@ -434,22 +338,13 @@ private:
     bool _failoverInProgress = false;
     std::optional<LanLeaseToken> _lease;
     std::optional<QString> _leaseToken;
-    QString _storeName;
-    QString _currencySymbol;
     SatelliteConnectionState _connectionState = SatelliteConnectionState::disconnected;
     std::optional<QString> _lastErrorCode;
     std::optional<QString> _lastErrorMessage;
     std::optional<QString> _lastRpcError;
-    int _kdsWarningMinutes = kDefaultWarningMinutes;
-    int _kdsUrgentMinutes = kDefaultUrgentMinutes;
-    bool _showPaidBadgeOnKds = true;
-    std::optional<QDateTime> _lastSnapshotAt;
     std::optional<QDateTime> _lastPongAt;
 
-    // Discovery machinery.
-    QUdpSocket* _udpSocket = nullptr;
-    QList<QMetaObject::Connection> _udpSubscription;
-    QTimer* _discoveryPruneTimer = nullptr;
+    MasterDiscovery* _discovery = nullptr;
 
     // Live channel machinery.
     QWebSocket* _ws = nullptr;
@@ -461,26 +356,9 @@ private:
     quint64 _wsGeneration = 0;
     quint64 _connectGeneration = 0;
 
-    // Found master registers by address + ":" + port.
-    QMap<QString, DiscoveredMasterPos> _discoveredMasters;
-    int _probePort = kDefaultMasterPort;
+    RestaurantStore _store;
 
-    QList<RestaurantTable> _tables;
-    QList<Product> _products;
-    QStringList _categoryNames;
-    QList<PosCategory> _categories;
-    QMap<QString, QList<CartItem>> _openTabItems;
-    QMap<QString, boost::json::object> _openTabs;
-    QMap<QString, qint64> _openTableVersions;
-    QList<BilliardSession> _billiardSessions;
-    RestaurantVisualIdentity _visualIdentity;
-    TableAccessConfig _tableAccessConfig;
-    WaiterPayConfig _waiterPayConfig;
-
-    QList<KitchenOrder> _kitchenOrders;
-    QList<OfflineOutboxRecord> _offlineOutbox;
-    bool _flushingOutbox = false;
-    QSet<QString> _readyTableIds;
+    OfflineOutbox _outbox;
 
     QList<QPointer<QNetworkReply>> _outstandingReplies;
 };

@@ -1,20 +1,16 @@
-// The offline outbox: the record format, loading and saving the queue in the preferences, queueing a
-// write, and replaying the queue in order once the master register is back.
+// The client's side of the offline outbox: queueing a write and replaying the queue in order, with the
+// client's credentials, once the master register is back.
 
 #include "mesh_client/velta_satellite_client.h"
 
-#include "core/models/json_readers.h"
-#include "platform/platform_error.h"
+#include "mesh_client/client_log.h"
 
-#include <QDebug>
+#include "core/models/json_readers.h"
+
 #include <QNetworkReply>
-#include <QSet>
-#include <QStringList>
 #include <QUrl>
 
-#include <algorithm>
 #include <exception>
-#include <stdexcept>
 
 namespace velta {
 
@@ -22,10 +18,6 @@ namespace bj = boost::json;
 namespace jr = json_readers;
 
 namespace {
-
-void logLine(const QString& text) {
-    qDebug().noquote() << QStringLiteral("[VeltaSatelliteClient] ") + text;
-}
 
 // A stored path is appended to the master register's address: it must be a path on that host. One
 // starting with "//" or without a leading "/" (say "@other.host/x") would send the write, with the
@@ -65,145 +57,29 @@ private:
 
 } // namespace
 
-QString writeRejectionCode(const bj::object& answer) {
-    const bj::value* code = jr::findFirstPresent(answer, {"error_code", "code"});
-    return code != nullptr ? jr::textForm(*code).trimmed().toUpper() : QString();
-}
-
-bool isAuthRejectionCode(const QString& upperCaseCode) {
-    static const QStringList codes = {
-        QStringLiteral("MISSING_TOKEN"),    QStringLiteral("INVALID_LEASE"),
-        QStringLiteral("LEASE_REQUIRED"),   QStringLiteral("DEVICE_REVOKED"),
-        QStringLiteral("PAIRING_REQUIRED"), QStringLiteral("INVALID_PAIRING_CODE")};
-    return codes.contains(upperCaseCode);
-}
-
-bool isAcceptedWriteResult(const bj::object& result) {
-    const bj::value* success = jr::find(result, "success");
-    return success != nullptr && success->is_bool() && success->get_bool();
-}
-
-QString localIsoText(const QDateTime& time) {
-    return time.toLocalTime().toString(Qt::ISODateWithMs);
-}
-
-bj::object OfflineOutboxRecord::toMap() const {
-    bj::object map;
-    map["idempotency_key"] = jr::toJsonString(idempotencyKey);
-    map["path"] = jr::toJsonString(path);
-    map["body"] = body;
-    map["created_at"] = jr::toJsonString(createdAt);
-    return map;
-}
-
-std::optional<OfflineOutboxRecord> OfflineOutboxRecord::fromStored(const bj::value& element,
-                                                                   const QDateTime& now) {
-    if (!element.is_object()) {
-        return std::nullopt;
-    }
-    const bj::object& map = element.as_object();
-    OfflineOutboxRecord record;
-    record.idempotencyKey = jr::readText(map, "idempotency_key");
-    record.path = jr::readText(map, "path");
-    const bj::value* body = jr::find(map, "body");
-    if (record.idempotencyKey.isEmpty() || record.path.isEmpty() || body == nullptr || !body->is_object()) {
-        return std::nullopt;
-    }
-    record.body = body->as_object();
-    record.createdAt = jr::readOptionalText(map, "created_at").value_or(localIsoText(now));
-    return record;
-}
-
 QCoro::Task<void> VeltaSatelliteClient::loadOfflineOutbox() {
     if (_disposed) {
         co_return;
     }
-    try {
-        if (!_services.preferences) {
-            throw PlatformError("no preferences store");
-        }
-        const std::optional<QString> stored =
-            _services.preferences->getString(QString::fromLatin1(kOfflineOutboxKey));
-        if (!stored.has_value() || stored->trimmed().isEmpty()) {
-            co_return;
-        }
-        const std::optional<bj::value> parsed = jr::parseJson(*stored);
-        if (!parsed.has_value()) {
-            throw std::runtime_error("the stored outbox is not valid JSON");
-        }
-        if (!parsed->is_array()) {
-            co_return;
-        }
-        const QDateTime now = _clock();
-        QList<OfflineOutboxRecord> retained;
-        QSet<QString> keys;
-        for (const bj::value& element : parsed->as_array()) {
-            std::optional<OfflineOutboxRecord> record = OfflineOutboxRecord::fromStored(element, now);
-            if (!record.has_value() || keys.contains(record->idempotencyKey)) {
-                continue;
-            }
-            keys.insert(record->idempotencyKey);
-            retained.append(std::move(*record));
-            if (retained.size() == kOfflineOutboxCapacity) {
-                break;
-            }
-        }
-        _offlineOutbox = std::move(retained);
-    } catch (const std::exception& error) {
-        qDebug().noquote() << QStringLiteral("[VeltaSatelliteClient] Failed loading offline outbox: ") +
-                                  QString::fromStdString(error.what());
-    }
+    _outbox.load();
 }
 
 // Rewrites the whole queue. Runs even after dispose: skipping it could lose a write already queued.
 QCoro::Task<void> VeltaSatelliteClient::_persistOfflineOutbox() {
-    try {
-        if (!_services.preferences) {
-            throw PlatformError("no preferences store");
-        }
-        const QString key = QString::fromLatin1(kOfflineOutboxKey);
-        if (_offlineOutbox.isEmpty()) {
-            _services.preferences->remove(key);
-            co_return;
-        }
-        bj::array list;
-        list.reserve(static_cast<std::size_t>(_offlineOutbox.size()));
-        for (const OfflineOutboxRecord& record : _offlineOutbox) {
-            list.push_back(record.toMap());
-        }
-        _services.preferences->setString(key, jr::toJsonText(bj::value(std::move(list))));
-    } catch (const std::exception& error) {
-        qDebug().noquote() << QStringLiteral("[VeltaSatelliteClient] Failed persisting offline outbox: ") +
-                                  QString::fromStdString(error.what());
-    }
+    _outbox.save();
+    co_return;
 }
 
 // Queued even after dispose: the write in hand must reach the store before the process goes away.
 QCoro::Task<void> VeltaSatelliteClient::_enqueueOfflineWrite(bj::object body, QString key, QString path) {
-    const QString trimmedKey = key.trimmed();
-    if (trimmedKey.isEmpty()) {
-        co_return;
+    if (_outbox.enqueue(std::move(body), key, std::move(path))) {
+        _safeNotifyListeners();
     }
-    for (const OfflineOutboxRecord& record : _offlineOutbox) {
-        if (record.idempotencyKey == trimmedKey) {
-            co_return;
-        }
-    }
-    while (_offlineOutbox.size() >= kOfflineOutboxCapacity) {
-        _offlineOutbox.removeFirst();
-    }
-    OfflineOutboxRecord record;
-    record.idempotencyKey = trimmedKey;
-    record.path = path;
-    record.body = std::move(body);
-    record.createdAt = localIsoText(_clock());
-    _offlineOutbox.append(std::move(record));
-    co_await _persistOfflineOutbox();
-    _safeNotifyListeners();
+    co_return;
 }
 
 QCoro::Task<int> VeltaSatelliteClient::flushOfflineOutbox() {
-    if (_disposed || _flushingOutbox || _isDemoMode || _offlineOutbox.isEmpty()) {
+    if (_disposed || _outbox.flushing() || _isDemoMode || _outbox.isEmpty()) {
         co_return 0;
     }
     const std::optional<QString> base = masterBaseUrl();
@@ -211,32 +87,22 @@ QCoro::Task<int> VeltaSatelliteClient::flushOfflineOutbox() {
         co_return 0;
     }
     const QString baseUrl = *base;
-    FlushingFlag flushing(_flushingOutbox);
+    FlushingFlag flushing(_outbox.flushing());
     int delivered = 0;
 
-    // Records leave by key, never by position: while a record is in flight a new write may push the
-    // oldest one out of a full queue, and the first record is then another one.
-    const auto removeRecord = [this](const QString& key) {
-        const auto at = std::find_if(_offlineOutbox.begin(), _offlineOutbox.end(),
-                                     [&](const OfflineOutboxRecord& r) { return r.idempotencyKey == key; });
-        if (at != _offlineOutbox.end()) {
-            _offlineOutbox.erase(at);
-        }
-    };
-
-    while (!_offlineOutbox.isEmpty() && !_disposed) {
-        const OfflineOutboxRecord record = _offlineOutbox.first();
+    while (!_outbox.isEmpty() && !_disposed) {
+        const OfflineOutboxRecord record = _outbox.records().first();
         const QString key = record.idempotencyKey;
         const QString path = record.path;
         if (key.isEmpty() || path.isEmpty()) {
-            _offlineOutbox.removeFirst();
+            _outbox.removeFirst();
             co_await _persistOfflineOutbox();
             continue;
         }
         if (!isSafeRequestPath(baseUrl, path)) {
-            logLine(QStringLiteral("Dropping malformed outbox record ") + key + QStringLiteral(": path ") +
-                    path);
-            _offlineOutbox.removeFirst();
+            VELTA_CLIENT_LOG(lcMeshWrites) << (QStringLiteral("Dropping malformed outbox record ") + key +
+                                               QStringLiteral(": path ") + path);
+            _outbox.removeFirst();
             co_await _persistOfflineOutbox();
             continue;
         }
@@ -258,8 +124,8 @@ QCoro::Task<int> VeltaSatelliteClient::flushOfflineOutbox() {
             break;
         }
         if (!response.answered()) {
-            logLine(QStringLiteral("Outbox replay paused on ") + path + QStringLiteral(": ") +
-                    response.error);
+            VELTA_CLIENT_LOG(lcMeshWrites) << (QStringLiteral("Outbox replay paused on ") + path +
+                                               QStringLiteral(": ") + response.error);
             break;
         }
         const int status = response.status;
@@ -267,18 +133,18 @@ QCoro::Task<int> VeltaSatelliteClient::flushOfflineOutbox() {
             _tryDecodeMap(decodeHttpBody(response.body, response.contentType).value_or(QString()));
 
         if (status >= 200 && status <= 299) {
-            removeRecord(key);
+            _outbox.remove(key);
             ++delivered;
             co_await _persistOfflineOutbox();
             if (_disposed) {
                 break;
             }
             try {
-                _applyOutboxReplayResult(path, request, answer);
+                _store.applyOutboxReplayResult(path, request, answer);
             } catch (const std::exception& error) {
                 // Delivered all the same; the master register's own event corrects the board.
-                logLine(QStringLiteral("Failed applying replayed write: ") +
-                        QString::fromStdString(error.what()));
+                VELTA_CLIENT_LOG(lcMeshWrites) << (QStringLiteral("Failed applying replayed write: ") +
+                                                   QString::fromStdString(error.what()));
             }
             continue;
         }
@@ -287,12 +153,13 @@ QCoro::Task<int> VeltaSatelliteClient::flushOfflineOutbox() {
         }
         const QString code = writeRejectionCode(answer);
         if ((status == 401 || status == 403) && (code.isEmpty() || isAuthRejectionCode(code))) {
-            co_await _handleAuthRejection(answer, status);
+            auto rejection = _handleAuthRejection(answer, status);
+            co_await std::move(rejection);
             break;
         }
         // Refused for good (a ticket that no longer exists, a conflict): replaying it again would only
         // hold up the writes behind it.
-        removeRecord(key);
+        _outbox.remove(key);
         co_await _persistOfflineOutbox();
     }
 
@@ -306,66 +173,6 @@ QCoro::Task<int> VeltaSatelliteClient::flushOfflineOutbox() {
         }
     }
     co_return delivered;
-}
-
-void VeltaSatelliteClient::_applyOutboxReplayResult(const QString& path, const bj::object& request,
-                                                    const bj::object& answer) {
-    const auto copyPresent = [](bj::object& to, const bj::object& from, std::string_view key) {
-        if (!jr::isAbsent(from, key)) {
-            to[key] = from.at(key);
-        }
-    };
-    const auto copyObject = [](bj::object& to, const bj::object& from, std::string_view key) {
-        const bj::value* value = jr::find(from, key);
-        if (value != nullptr && value->is_object()) {
-            to[key] = *value;
-        }
-    };
-
-    if (path.endsWith(QLatin1String("/bump"))) {
-        bj::object payload;
-        copyPresent(payload, request, "order_id");
-        copyPresent(payload, request, "status");
-        copyPresent(payload, request, "station");
-        copyPresent(payload, answer, "order_status");
-        copyObject(payload, answer, "order");
-        _applyKitchenOrderBumped(payload);
-    } else if (path.endsWith(QLatin1String("/toggle"))) {
-        bj::object payload;
-        copyPresent(payload, request, "order_id");
-        copyPresent(payload, request, "item_id");
-        copyPresent(payload, request, "status");
-        copyPresent(payload, answer, "order_status");
-        _applyKitchenItemToggled(payload);
-    } else if (path.endsWith(QLatin1String("/recall"))) {
-        bj::object payload;
-        copyPresent(payload, request, "order_id");
-        copyObject(payload, answer, "order");
-        _applyKitchenOrderRecalled(payload);
-    } else if (path.endsWith(QLatin1String("/items")) || path.endsWith(QLatin1String("/items/merge"))) {
-        _applyTabWriteReplay(request, answer);
-    }
-}
-
-// This display never queues tab writes itself, but the record format is shared with the other
-// satellite kinds: a replayed tab write brings the tab's lines and version up to date.
-void VeltaSatelliteClient::_applyTabWriteReplay(const bj::object& request, const bj::object& answer) {
-    const QString table = jr::readText(request, "table_id").trimmed();
-    if (table.isEmpty()) {
-        return;
-    }
-    const bj::value* version = jr::find(answer, "tab_version");
-    if (version != nullptr && version->is_number()) {
-        // Truncated and clamped: an out-of-range number must not stop the lines below from applying.
-        const std::optional<std::int64_t> truncated = jr::readOptionalIntegerNumber(answer, "tab_version");
-        if (truncated.value_or(0) > 0) {
-            _openTableVersions[table] = *truncated;
-        }
-    }
-    const bj::value* items = jr::find(answer, "items");
-    if (items != nullptr && items->is_array()) {
-        _openTabItems[table] = _parseCartItemsList(items->get_array());
-    }
 }
 
 } // namespace velta

@@ -3,9 +3,10 @@
 
 #include "mesh_client/velta_satellite_client.h"
 
+#include "mesh_client/client_log.h"
+
 #include "core/models/json_readers.h"
 
-#include <QDebug>
 #include <QNetworkReply>
 #include <QUrl>
 #include <QUuid>
@@ -18,10 +19,6 @@ namespace bj = boost::json;
 namespace jr = json_readers;
 
 namespace {
-
-void logLine(const QString& text) {
-    qDebug().noquote() << QStringLiteral("[VeltaSatelliteClient] ") + text;
-}
 
 const QString kNoMasterMessage = QStringLiteral("Aucune caisse principale connectée.");
 const QString kOfflineQueuedMessage =
@@ -69,7 +66,8 @@ template <typename Apply> void applyAcceptedWrite(Apply&& apply) {
     try {
         apply();
     } catch (const std::exception& error) {
-        logLine(QStringLiteral("Failed applying write result: ") + QString::fromStdString(error.what()));
+        VELTA_CLIENT_LOG(lcMeshWrites)
+            << (QStringLiteral("Failed applying write result: ") + QString::fromStdString(error.what()));
     }
 }
 
@@ -126,7 +124,8 @@ QCoro::Task<bj::object> VeltaSatelliteClient::_postRpc(QString path, bj::object 
             _lastRpcError = kNoMasterMessage;
             co_return failure(kNoMasterMessage);
         }
-        co_await _enqueueOfflineWrite(request, key, path);
+        auto queueing = _enqueueOfflineWrite(request, key, path);
+        co_await std::move(queueing);
         _lastRpcError = kOfflineQueuedMessage;
         co_return queuedFailure(key, kOfflineQueuedMessage);
     }
@@ -150,18 +149,21 @@ QCoro::Task<bj::object> VeltaSatelliteClient::_postRpc(QString path, bj::object 
         // Closing the display while a queued kind of write is in flight: the master register may not
         // have it, so it is kept for the next start (the key makes a second delivery harmless).
         if (queueOnNetworkFailure && passingFailure) {
-            co_await _enqueueOfflineWrite(request, key, path);
+            auto queueing = _enqueueOfflineWrite(request, key, path);
+            co_await std::move(queueing);
         }
         co_return bj::object{{"success", false}};
     }
 
     if (!response.answered()) {
-        logLine(QStringLiteral("RPC POST ") + path + QStringLiteral(" failed: ") + response.error);
+        VELTA_CLIENT_LOG(lcMeshWrites)
+            << (QStringLiteral("RPC POST ") + path + QStringLiteral(" failed: ") + response.error);
         if (!queueOnNetworkFailure) {
             _lastRpcError = kNetworkErrorMessage;
             co_return failure(kNetworkErrorMessage);
         }
-        co_await _enqueueOfflineWrite(request, key, path);
+        auto queueing = _enqueueOfflineWrite(request, key, path);
+        co_await std::move(queueing);
         _lastRpcError = kNetworkQueuedMessage;
         co_return queuedFailure(key, kNetworkQueuedMessage);
     }
@@ -184,7 +186,8 @@ QCoro::Task<bj::object> VeltaSatelliteClient::_postRpc(QString path, bj::object 
     }
 
     if (status >= 500 && queueOnNetworkFailure) {
-        co_await _enqueueOfflineWrite(request, key, path);
+        auto queueing = _enqueueOfflineWrite(request, key, path);
+        co_await std::move(queueing);
         const QString message = unavailableQueuedMessage(status);
         _lastRpcError = message;
         bj::object result{{"success", false},
@@ -200,7 +203,8 @@ QCoro::Task<bj::object> VeltaSatelliteClient::_postRpc(QString path, bj::object 
     const QString message = jr::readText(answer, "message", jr::readText(answer, "error")).trimmed();
     _lastRpcError = message.isEmpty() ? serverErrorMessage(status) : message;
     if ((status == 401 || status == 403) && (code.isEmpty() || isAuthRejectionCode(code))) {
-        co_await _handleAuthRejection(answer, status);
+        auto rejection = _handleAuthRejection(answer, status);
+        co_await std::move(rejection);
         if (_disposed) {
             co_return bj::object{{"success", false}};
         }
@@ -231,14 +235,15 @@ QCoro::Task<bool> VeltaSatelliteClient::bumpKitchenOrder(QString orderId, Kitche
         local["station"] = jr::toJsonString(*station);
     }
     if (!_isDemoMode) {
-        const bj::object result = co_await _postRpc(orderPath(orderId, QStringLiteral("bump")), body, true);
+        auto posting = _postRpc(orderPath(orderId, QStringLiteral("bump")), body, true);
+        const bj::object result = co_await std::move(posting);
         if (_disposed || !isAcceptedWriteResult(result)) {
             co_return false;
         }
         copyIfNotNull(local, result, "order_status");
         copyIfObject(local, result, "order");
     }
-    applyAcceptedWrite([&] { _applyKitchenOrderBumped(local); });
+    applyAcceptedWrite([&] { _store.tickets().applyKitchenOrderBumped(local); });
     _safeNotifyListeners();
     co_return true;
 }
@@ -251,13 +256,14 @@ QCoro::Task<bool> VeltaSatelliteClient::recallKitchenOrder(QString orderId) {
                           {"device_id", jr::toJsonString(_deviceId)}};
     bj::object local{{"order_id", jr::toJsonString(orderId)}};
     if (!_isDemoMode) {
-        const bj::object result = co_await _postRpc(orderPath(orderId, QStringLiteral("recall")), body, true);
+        auto posting = _postRpc(orderPath(orderId, QStringLiteral("recall")), body, true);
+        const bj::object result = co_await std::move(posting);
         if (_disposed || !isAcceptedWriteResult(result)) {
             co_return false;
         }
         copyIfObject(local, result, "order");
     }
-    applyAcceptedWrite([&] { _applyKitchenOrderRecalled(local); });
+    applyAcceptedWrite([&] { _store.tickets().applyKitchenOrderRecalled(local); });
     _safeNotifyListeners();
     co_return true;
 }
@@ -277,13 +283,14 @@ QCoro::Task<bool> VeltaSatelliteClient::toggleKitchenItem(QString orderId, QStri
     if (!_isDemoMode) {
         const QString path =
             orderPath(orderId, QStringLiteral("items/")) + uriComponent(itemId) + QStringLiteral("/toggle");
-        const bj::object result = co_await _postRpc(path, body, true);
+        auto posting = _postRpc(path, body, true);
+        const bj::object result = co_await std::move(posting);
         if (_disposed || !isAcceptedWriteResult(result)) {
             co_return false;
         }
         copyIfNotNull(local, result, "order_status");
     }
-    applyAcceptedWrite([&] { _applyKitchenItemToggled(local); });
+    applyAcceptedWrite([&] { _store.tickets().applyKitchenItemToggled(local); });
     _safeNotifyListeners();
     co_return true;
 }
@@ -303,7 +310,8 @@ QCoro::Task<bool> VeltaSatelliteClient::reprintKitchenOrder(QString orderId,
         body["station"] = jr::toJsonString(station);
     }
     body["device_id"] = jr::toJsonString(_deviceId);
-    const bj::object result = co_await _postRpc(orderPath(orderId, QStringLiteral("reprint")), body);
+    auto posting = _postRpc(orderPath(orderId, QStringLiteral("reprint")), body);
+    const bj::object result = co_await std::move(posting);
     if (_disposed) {
         co_return false;
     }
@@ -321,13 +329,14 @@ QCoro::Task<bool> VeltaSatelliteClient::toggleProduct86(qint64 productId, bool i
         {"operator_name", jr::toJsonString(trimmedOperator.isEmpty() ? _deviceName : trimmedOperator)},
         {"device_id", jr::toJsonString(_deviceId)}};
     if (!_isDemoMode) {
-        const bj::object result = co_await _postRpc(QStringLiteral("/api/menu/86"), body);
+        auto posting = _postRpc(QStringLiteral("/api/menu/86"), body);
+        const bj::object result = co_await std::move(posting);
         if (_disposed || !isAcceptedWriteResult(result)) {
             co_return false;
         }
     }
     applyAcceptedWrite([&] {
-        _applyProduct86Updated(bj::object{{"product_id", productId}, {"is_86", is86}});
+        _store.applyProduct86Updated(bj::object{{"product_id", productId}, {"is_86", is86}});
     });
     _safeNotifyListeners();
     co_return true;

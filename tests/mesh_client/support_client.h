@@ -5,8 +5,8 @@
 // master register's end of.
 
 #include "core/utils/velta_currency.h"
-#include "mesh_client/offline_outbox.h"
 #include "mesh_client/velta_satellite_client.h"
+#include "mesh_client/writes/offline_outbox.h"
 #include "support/fake_platform.h"
 #include "support/log_capture.h"
 #include "support/satellite_client_peer.h"

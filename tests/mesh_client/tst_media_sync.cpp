@@ -485,7 +485,8 @@ void TstMediaSync::atMostFourDownloadsAtOnce() {
     }
     std::optional<int> available;
     auto sync = [&]() -> QCoro::Task<void> {
-        available = co_await cache.service->syncManifest(refs, kHeaders, server.baseUrl());
+        auto syncing = cache.service->syncManifest(refs, kHeaders, server.baseUrl());
+        available = co_await std::move(syncing);
     };
     QCoro::Task<void> running = sync();
 
@@ -557,7 +558,8 @@ void TstMediaSync::disposeEndsRunningDownloads() {
     }
     std::optional<int> available;
     auto sync = [&]() -> QCoro::Task<void> {
-        available = co_await cache.service->syncManifest(refs, kHeaders, server.baseUrl());
+        auto syncing = cache.service->syncManifest(refs, kHeaders, server.baseUrl());
+        available = co_await std::move(syncing);
     };
     QCoro::Task<void> running = sync();
     QTRY_COMPARE(server.heldCount(), 4);

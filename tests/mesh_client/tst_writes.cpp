@@ -506,7 +506,8 @@ void TstWrites::writeInFlightAtDisposeIsKept() {
     bool finished = false;
     bool result = true;
     auto bump = [&]() -> QCoro::Task<void> {
-        result = co_await rig.client->bumpKitchenOrder(QStringLiteral("KO-1"), KitchenStatus::ready);
+        auto bump = rig.client->bumpKitchenOrder(QStringLiteral("KO-1"), KitchenStatus::ready);
+        result = co_await std::move(bump);
         finished = true;
     };
     QCoro::Task<void> running = bump();

@@ -13,12 +13,12 @@ struct VeltaSatelliteClientTestPeer {
 
     std::optional<QString>& leaseToken() { return c._leaseToken; }
     std::optional<LanLeaseToken>& lease() { return c._lease; }
-    QString& storeNameField() { return c._storeName; }
+    QString& storeNameField() { return c._store._storeName; }
     std::optional<QString>& masterIp() { return c._masterIp; }
     int& masterPort() { return c._masterPort; }
     std::optional<QString>& stationFilter() { return c._stationFilter; }
     QString& deviceName() { return c._deviceName; }
-    QList<OfflineOutboxRecord>& offlineOutbox() { return c._offlineOutbox; }
+    QList<OfflineOutboxRecord>& offlineOutbox() { return c._outbox._records; }
     bool manualDisconnect() const { return c._manualDisconnect; }
 
     HttpHeaders authHeaders(bool includeJsonContentType = true) const {
@@ -47,31 +47,37 @@ struct VeltaSatelliteClientTestPeer {
     QCoro::Task<void> applyLeaseRefreshed(boost::json::object payload) {
         return c._applyLeaseRefreshed(std::move(payload));
     }
-    void applySnapshot(const boost::json::object& snapshot) { c._applySnapshot(snapshot); }
-    void applyKitchenOrderNew(const boost::json::object& payload) { c._applyKitchenOrderNew(payload); }
-    void applyKitchenOrderBumped(const boost::json::object& payload) { c._applyKitchenOrderBumped(payload); }
-    void applyKitchenOrderRecalled(const boost::json::object& payload) {
-        c._applyKitchenOrderRecalled(payload);
+    void applySnapshot(const boost::json::object& snapshot) { c._store.applySnapshot(snapshot); }
+    void applyKitchenOrderNew(const boost::json::object& payload) {
+        c._store._tickets.applyKitchenOrderNew(payload);
     }
-    void applyKitchenItemToggled(const boost::json::object& payload) { c._applyKitchenItemToggled(payload); }
+    void applyKitchenOrderBumped(const boost::json::object& payload) {
+        c._store._tickets.applyKitchenOrderBumped(payload);
+    }
+    void applyKitchenOrderRecalled(const boost::json::object& payload) {
+        c._store._tickets.applyKitchenOrderRecalled(payload);
+    }
+    void applyKitchenItemToggled(const boost::json::object& payload) {
+        c._store._tickets.applyKitchenItemToggled(payload);
+    }
     void replaceOrderAndNotifyReady(KitchenOrder order, bool forceEmitReady = false) {
-        c._replaceOrderAndNotifyReady(std::move(order), forceEmitReady);
+        c._store._tickets.replaceOrderAndNotifyReady(std::move(order), forceEmitReady);
     }
     static KitchenStatus deriveOrderStatusFromItems(const QList<KitchenOrderItem>& items,
                                                     KitchenStatus fallback) {
-        return VeltaSatelliteClient::_deriveOrderStatusFromItems(items, fallback);
+        return KitchenTickets::deriveOrderStatusFromItems(items, fallback);
     }
-    QList<KitchenOrder>& kitchenOrders() { return c._kitchenOrders; }
-    QSet<QString>& readyTableIds() { return c._readyTableIds; }
-    QList<Product>& products() { return c._products; }
-    QStringList& categoryNames() { return c._categoryNames; }
-    QList<PosCategory>& categories() { return c._categories; }
-    int& kdsWarningMinutes() { return c._kdsWarningMinutes; }
-    int& kdsUrgentMinutes() { return c._kdsUrgentMinutes; }
-    bool& showPaidBadgeOnKds() { return c._showPaidBadgeOnKds; }
+    QList<KitchenOrder>& kitchenOrders() { return c._store._tickets._kitchenOrders; }
+    QSet<QString>& readyTableIds() { return c._store._tickets._readyTableIds; }
+    QList<Product>& products() { return c._store._products; }
+    QStringList& categoryNames() { return c._store._categoryNames; }
+    QList<PosCategory>& categories() { return c._store._categories; }
+    int& kdsWarningMinutes() { return c._store._kdsWarningMinutes; }
+    int& kdsUrgentMinutes() { return c._store._kdsUrgentMinutes; }
+    bool& showPaidBadgeOnKds() { return c._store._showPaidBadgeOnKds; }
     bool& isDemoMode() { return c._isDemoMode; }
-    QString& currencySymbolField() { return c._currencySymbol; }
-    std::optional<QDateTime>& lastSnapshotAt() { return c._lastSnapshotAt; }
+    QString& currencySymbolField() { return c._store._currencySymbol; }
+    std::optional<QDateTime>& lastSnapshotAt() { return c._store._lastSnapshotAt; }
     std::optional<QDateTime>& lastPongAt() { return c._lastPongAt; }
     QStringList& failoverUrls() { return c._failoverUrls; }
     std::optional<QString>& standbyUrl() { return c._standbyUrl; }
@@ -83,22 +89,22 @@ struct VeltaSatelliteClientTestPeer {
     QTimer*& reconnectTimer() { return c._reconnectTimer; }
 
     // discovery
-    QMap<QString, DiscoveredMasterPos>& discoveredMastersField() { return c._discoveredMasters; }
-    QUdpSocket* udpSocket() const { return c._udpSocket; }
-    QTimer* discoveryPruneTimer() const { return c._discoveryPruneTimer; }
+    QMap<QString, DiscoveredMasterPos>& discoveredMastersField() { return c._discovery->_discoveredMasters; }
+    QUdpSocket* udpSocket() const { return c._discovery->udpSocket(); }
+    QTimer* discoveryPruneTimer() const { return c._discovery->pruneTimer(); }
     void handleUdpDatagram(const QByteArray& datagram, const QString& senderAddress) {
-        c._handleUdpDatagram(datagram, senderAddress);
+        c._discovery->handleUdpDatagram(datagram, senderAddress);
     }
-    void pruneDiscoveredMasters() { c._pruneDiscoveredMasters(); }
-    QStringList detectLocalSubnetPrefixes() const { return c._detectLocalSubnetPrefixes(); }
+    void pruneDiscoveredMasters() { c._discovery->pruneDiscoveredMasters(); }
+    QStringList detectLocalSubnetPrefixes() const { return c._discovery->detectLocalSubnetPrefixes(); }
     static QStringList subnetPrefixesFromAddresses(const QStringList& addresses) {
-        return VeltaSatelliteClient::_subnetPrefixesFromAddresses(addresses);
+        return MasterDiscovery::subnetPrefixesFromAddresses(addresses);
     }
     QCoro::Task<std::optional<DiscoveredMasterPos>> probeMasterHealth(QString address) {
-        return c._probeMasterHealth(std::move(address));
+        return c._discovery->probeMasterHealth(std::move(address));
     }
     QCoro::Task<QList<DiscoveredMasterPos>> scanSubnetPrefixes(QStringList prefixes) {
-        return c._scanSubnetPrefixes(std::move(prefixes));
+        return c._discovery->scanSubnetPrefixes(std::move(prefixes));
     }
 
     // writes, outbox, media
@@ -111,10 +117,10 @@ struct VeltaSatelliteClientTestPeer {
     }
     void applyOutboxReplayResult(const QString& path, const boost::json::object& request,
                                  const boost::json::object& answer) {
-        c._applyOutboxReplayResult(path, request, answer);
+        c._store.applyOutboxReplayResult(path, request, answer);
     }
     std::optional<QString>& lastRpcErrorField() { return c._lastRpcError; }
-    bool& flushingOutbox() { return c._flushingOutbox; }
+    bool& flushingOutbox() { return c._outbox._flushing; }
     void parseAndSyncMediaManifest(const boost::json::array& list) { c._parseAndSyncMediaManifest(list); }
     QCoro::Task<void> syncMediaManifestInBackground(QList<MediaAssetRef> refs, QString baseUrl) {
         return c._syncMediaManifestInBackground(std::move(refs), std::move(baseUrl));
@@ -147,38 +153,43 @@ struct VeltaSatelliteClientTestPeer {
     QString& deviceIdField() { return c._deviceId; }
 
     // store sync
-    void applyProduct86Updated(const boost::json::object& payload) { c._applyProduct86Updated(payload); }
-    void applyStockUpdated(const boost::json::object& payload) { c._applyStockUpdated(payload); }
-    void applyModifiersUpdated(const boost::json::value& payload) { c._applyModifiersUpdated(payload); }
-    void applyWaiterTableReadyAlert(const boost::json::object& payload) {
-        c._applyWaiterTableReadyAlert(payload);
+    void applyProduct86Updated(const boost::json::object& payload) {
+        c._store.applyProduct86Updated(payload);
     }
-    void applyOrderCallingUpdate(const boost::json::value& payload) { c._applyOrderCallingUpdate(payload); }
+    void applyStockUpdated(const boost::json::object& payload) { c._store.applyStockUpdated(payload); }
+    void applyModifiersUpdated(const boost::json::value& payload) { c._store.applyModifiersUpdated(payload); }
+    void applyWaiterTableReadyAlert(const boost::json::object& payload) {
+        c._store._tickets.applyWaiterTableReadyAlert(payload);
+    }
+    void applyOrderCallingUpdate(const boost::json::value& payload) {
+        c._store._tickets.applyOrderCallingUpdate(payload);
+    }
     static QList<ModifierGroup> parseModifierGroups(const boost::json::array& groups) {
-        return VeltaSatelliteClient::_parseModifierGroups(groups);
+        return RestaurantStore::parseModifierGroups(groups);
     }
     static boost::json::object normalizeBoolInts(const boost::json::object& object,
                                                  std::initializer_list<std::string_view> keys) {
-        return VeltaSatelliteClient::_normalizeBoolInts(object, keys);
+        return RestaurantStore::normalizeBoolInts(object, keys);
     }
-    void applyTableUpdated(const boost::json::value& payload) { c._applyTableUpdated(payload); }
-    void upsertOpenTab(const boost::json::object& tab) { c._upsertOpenTab(tab); }
-    void deleteOpenTab(const boost::json::object& payload) { c._deleteOpenTab(payload); }
-    void applyBilliardUpdated(const boost::json::value& payload) { c._applyBilliardUpdated(payload); }
+    void applyTableUpdated(const boost::json::value& payload) { c._store.applyTableUpdated(payload); }
+    void upsertOpenTab(const boost::json::object& tab) { c._store.upsertOpenTab(tab); }
+    void deleteOpenTab(const boost::json::object& payload) { c._store.deleteOpenTab(payload); }
+    void applyBilliardUpdated(const boost::json::value& payload) { c._store.applyBilliardUpdated(payload); }
     QList<CartItem> parseCartItemsList(const boost::json::array& lines) const {
-        return c._parseCartItemsList(lines);
+        return c._store.parseCartItemsList(lines);
     }
     void applyVisualIdentityUpdated(const boost::json::object& payload) {
-        c._applyVisualIdentityUpdated(payload);
+        c._store.applyVisualIdentityUpdated(payload);
     }
     // Open tabs are set up through upsertOpenTab, which also keeps their order.
-    QList<RestaurantTable>& tables() { return c._tables; }
-    RestaurantVisualIdentity& visualIdentity() { return c._visualIdentity; }
-    TableAccessConfig& tableAccessConfig() { return c._tableAccessConfig; }
-    WaiterPayConfig& waiterPayConfig() { return c._waiterPayConfig; }
+    QList<RestaurantTable>& tables() { return c._store._tables; }
+    RestaurantVisualIdentity& visualIdentity() { return c._store._visualIdentity; }
+    TableAccessConfig& tableAccessConfig() { return c._store._tableAccessConfig; }
+    WaiterPayConfig& waiterPayConfig() { return c._store._waiterPayConfig; }
     bool& manualDisconnectField() { return c._manualDisconnect; }
     void applySnapshotAnswer(const QByteArray& body, const QByteArray& contentType) {
-        c._applySnapshotAnswer(body, contentType);
+        c._store.applySnapshotAnswer(body, contentType);
+        c._safeNotifyListeners();
     }
 
     VeltaSatelliteClient& c;

@@ -1,4 +1,4 @@
-#include "mesh_client/demo_sample.h"
+#include "mesh_client/store/demo_sample.h"
 
 #include "core/utils/velta_currency.h"
 

@@ -6,11 +6,11 @@
 // stored lists are written in place, which detaches them from every copy handed out before. The three
 // open-tab maps are changed in place.
 
-#include "mesh_client/velta_satellite_client.h"
+#include "mesh_client/store/restaurant_store.h"
 
 #include "core/models/json_readers.h"
+#include "mesh_client/client_log.h"
 
-#include <QDebug>
 #include <QHash>
 
 #include <algorithm>
@@ -26,10 +26,6 @@ namespace jr = json_readers;
 namespace bj = boost::json;
 
 namespace {
-
-void logLine(const QString& text) {
-    qDebug().noquote() << QStringLiteral("[VeltaSatelliteClient] ") + text;
-}
 
 // Trimmed text form; empty when the key is missing or null.
 QString trimmedText(const bj::object& payload, std::string_view key) {
@@ -92,14 +88,14 @@ Product standaloneProduct(const bj::object& line, qint64 id, double unitPrice) {
 
 } // namespace
 
-void VeltaSatelliteClient::_applyTableUpdated(const bj::value& payload) {
+void RestaurantStore::applyTableUpdated(const bj::value& payload) {
     const bj::object* fields = payload.if_object();
     if (fields == nullptr) {
         return;
     }
     // A whole floor plan comes as a snapshot of its own.
     if (arrayMember(*fields, "floors") != nullptr || arrayMember(*fields, "tables") != nullptr) {
-        _applySnapshot(*fields);
+        applySnapshot(*fields);
         return;
     }
     const bj::object* inner = objectMember(*fields, "table");
@@ -125,11 +121,11 @@ void VeltaSatelliteClient::_applyTableUpdated(const bj::value& payload) {
     }
     // A freed table has nobody waiting for food any more.
     if (isFree) {
-        _readyTableIds.remove(id);
+        _tickets.forgetReadyTable(id);
     }
 }
 
-void VeltaSatelliteClient::_upsertOpenTab(const bj::object& tab, const QHash<qint64, qsizetype>* catalogue) {
+void RestaurantStore::upsertOpenTab(const bj::object& tab, const QHash<qint64, qsizetype>* catalogue) {
     QString key = trimmedText(tab, "table_id");
     if (key.isEmpty()) {
         key = trimmedText(tab, "id");
@@ -150,7 +146,7 @@ void VeltaSatelliteClient::_upsertOpenTab(const bj::object& tab, const QHash<qin
         }
     }
     if (items != nullptr && items->is_array()) {
-        lines = _parseCartItemsList(items->get_array(), catalogue);
+        lines = parseCartItemsList(items->get_array(), catalogue);
     }
 
     // Kept beyond the message it came in: the copy gets memory of its own, not the parser's.
@@ -178,7 +174,7 @@ void VeltaSatelliteClient::_upsertOpenTab(const bj::object& tab, const QHash<qin
     }
 }
 
-void VeltaSatelliteClient::_deleteOpenTab(const bj::object& payload) {
+void RestaurantStore::deleteOpenTab(const bj::object& payload) {
     QString key = trimmedText(payload, "table_id");
     if (key.isEmpty()) {
         // Only the tab's own id: the first tab, in the order they were stored, known under that key or
@@ -203,10 +199,10 @@ void VeltaSatelliteClient::_deleteOpenTab(const bj::object& payload) {
     _openTabs.remove(key);
     _openTabOrder.removeAll(key);
     _openTableVersions.remove(key);
-    _readyTableIds.remove(key);
+    _tickets.forgetReadyTable(key);
 }
 
-QHash<qint64, qsizetype> VeltaSatelliteClient::_catalogueIndex() const {
+QHash<qint64, qsizetype> RestaurantStore::_catalogueIndex() const {
     QHash<qint64, qsizetype> index;
     index.reserve(_products.size());
     for (qsizetype i = 0; i < _products.size(); ++i) {
@@ -215,8 +211,8 @@ QHash<qint64, qsizetype> VeltaSatelliteClient::_catalogueIndex() const {
     return index;
 }
 
-QList<CartItem> VeltaSatelliteClient::_parseCartItemsList(const bj::array& lines,
-                                                          const QHash<qint64, qsizetype>* catalogue) const {
+QList<CartItem> RestaurantStore::parseCartItemsList(const bj::array& lines,
+                                                    const QHash<qint64, qsizetype>* catalogue) const {
     std::optional<QHash<qint64, qsizetype>> ownIndex;
     if (catalogue == nullptr) {
         ownIndex = _catalogueIndex();
@@ -243,13 +239,14 @@ QList<CartItem> VeltaSatelliteClient::_parseCartItemsList(const bj::array& lines
                                         : standaloneProduct(line, productId, unitPrice);
             parsed.append(CartItem::fromMap(line, product));
         } catch (const std::exception& error) {
-            logLine(QStringLiteral("CartItem parse skipped: ") + QString::fromUtf8(error.what()));
+            VELTA_CLIENT_LOG(lcMeshStore)
+                << (QStringLiteral("CartItem parse skipped: ") + QString::fromUtf8(error.what()));
         }
     }
     return parsed;
 }
 
-void VeltaSatelliteClient::_mergeOpenTableVersions(const bj::object& versions) {
+void RestaurantStore::_mergeOpenTableVersions(const bj::object& versions) {
     for (const bj::key_value_pair& entry : versions) {
         const QString key = jr::toQString(std::string_view(entry.key().data(), entry.key().size())).trimmed();
         const std::optional<qint64> version = versionValue(entry.value());
@@ -259,14 +256,14 @@ void VeltaSatelliteClient::_mergeOpenTableVersions(const bj::object& versions) {
     }
 }
 
-void VeltaSatelliteClient::_clearOpenTabs() {
+void RestaurantStore::_clearOpenTabs() {
     _openTabItems.clear();
     _openTabs.clear();
     _openTabOrder.clear();
     _openTableVersions.clear();
 }
 
-void VeltaSatelliteClient::_applyBilliardUpdated(const bj::value& payload) {
+void RestaurantStore::applyBilliardUpdated(const bj::value& payload) {
     if (const bj::array* sessions = payload.if_array()) {
         _billiardSessions = parseObjects<BilliardSession>(*sessions);
         return;

@@ -1,16 +1,13 @@
-// Catalogue, stock and order-calling events: a product out of stock or back, stock and price changes,
-// modifier groups, the waiters' "table ready" alert and the order-calling screen's view of the tickets.
+// Catalogue and stock events: a product out of stock or back, stock and price changes, modifier groups.
 //
 // None of these operations notifies the listeners: the dispatch does once they returned. Each parses
 // what it needs before it stores anything, so a record that fails to parse leaves the lists as they
 // were. Product lists are changed in place: the stored list detaches from every copy handed out before
 // the first write, so a holder keeps the list it was given.
 
-#include "mesh_client/velta_satellite_client.h"
+#include "mesh_client/store/restaurant_store.h"
 
 #include "core/models/json_readers.h"
-
-#include <QDateTime>
 
 #include <optional>
 #include <string_view>
@@ -27,11 +24,6 @@ namespace {
 QString trimmedText(const bj::object& payload, std::string_view key) {
     const bj::value* value = jr::find(payload, key);
     return jr::isAbsent(value) ? QString() : jr::textForm(*value).trimmed();
-}
-
-const bj::object* objectMember(const bj::object& payload, std::string_view key) {
-    const bj::value* value = jr::find(payload, key);
-    return value != nullptr ? value->if_object() : nullptr;
 }
 
 const bj::array* arrayMember(const bj::object& payload, std::string_view key) {
@@ -58,7 +50,7 @@ bool isTrueBoolean(const bj::object& payload, std::string_view key) {
 
 } // namespace
 
-void VeltaSatelliteClient::_applyProduct86Updated(const bj::object& payload) {
+void RestaurantStore::applyProduct86Updated(const bj::object& payload) {
     const std::optional<qint64> id = productId(payload, {"product_id", "productId"});
     if (!id.has_value() || *id <= 0) {
         return;
@@ -74,10 +66,12 @@ void VeltaSatelliteClient::_applyProduct86Updated(const bj::object& payload) {
     }
 }
 
-void VeltaSatelliteClient::_applyStockUpdated(const bj::object& payload) {
+void RestaurantStore::applyStockUpdated(const bj::object& payload) {
     if (isTrueBoolean(payload, "refreshCatalog") || isTrueBoolean(payload, "refresh_catalog")) {
-        // Runs on by itself and applies the fresh snapshot when it arrives.
-        [[maybe_unused]] QCoro::Task<void> refresh = refreshSnapshot();
+        // The client fetches a fresh snapshot; it is applied when it arrives.
+        if (_hooks.catalogueRefresh) {
+            _hooks.catalogueRefresh();
+        }
         return;
     }
 
@@ -106,7 +100,7 @@ void VeltaSatelliteClient::_applyStockUpdated(const bj::object& payload) {
 }
 
 // The display keeps no modifier groups; they are parsed so that a malformed list is reported.
-void VeltaSatelliteClient::_applyModifiersUpdated(const bj::value& payload) {
+void RestaurantStore::applyModifiersUpdated(const bj::value& payload) {
     const bj::array* groups = payload.if_array();
     if (groups == nullptr) {
         if (const bj::object* object = payload.if_object()) {
@@ -114,11 +108,11 @@ void VeltaSatelliteClient::_applyModifiersUpdated(const bj::value& payload) {
         }
     }
     if (groups != nullptr) {
-        static_cast<void>(_parseModifierGroups(*groups));
+        static_cast<void>(parseModifierGroups(*groups));
     }
 }
 
-QList<ModifierGroup> VeltaSatelliteClient::_parseModifierGroups(const bj::array& groups) {
+QList<ModifierGroup> RestaurantStore::parseModifierGroups(const bj::array& groups) {
     QList<ModifierGroup> parsed;
     parsed.reserve(static_cast<qsizetype>(groups.size()));
     for (const bj::value& element : groups) {
@@ -126,13 +120,13 @@ QList<ModifierGroup> VeltaSatelliteClient::_parseModifierGroups(const bj::array&
         if (group == nullptr) {
             continue;
         }
-        const bj::object normalized = _normalizeBoolInts(*group, {"is_required"});
+        const bj::object normalized = normalizeBoolInts(*group, {"is_required"});
         QList<ProductModifier> modifiers;
         if (const bj::array* list = arrayMember(normalized, "modifiers")) {
             modifiers.reserve(static_cast<qsizetype>(list->size()));
             for (const bj::value& modifier : *list) {
                 if (const bj::object* map = modifier.if_object()) {
-                    modifiers.append(ProductModifier::fromMap(_normalizeBoolInts(*map, {"is_default"})));
+                    modifiers.append(ProductModifier::fromMap(normalizeBoolInts(*map, {"is_default"})));
                 }
             }
         }
@@ -141,8 +135,8 @@ QList<ModifierGroup> VeltaSatelliteClient::_parseModifierGroups(const bj::array&
     return parsed;
 }
 
-bj::object VeltaSatelliteClient::_normalizeBoolInts(const bj::object& object,
-                                                    std::initializer_list<std::string_view> keys) {
+bj::object RestaurantStore::normalizeBoolInts(const bj::object& object,
+                                              std::initializer_list<std::string_view> keys) {
     bj::object copy = object;
     for (const std::string_view key : keys) {
         if (bj::value* value = copy.if_contains(key); value != nullptr && value->is_bool()) {
@@ -150,73 +144,6 @@ bj::object VeltaSatelliteClient::_normalizeBoolInts(const bj::object& object,
         }
     }
     return copy;
-}
-
-void VeltaSatelliteClient::_applyWaiterTableReadyAlert(const bj::object& payload) {
-    const QString tableId = trimmedText(payload, "table_id");
-    if (!tableId.isEmpty()) {
-        _readyTableIds.insert(tableId);
-    }
-
-    if (const bj::object* order = objectMember(payload, "order")) {
-        _replaceOrderAndNotifyReady(KitchenOrder::fromMap(*order, now()), /*forceEmitReady=*/true);
-        return;
-    }
-
-    const QString orderId = trimmedText(payload, "order_id");
-    if (!orderId.isEmpty()) {
-        const qsizetype index = _indexOfKitchenOrder(orderId);
-        if (index >= 0) {
-            KitchenOrder ready = _kitchenOrders.at(index).copyWith(KitchenStatus::ready);
-            _storeKitchenOrder(index, ready);
-            _publishOrderReady(std::move(ready));
-            return;
-        }
-    }
-
-    // A ticket the display does not know (or none named): the waiters still hear that the table's food
-    // is ready, through a ticket that never enters the board's list.
-    if (_disposed) {
-        return;
-    }
-    const QDateTime at = now();
-    KitchenOrder alert;
-    alert.id = jr::isAbsent(payload, "order_id")
-                   ? QStringLiteral("alert_") + QString::number(at.toMSecsSinceEpoch())
-                   : orderId;
-    alert.orderNumber = jr::readText(payload, "order_number", QStringLiteral("#PRETS"));
-    alert.orderType = QStringLiteral("dineIn");
-    alert.tableId = jr::isAbsent(payload, "table_id") ? std::nullopt : std::optional<QString>(tableId);
-    alert.tableName = jr::readOptionalText(payload, "table_name");
-    alert.serverName = jr::readText(payload, "waiter_name", QStringLiteral("Cuisine"));
-    alert.createdAt = at;
-    alert.status = KitchenStatus::ready;
-    alert.guestCount = 0;
-    _publishOrderReady(std::move(alert));
-}
-
-void VeltaSatelliteClient::_applyOrderCallingUpdate(const bj::value& payload) {
-    const bj::object* fields = payload.if_object();
-    if (fields == nullptr) {
-        return;
-    }
-    if (const bj::array* orders = arrayMember(*fields, "kitchen_orders")) {
-        const QDateTime parsedAt = now();
-        QList<KitchenOrder> parsed;
-        parsed.reserve(static_cast<qsizetype>(orders->size()));
-        for (const bj::value& element : *orders) {
-            if (const bj::object* map = element.if_object()) {
-                parsed.append(KitchenOrder::fromMap(*map, parsedAt));
-            }
-        }
-        _kitchenOrders = std::move(parsed);
-        return;
-    }
-    if (const bj::object* order = objectMember(*fields, "order")) {
-        _replaceOrderAndNotifyReady(KitchenOrder::fromMap(*order, now()));
-        return;
-    }
-    _applyKitchenOrderBumped(*fields);
 }
 
 } // namespace velta

@@ -1,10 +1,11 @@
-// Kitchen ticket events: new, bumped, recalled and toggled tickets, and the two views of the board.
+// Kitchen ticket events: new, bumped, recalled and toggled tickets, the waiters' "table ready" alert, the
+// order-calling screen's view of the tickets, and the two views of the board.
 //
 // None of these operations notifies the listeners: the caller does, once the operation returned. Each
 // parses what it needs before it touches the store, so a ticket that fails to parse leaves the list as
 // it was.
 
-#include "mesh_client/velta_satellite_client.h"
+#include "mesh_client/store/kitchen_tickets.h"
 
 #include "core/models/json_readers.h"
 
@@ -40,6 +41,11 @@ QString trimmedText(const bj::object& payload, std::string_view key) {
 const bj::object* objectMember(const bj::object& payload, std::string_view key) {
     const bj::value* value = jr::find(payload, key);
     return value != nullptr ? value->if_object() : nullptr;
+}
+
+const bj::array* arrayMember(const bj::object& payload, std::string_view key) {
+    const bj::value* value = jr::find(payload, key);
+    return value != nullptr ? value->if_array() : nullptr;
 }
 
 // Ticket lookups scan the whole stored list on every event. Ids of one register share their length and
@@ -97,7 +103,49 @@ QList<KitchenOrder> sortedByCreation(QList<KitchenOrder> orders, bool newestFirs
 
 } // namespace
 
-QList<KitchenOrder> VeltaSatelliteClient::activeKitchenOrders() const {
+KitchenTickets::KitchenTickets(Clock clock)
+    : _clock(std::move(clock)) {}
+
+void KitchenTickets::setPublishers(Publish newKitchenOrder, Publish orderReady) {
+    _newKitchenOrder = std::move(newKitchenOrder);
+    _orderReady = std::move(orderReady);
+}
+
+void KitchenTickets::_publishNewKitchenOrder(const KitchenOrder& order) const {
+    if (_newKitchenOrder) {
+        _newKitchenOrder(KitchenOrder(order));
+    }
+}
+
+void KitchenTickets::_publishOrderReady(KitchenOrder order) const {
+    if (_orderReady) {
+        _orderReady(std::move(order));
+    }
+}
+
+void KitchenTickets::replaceFromSnapshot(QList<KitchenOrder> orders) {
+    QSet<QString> readyTables;
+    for (const KitchenOrder& order : std::as_const(orders)) {
+        if (order.status == KitchenStatus::ready && order.tableId.has_value()) {
+            readyTables.insert(order.tableId->trimmed());
+        }
+    }
+    QSet<QString> keptReady;
+    for (const QString& tableId : std::as_const(_readyTableIds)) {
+        if (readyTables.contains(tableId)) {
+            keptReady.insert(tableId);
+        }
+    }
+    _kitchenOrders = std::move(orders);
+    _readyTableIds = std::move(keptReady);
+}
+
+void KitchenTickets::reset(QList<KitchenOrder> orders) {
+    _kitchenOrders = std::move(orders);
+    _readyTableIds.clear();
+}
+
+QList<KitchenOrder> KitchenTickets::activeKitchenOrders() const {
     QList<KitchenOrder> active;
     for (const KitchenOrder& order : _kitchenOrders) {
         if (!isFinished(order.status)) {
@@ -107,7 +155,7 @@ QList<KitchenOrder> VeltaSatelliteClient::activeKitchenOrders() const {
     return sortedByCreation(std::move(active), false);
 }
 
-QList<KitchenOrder> VeltaSatelliteClient::completedKitchenOrders() const {
+QList<KitchenOrder> KitchenTickets::completedKitchenOrders() const {
     QList<KitchenOrder> completed;
     for (const KitchenOrder& order : _kitchenOrders) {
         if (isFinished(order.status)) {
@@ -117,7 +165,7 @@ QList<KitchenOrder> VeltaSatelliteClient::completedKitchenOrders() const {
     return sortedByCreation(std::move(completed), true);
 }
 
-qsizetype VeltaSatelliteClient::_indexOfKitchenOrder(const QString& id) const {
+qsizetype KitchenTickets::_indexOfKitchenOrder(const QString& id) const {
     for (qsizetype i = 0; i < _kitchenOrders.size(); ++i) {
         if (sameId(_kitchenOrders.at(i).id, id)) {
             return i;
@@ -129,7 +177,7 @@ qsizetype VeltaSatelliteClient::_indexOfKitchenOrder(const QString& id) const {
 // The stored list is implicitly shared with every copy handed out: writing to it detaches it first
 // when anyone else still holds it, so a holder keeps the list it was given, exactly as if a new list
 // had replaced the stored one. Unshared, the write costs one ticket instead of a copy of the whole list.
-void VeltaSatelliteClient::_storeKitchenOrder(qsizetype index, KitchenOrder order) {
+void KitchenTickets::_storeKitchenOrder(qsizetype index, KitchenOrder order) {
     if (index < 0) {
         _kitchenOrders.append(std::move(order));
     } else {
@@ -137,13 +185,13 @@ void VeltaSatelliteClient::_storeKitchenOrder(qsizetype index, KitchenOrder orde
     }
 }
 
-void VeltaSatelliteClient::_forgetReadyTableOf(const KitchenOrder& order) {
+void KitchenTickets::_forgetReadyTableOf(const KitchenOrder& order) {
     if (isFinished(order.status) && order.tableId.has_value()) {
         _readyTableIds.remove(order.tableId->trimmed());
     }
 }
 
-void VeltaSatelliteClient::_applyKitchenOrderNew(const bj::object& payload) {
+void KitchenTickets::applyKitchenOrderNew(const bj::object& payload) {
     const bj::object* inner = objectMember(payload, kOrder);
     KitchenOrder order = parseTicket(inner != nullptr ? *inner : payload, [this] { return now(); });
     const QString key = order.id.trimmed();
@@ -198,7 +246,7 @@ void VeltaSatelliteClient::_applyKitchenOrderNew(const bj::object& payload) {
     }
 }
 
-void VeltaSatelliteClient::_applyKitchenOrderBumped(const bj::object& payload) {
+void KitchenTickets::applyKitchenOrderBumped(const bj::object& payload) {
     const QString deletedId = trimmedText(payload, kDeletedOrderId);
     if (!deletedId.isEmpty()) {
         if (_indexOfKitchenOrder(deletedId) >= 0) {
@@ -209,14 +257,14 @@ void VeltaSatelliteClient::_applyKitchenOrderBumped(const bj::object& payload) {
     }
 
     if (const bj::object* full = objectMember(payload, kOrder)) {
-        _replaceOrderAndNotifyReady(parseTicket(*full, [this] { return now(); }));
+        replaceOrderAndNotifyReady(parseTicket(*full, [this] { return now(); }));
         return;
     }
 
     const QString itemId = trimmedText(payload, kItemId);
     const QString statusText = trimmedText(payload, kStatus);
     if (!itemId.isEmpty() && !statusText.isEmpty()) {
-        _applyKitchenItemToggled(payload);
+        applyKitchenItemToggled(payload);
         return;
     }
 
@@ -254,7 +302,7 @@ void VeltaSatelliteClient::_applyKitchenOrderBumped(const bj::object& payload) {
     if (!orderStatusText.isEmpty()) {
         ticketStatus = kitchenStatusFromString(orderStatusText);
     } else if (station.has_value()) {
-        ticketStatus = _deriveOrderStatusFromItems(lines, previous.status);
+        ticketStatus = deriveOrderStatusFromItems(lines, previous.status);
     }
 
     const bool wasReady = previous.status == KitchenStatus::ready;
@@ -266,9 +314,9 @@ void VeltaSatelliteClient::_applyKitchenOrderBumped(const bj::object& payload) {
     }
 }
 
-void VeltaSatelliteClient::_applyKitchenOrderRecalled(const bj::object& payload) {
+void KitchenTickets::applyKitchenOrderRecalled(const bj::object& payload) {
     if (const bj::object* full = objectMember(payload, kOrder)) {
-        _replaceOrderAndNotifyReady(parseTicket(*full, [this] { return now(); }));
+        replaceOrderAndNotifyReady(parseTicket(*full, [this] { return now(); }));
         return;
     }
     const QString orderId = trimmedText(payload, kOrderId);
@@ -292,7 +340,7 @@ void VeltaSatelliteClient::_applyKitchenOrderRecalled(const bj::object& payload)
     _storeKitchenOrder(index, previous.copyWith(status, std::move(lines)));
 }
 
-void VeltaSatelliteClient::_applyKitchenItemToggled(const bj::object& payload) {
+void KitchenTickets::applyKitchenItemToggled(const bj::object& payload) {
     const QString itemId = trimmedText(payload, kItemId);
     const QString statusText = trimmedText(payload, kStatus);
     if (itemId.isEmpty() || statusText.isEmpty()) {
@@ -327,7 +375,7 @@ void VeltaSatelliteClient::_applyKitchenItemToggled(const bj::object& payload) {
 
     const QString orderStatusText = trimmedText(payload, kOrderStatus);
     const KitchenStatus ticketStatus = orderStatusText.isEmpty()
-                                           ? _deriveOrderStatusFromItems(lines, previous.status)
+                                           ? deriveOrderStatusFromItems(lines, previous.status)
                                            : kitchenStatusFromString(orderStatusText);
     const bool wasReady = previous.status == KitchenStatus::ready;
     KitchenOrder updated = previous.copyWith(ticketStatus, std::move(lines));
@@ -337,7 +385,7 @@ void VeltaSatelliteClient::_applyKitchenItemToggled(const bj::object& payload) {
     }
 }
 
-void VeltaSatelliteClient::_replaceOrderAndNotifyReady(KitchenOrder order, bool forceEmitReady) {
+void KitchenTickets::replaceOrderAndNotifyReady(KitchenOrder order, bool forceEmitReady) {
     if (order.id.isEmpty()) {
         return;
     }
@@ -350,8 +398,8 @@ void VeltaSatelliteClient::_replaceOrderAndNotifyReady(KitchenOrder order, bool 
     }
 }
 
-KitchenStatus VeltaSatelliteClient::_deriveOrderStatusFromItems(const QList<KitchenOrderItem>& items,
-                                                                KitchenStatus fallback) {
+KitchenStatus KitchenTickets::deriveOrderStatusFromItems(const QList<KitchenOrderItem>& items,
+                                                         KitchenStatus fallback) {
     bool any = false;
     bool allServed = true;
     bool allReadyOrServed = true;
@@ -377,6 +425,70 @@ KitchenStatus VeltaSatelliteClient::_deriveOrderStatusFromItems(const QList<Kitc
         return KitchenStatus::ready;
     }
     return anyStarted ? KitchenStatus::preparing : fallback;
+}
+
+void KitchenTickets::applyWaiterTableReadyAlert(const bj::object& payload) {
+    const QString tableId = trimmedText(payload, "table_id");
+    if (!tableId.isEmpty()) {
+        _readyTableIds.insert(tableId);
+    }
+
+    if (const bj::object* order = objectMember(payload, "order")) {
+        replaceOrderAndNotifyReady(KitchenOrder::fromMap(*order, now()), /*forceEmitReady=*/true);
+        return;
+    }
+
+    const QString orderId = trimmedText(payload, "order_id");
+    if (!orderId.isEmpty()) {
+        const qsizetype index = _indexOfKitchenOrder(orderId);
+        if (index >= 0) {
+            KitchenOrder ready = _kitchenOrders.at(index).copyWith(KitchenStatus::ready);
+            _storeKitchenOrder(index, ready);
+            _publishOrderReady(std::move(ready));
+            return;
+        }
+    }
+
+    // A ticket the display does not know (or none named): the waiters still hear that the table's food
+    // is ready, through a ticket that never enters the board's list.
+    const QDateTime at = now();
+    KitchenOrder alert;
+    alert.id = jr::isAbsent(payload, "order_id")
+                   ? QStringLiteral("alert_") + QString::number(at.toMSecsSinceEpoch())
+                   : orderId;
+    alert.orderNumber = jr::readText(payload, "order_number", QStringLiteral("#PRETS"));
+    alert.orderType = QStringLiteral("dineIn");
+    alert.tableId = jr::isAbsent(payload, "table_id") ? std::nullopt : std::optional<QString>(tableId);
+    alert.tableName = jr::readOptionalText(payload, "table_name");
+    alert.serverName = jr::readText(payload, "waiter_name", QStringLiteral("Cuisine"));
+    alert.createdAt = at;
+    alert.status = KitchenStatus::ready;
+    alert.guestCount = 0;
+    _publishOrderReady(std::move(alert));
+}
+
+void KitchenTickets::applyOrderCallingUpdate(const bj::value& payload) {
+    const bj::object* fields = payload.if_object();
+    if (fields == nullptr) {
+        return;
+    }
+    if (const bj::array* orders = arrayMember(*fields, "kitchen_orders")) {
+        const QDateTime parsedAt = now();
+        QList<KitchenOrder> parsed;
+        parsed.reserve(static_cast<qsizetype>(orders->size()));
+        for (const bj::value& element : *orders) {
+            if (const bj::object* map = element.if_object()) {
+                parsed.append(KitchenOrder::fromMap(*map, parsedAt));
+            }
+        }
+        _kitchenOrders = std::move(parsed);
+        return;
+    }
+    if (const bj::object* order = objectMember(*fields, "order")) {
+        replaceOrderAndNotifyReady(KitchenOrder::fromMap(*order, now()));
+        return;
+    }
+    applyKitchenOrderBumped(*fields);
 }
 
 } // namespace velta

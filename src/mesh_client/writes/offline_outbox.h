@@ -3,11 +3,17 @@
 #include <boost/json.hpp>
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace velta {
+
+class PreferencesStore;
+struct VeltaSatelliteClientTestPeer;
 
 // One write queued while the master register could not be reached. Stored (as a list, oldest first) in
 // the preferences under kOfflineOutboxKey and replayed in order after the next successful connection.
@@ -38,5 +44,38 @@ QString writeRejectionCode(const boost::json::object& answer);
 bool isAuthRejectionCode(const QString& upperCaseCode);
 // Accepted only when "success" is exactly the boolean true.
 bool isAcceptedWriteResult(const boost::json::object& result);
+
+// The queue itself, oldest first, at most kOfflineOutboxCapacity records with distinct keys, kept in the
+// preferences. Saving rewrites the whole queue; a store failure is logged and the queue in memory stays.
+class OfflineOutbox {
+public:
+    using Clock = std::function<QDateTime()>;
+
+    OfflineOutbox(std::shared_ptr<PreferencesStore> preferences, Clock clock);
+
+    const QList<OfflineOutboxRecord>& records() const { return _records; }
+    bool isEmpty() const { return _records.isEmpty(); }
+    // Set while a replay runs: a second replay does not start meanwhile.
+    bool& flushing() { return _flushing; }
+
+    // Reads the stored queue: unusable or repeated records are left out, the first ones kept.
+    void load();
+    void save();
+    // Queues a write under its trimmed key and saves, the oldest records making room; false (and
+    // nothing changes) for a blank key or one already queued.
+    bool enqueue(boost::json::object body, const QString& key, QString path);
+    void removeFirst() { _records.removeFirst(); }
+    // Records leave by key, never by position: while one is in flight a new write may push the oldest
+    // one out of a full queue.
+    void remove(const QString& key);
+
+private:
+    friend struct VeltaSatelliteClientTestPeer;
+
+    std::shared_ptr<PreferencesStore> _preferences;
+    Clock _clock;
+    QList<OfflineOutboxRecord> _records;
+    bool _flushing = false;
+};
 
 } // namespace velta
