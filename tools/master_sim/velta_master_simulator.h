@@ -20,6 +20,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTimer>
 
 #include <chrono>
@@ -45,7 +46,10 @@ struct MasterSimConfig {
     SimDownloadMode downloadMode = SimDownloadMode::Normal;
     std::optional<QString> standbyUrl;
     std::optional<quint32> seed; // for reproducible generated tickets
-    bool verbose = false;        // one line per request on the debug output
+    // Empty: a fresh lease secret per run (tests). Otherwise the file (created 0600) that keeps the
+    // secret and the issued leases, so paired displays stay paired across restarts.
+    QString stateFile;
+    bool verbose = false; // one line per request on the debug output
 };
 
 struct SimDevice {
@@ -95,6 +99,12 @@ public:
     // Adds (or replaces) a ticket and announces it with "KITCHEN_ORDER_NEW". Returns its id.
     QString addKitchenOrder(bj::object order);
     QString generateTicket();
+    // One turn of the busy service that ticketInterval plays, two turns per interval: a new ticket, then
+    // the tickets the service sent move on by one step each (changed once, cooked line by line, ready,
+    // served), so every kind of kitchen event reaches the displays.
+    void serviceTurn();
+    // The tickets the service sent that are not served yet.
+    QStringList serviceTicketsInProgress() const { return _serviceTickets; }
     int reprintCount() const { return _restaurant.reprintCount(); }
 
     // Events and the live channel.
@@ -153,6 +163,9 @@ private:
     std::chrono::milliseconds _delayFor(const QString& path) const;
     void _broadcast(const std::vector<SimEvent>& events);
     std::optional<SimReply> _webSocketRefusal(const QUrlQuery& query) const;
+    bool _advanceServiceTicket(const QString& orderId);
+    bool _restoreState(QString* error);
+    void _saveState();
 
     // Routes (velta_master_simulator_routes.cpp).
     SimReply _route(const SimRequestRecord& request);
@@ -183,6 +196,9 @@ private:
     SimWebSocketHub _hub;
     SimAnnouncer _announcer;
     QTimer _ticketTimer;
+    int _serviceTurns = 0;
+    QStringList _serviceTickets;
+    QSet<QString> _changedServiceTickets;
     QRandomGenerator _random;
 
     QHash<QString, SimDevice> _devices;
