@@ -322,7 +322,8 @@ private slots:
     void connectingInProgress() {
         auto simulator = startSimulator();
         QVERIFY(simulator);
-        simulator->setResponseDelay(800ms, QStringLiteral("/api/mesh/auth"));
+        // The answer waits until every refused action has been tried, however long they take.
+        simulator->holdResponses(QStringLiteral("/api/mesh/auth"));
         const velta::DiscoveredMasterPos master =
             discovered(QStringLiteral("127.0.0.1"), simulator->port(), QStringLiteral("Le Zinc"), false);
         _rig->addMaster(master);
@@ -344,6 +345,8 @@ private slots:
         QVERIFY(!card(master)->isEnabled());
         velta::testing::clickItem(card(master));
         velta::testing::clickItem(connect);
+        QTRY_COMPARE(simulator->heldResponseCount(), 1);
+        simulator->releaseHeldResponses();
         QTRY_COMPARE_WITH_TIMEOUT(_rig->client->connectionState(), SatelliteConnectionState::connected, 8000);
         QCOMPARE(PairingRig::authCount(*simulator), 1);
         QCOMPARE(textOf(connect), QStringLiteral("Connecter à la caisse"));

@@ -160,6 +160,8 @@ bool VeltaMasterSimulator::startListening(QString* error) {
 
 void VeltaMasterSimulator::stopListening() {
     _hub.dropAll();
+    // Their connections go with the server: nothing will answer them.
+    _heldAnswers.clear();
     _http.reset();
 }
 
@@ -213,6 +215,12 @@ void VeltaMasterSimulator::_handle(const QHttpServerRequest& request, QHttpServe
 
 void VeltaMasterSimulator::_answer(const SimRequestRecord& request, QHttpServerResponder&& responder,
                                    SimReply reply) {
+    if (_holdPrefix && request.path.startsWith(*_holdPrefix)) {
+        auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
+        QPointer<QTcpSocket> socket = held->socket();
+        _heldAnswers.push_back({std::move(held), socket, std::move(reply)});
+        return;
+    }
     const auto delay = _delayFor(request.path);
     if (delay.count() <= 0) {
         _send(responder, reply);
@@ -254,6 +262,21 @@ std::chrono::milliseconds VeltaMasterSimulator::_delayFor(const QString& path) c
 void VeltaMasterSimulator::setResponseDelay(std::chrono::milliseconds delay, const QString& pathPrefix) {
     _delay = delay;
     _delayPrefix = pathPrefix;
+}
+
+void VeltaMasterSimulator::holdResponses(const QString& pathPrefix) {
+    _holdPrefix = pathPrefix;
+}
+
+void VeltaMasterSimulator::releaseHeldResponses() {
+    _holdPrefix.reset();
+    std::vector<HeldAnswer> held;
+    held.swap(_heldAnswers);
+    for (HeldAnswer& answer : held) {
+        if (answer.socket) { // the display may have given up waiting
+            _send(*answer.responder, answer.reply);
+        }
+    }
 }
 
 void VeltaMasterSimulator::setWriteFailure(int status, int count) {

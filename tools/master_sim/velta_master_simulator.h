@@ -21,11 +21,13 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace velta::sim {
 
@@ -126,6 +128,12 @@ public:
     void clearWriteFailure() { _writeFailureCount = 0; }
     // Answers to paths starting with prefix (all paths when empty) come after the delay; 0 clears.
     void setResponseDelay(std::chrono::milliseconds delay, const QString& pathPrefix = {});
+    // Answers to paths starting with prefix (all paths when empty) wait until releaseHeldResponses():
+    // a request stays pending exactly as long as a test needs, however busy the machine.
+    void holdResponses(const QString& pathPrefix = {});
+    // Sends the held answers (to the displays still waiting) and stops holding.
+    void releaseHeldResponses();
+    int heldResponseCount() const { return int(_heldAnswers.size()); }
     void setCorruptMedia(bool corrupt) { _corruptMedia = corrupt; }
     void setDownloadMode(SimDownloadMode mode) { _downloadMode = mode; }
     // Rebuilds the offered update (version, build, digest override, source folder).
@@ -212,6 +220,13 @@ private:
     int _writeFailureCount = 0;
     std::chrono::milliseconds _delay{0};
     QString _delayPrefix;
+    struct HeldAnswer {
+        std::shared_ptr<QHttpServerResponder> responder;
+        QPointer<QTcpSocket> socket;
+        SimReply reply;
+    };
+    std::optional<QString> _holdPrefix;
+    std::vector<HeldAnswer> _heldAnswers;
     bool _rejectWebSockets = false;
     bool _corruptMedia = false;
     SimDownloadMode _downloadMode = SimDownloadMode::Normal;
