@@ -248,8 +248,11 @@ private slots:
         QVERIFY(!DialogQmlHost::isShown(
             DialogQmlHost::find(dialog, QStringLiteral("kds_stock_86_search_clear_btn"))));
         clickItem(search);
+        // A frame between the keys, as between a cook's taps: the list redrawn after each letter must
+        // leave the focus in the field.
         for (const char key : {'M', 'O', 'J'}) {
             QTest::keyClick(&host.window(), key);
+            host.settle();
         }
         QCOMPARE(rowKeys(dialog, QStringLiteral("kds_86_row_")), QStringList{"kds_86_row_2"});
         QCOMPARE(textOf(search), QStringLiteral("MOJ"));
