@@ -67,6 +67,13 @@ public:
     static inline const QString downloadFailedPrefix = QStringLiteral("Échec du téléchargement : ");
     static inline const QString htmlRefusedDescription =
         QStringLiteral("Fichier de mise à jour introuvable sur le serveur.");
+    static inline const QString developmentBuildMessage =
+        QStringLiteral("Version de développement : elle se met à jour en la recompilant, pas depuis cette "
+                       "fenêtre. Rien n'a été modifié.");
+    // CMake leaves a file of this name beside the program in its build folder; `cmake --install` and the
+    // packages do not carry it. Replacing a build folder's program would leave the build system believing
+    // its outputs are up to date, so such a program is never updated in place.
+    static inline const QString developmentBuildMarker = QStringLiteral("velta_development_build");
 
     // Reads the manifest address from the preferences (the shipped address when none is stored).
     explicit VeltaDesktopUpdater(PlatformServices services, QObject* parent = nullptr, Timings timings = {},
@@ -96,8 +103,11 @@ public:
     // in `downloadedFilePath`. A call while a download runs waits for that download's outcome.
     QCoro::Task<bool> downloadUpdate(ProgressCallback onProgress = {});
     // Hands the verified download to the self-replacement script and ends the program. Returns without
-    // effect when there is no verified file; returns false when the script could not be written or started.
+    // effect when there is no verified file or the program runs from its build folder (the status message
+    // then says so); returns false when the script could not be written or started.
     QCoro::Task<bool> restartToUpdate();
+    // True when the running program is a development build: the marker file lies beside it.
+    bool runsFromBuildFolder() const;
     void dismissBanner();
     // Cancels the timers and requests, releases the listeners; every later call does nothing.
     void dispose();

@@ -66,12 +66,29 @@ QByteArray batchFileBytes(const QString& text) {
 
 } // namespace
 
+bool VeltaDesktopUpdater::runsFromBuildFolder() const {
+    if (!_services.processes) {
+        return false;
+    }
+    const QFileInfo exe(_services.processes->executablePath());
+    return QFileInfo::exists(exe.absoluteDir().filePath(developmentBuildMarker));
+}
+
 QCoro::Task<bool> VeltaDesktopUpdater::restartToUpdate() {
-    if (_disposed || !_downloadedFilePath || !QFileInfo(*_downloadedFilePath).isFile()) {
+    if (_disposed) {
         co_return false;
     }
     if (!_services.processes) {
         qCDebug(lcUpdater).noquote() << logTag() + QStringLiteral("No process services: cannot restart");
+        co_return false;
+    }
+    if (runsFromBuildFolder()) {
+        qDebug().noquote() << logTag() + QStringLiteral("Development build: not replaced in place");
+        _statusMessage = developmentBuildMessage;
+        _safeNotify();
+        co_return false;
+    }
+    if (!_downloadedFilePath || !QFileInfo(*_downloadedFilePath).isFile()) {
         co_return false;
     }
     const QString archivePath = *_downloadedFilePath;

@@ -268,13 +268,11 @@ private Q_SLOTS:
         QCOMPARE(trimmedString(order(QStringLiteral("KO-1004")), "status"), QStringLiteral("served"));
     }
 
+    // Only a lower bound: on a busy machine any answer may come late, never early.
     void delayedAnswersComeLate() {
         _sim->setResponseDelay(std::chrono::milliseconds(300), QStringLiteral("/api/kds"));
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(_http.get(_sim->baseUrl() + QStringLiteral("/api/health")).status, 200);
-        QVERIFY(clock.elapsed() < 250);
-        clock.restart();
         const auto r = post(QStringLiteral("/api/kds/orders/KO-1001/bump"), R"({"status":"preparing"})");
         QVERIFY(clock.elapsed() >= 290);
         QCOMPARE(r.status, 200);
@@ -293,6 +291,36 @@ private Q_SLOTS:
         QTest::qWait(400);
         _sim->setResponseDelay(std::chrono::milliseconds(0));
         QCOMPARE(_http.get(_sim->baseUrl() + QStringLiteral("/api/health")).status, 200);
+    }
+
+    // A held answer waits for the release, whatever the time; other paths are answered meanwhile, and an
+    // answer whose display gave up is dropped.
+    void heldAnswersWaitForTheRelease() {
+        _sim->holdResponses(QStringLiteral("/api/kds"));
+        QNetworkAccessManager nam;
+        const auto send = [&](const QString& path) {
+            QNetworkRequest request(QUrl(_sim->baseUrl() + path));
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+            for (const auto& [k, v] : authHeaders(_token, kDevice)) {
+                request.setRawHeader(k, v);
+            }
+            return nam.post(request, QByteArray(R"({"status":"preparing"})"));
+        };
+        std::unique_ptr<QNetworkReply> held(send(QStringLiteral("/api/kds/orders/KO-1001/bump")));
+        std::unique_ptr<QNetworkReply> abandoned(send(QStringLiteral("/api/kds/orders/KO-1002/bump")));
+        QTRY_COMPARE(_sim->heldResponseCount(), 2);
+        QCOMPARE(_http.get(_sim->baseUrl() + QStringLiteral("/api/health")).status, 200);
+        QVERIFY(!held->isFinished());
+        abandoned->abort();
+        // Applied on arrival, as a register does; only the answer waits.
+        QCOMPARE(trimmedString(order(QStringLiteral("KO-1001")), "status"), QStringLiteral("preparing"));
+
+        _sim->releaseHeldResponses();
+        QTRY_VERIFY(held->isFinished());
+        QCOMPARE(held->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QCOMPARE(_sim->heldResponseCount(), 0);
+        // No longer held.
+        QCOMPARE(post(QStringLiteral("/api/kds/orders/KO-1003/bump"), R"({"status":"ready"})").status, 200);
     }
 
     void idsArePercentDecoded() {

@@ -675,7 +675,8 @@ void TstAuth::disposedClientIgnoresLateAnswer() {
     QVERIFY(master.start());
     master.handler = [](const live::ScriptedRequest&) {
         live::ScriptedReply reply = live::ScriptedReply::json(200, R"({"lease_token": "late-token"})");
-        reply.delay = 300ms;
+        // Far enough that "at once" below cannot be mistaken for the answer, even on a busy machine.
+        reply.delay = 3000ms;
         return reply;
     };
     FakePlatform fake = testing::makeFakePlatformServices();
@@ -689,11 +690,11 @@ void TstAuth::disposedClientIgnoresLateAnswer() {
     clock.start();
     client->dispose();
     // The waiting attempt resumes at once (its request is aborted), not when the answer would come.
-    QTRY_VERIFY_WITH_TIMEOUT(attempt.isReady(), 200);
-    QVERIFY(clock.elapsed() < 250);
+    QTRY_VERIFY_WITH_TIMEOUT(attempt.isReady(), 2000);
+    QVERIFY(clock.elapsed() < 2500);
     QVERIFY(!QCoro::waitFor(attempt));
 
-    QTest::qWait(400);
+    QTest::qWait(3200 - int(clock.elapsed())); // past the time the answer was due
     QCOMPARE(changed.count(), 0);
     QVERIFY(!peer.leaseToken().has_value());
     QVERIFY(!fake.credentials->secrets.contains(kTokenKey));

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -226,6 +227,41 @@ private slots:
         QCOMPARE(readFile(f.appDir + QStringLiteral("/settings.local")), QByteArray("poste=2\n"));
         QVERIFY(!QFileInfo::exists(download));
         QCOMPARE(f.stagingFolders(), QStringList());
+    }
+
+    // A program in its build folder (CMake's marker beside it) is never replaced: no script, no exit, and
+    // every file of the folder stays as it was, even with a verified download at hand.
+    void aBuildFolderProgramIsNeverReplaced() {
+        Fixture f(_server.url(QStringLiteral("/velta/pos/version.json")));
+        QVERIFY(f.root.isValid());
+        const QMap<QString, QByteArray> files{
+            {QStringLiteral("velta_kds"), dummyProgram(QStringLiteral("2.1.5+88"), f.marker, false)},
+            {QStringLiteral("data/app.so"), "module 2.1.5\n"},
+            {VeltaDesktopUpdater::developmentBuildMarker, "Development build\n"}};
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            QVERIFY(writeFile(QDir(f.appDir).filePath(it.key()), it.value(), it.key() == "velta_kds"));
+        }
+        const auto archive = buildArchive(f.marker, false);
+        QVERIFY(archive.has_value());
+        offerArchive(QStringLiteral("velta_kds-2.1.6-b89-linux.tar.gz"), *archive);
+        QVERIFY(f.checkAndDownload());
+        QVERIFY(f.updater->runsFromBuildFolder());
+        f.fake.processes->startForReal = true;
+
+        QCOMPARE(f.restart(), std::optional<bool>(false));
+        QCOMPARE(f.updater->statusMessage(), std::optional(VeltaDesktopUpdater::developmentBuildMessage));
+        QVERIFY(f.fake.processes->started.isEmpty());
+        QTest::qWait(400); // past the exit delay an accepted restart would wait
+        QVERIFY(f.fake.processes->exitCodes.isEmpty());
+        QCOMPARE(QDir(f.fake.folders->temporaryDir())
+                     .entryList({QStringLiteral("velta_kds_linux_updater*")}, QDir::Files),
+                 QStringList());
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            QCOMPARE(readFile(QDir(f.appDir).filePath(it.key())), it.value());
+        }
+        QCOMPARE(QDir(f.appDir).entryList(QDir::Files | QDir::NoDotAndDotDot),
+                 QStringList({VeltaDesktopUpdater::developmentBuildMarker, QStringLiteral("velta_kds")}));
+        QVERIFY(!QFileInfo::exists(f.marker));
     }
 
     void nothingHappensWithoutAVerifiedDownload() {

@@ -18,6 +18,7 @@
 #include <QQuickStyle>
 #include <QQuickView>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using velta::VeltaDesktopUpdateDialogModel;
@@ -407,6 +408,34 @@ private slots:
         QCOMPARE(s.dialog()->message(), VeltaDesktopUpdateDialogModel::restartFailedMessage);
         QVERIFY(s.item(QStringLiteral("velta_desktop_update_install_btn"))->isEnabled());
         QVERIFY(s.fake.processes->exitCodes.isEmpty());
+    }
+
+    // Beside CMake's marker the program is a development build: the dialog says it is updated by
+    // building, and nothing is downloaded, started or ended.
+    void aDevelopmentBuildIsNotUpdatedAndSaysWhy() {
+        QTemporaryDir buildFolder;
+        QFile marker(buildFolder.filePath(VeltaDesktopUpdater::developmentBuildMarker));
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        marker.close();
+        serveArchive();
+        const int hits = _server.hits(kFilePath);
+        Screen s(_server.url(kManifestPath));
+        s.fake.processes->executable = buildFolder.filePath(QStringLiteral("velta_kds"));
+        QVERIFY(s.show());
+        QVERIFY(s.check());
+        s.openDialog();
+        s.click(QStringLiteral("velta_desktop_update_install_btn"));
+        QTRY_COMPARE(s.text(QStringLiteral("velta_desktop_update_message")),
+                     QStringLiteral("Version de développement : elle se met à jour en la recompilant, "
+                                    "pas depuis cette fenêtre. Rien n'a été modifié."));
+        QVERIFY(!s.dialog()->installing());
+        QVERIFY(s.item(QStringLiteral("velta_desktop_update_install_btn"))->isEnabled());
+        QVERIFY(s.shows(QStringLiteral("velta_desktop_update_later_btn")));
+        QVERIFY(!s.shows(QStringLiteral("velta_desktop_update_progress")));
+        QCOMPARE(_server.hits(kFilePath), hits);
+        QVERIFY(s.fake.processes->started.isEmpty());
+        QVERIFY(s.fake.processes->exitCodes.isEmpty());
+        QVERIFY(!s.updater->downloadedFilePath().has_value());
     }
 
     void closingDuringTheDownloadRestartsNothing() {

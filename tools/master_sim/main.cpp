@@ -36,6 +36,13 @@ int main(int argc, char** argv) {
     } else {
         out << "Pairing without a code" << Qt::endl;
     }
+    if (!config.stateFile.isEmpty()) {
+        out << "Pairing kept across restarts in " << config.stateFile << Qt::endl;
+    }
+    if (config.ticketInterval) {
+        out << "A new ticket every " << double(config.ticketInterval->count()) / 1000.0
+            << " s; earlier ones are changed, cooked and served in between" << Qt::endl;
+    }
     if (config.announce) {
         out << "Announcing on UDP to " << config.announceHost.toString() << ":" << config.announcePort
             << Qt::endl;

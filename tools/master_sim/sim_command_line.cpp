@@ -60,13 +60,23 @@ struct Options {
                                QStringLiteral("Standby master register announced in the snapshot "
                                               "(standby_secondary_host_url), e.g. http://127.0.0.1:8189."),
                                QStringLiteral("url")};
+    // Without --update-version the manifest names the display's own build, so no update banner shows:
+    // a development build is updated by building it.
     QCommandLineOption updateVersion{
         QStringLiteral("update-version"),
-        QStringLiteral("Version offered by /velta/pos/version.json (default 2.1.6)."),
-        QStringLiteral("version"), QStringLiteral("2.1.6")};
+        QStringLiteral("Version offered by /velta/pos/version.json, e.g. 2.1.6 (default: the display's "
+                       "own, " VELTA_SIM_DISPLAY_VERSION ", so nothing newer is offered)."),
+        QStringLiteral("version"), QStringLiteral(VELTA_SIM_DISPLAY_VERSION)};
     QCommandLineOption updateBuild{QStringLiteral("update-build"),
-                                   QStringLiteral("Build number offered (default 89)."),
-                                   QStringLiteral("number"), QStringLiteral("89")};
+                                   QStringLiteral("Build number offered (default " VELTA_SIM_DISPLAY_BUILD
+                                                  " with the display's own version, else 1 above it)."),
+                                   QStringLiteral("number")};
+    QCommandLineOption stateFile{
+        QStringLiteral("state-file"),
+        QStringLiteral("Keep the lease secret and the leases issued in this file (created readable by "
+                       "you only), so paired displays stay paired when the simulator restarts. "
+                       "Default: a fresh secret on every start."),
+        QStringLiteral("file")};
     QCommandLineOption updateFrom{
         QStringLiteral("update-from"),
         QStringLiteral("Folder laid out like the installed display, packed at start into "
@@ -90,7 +100,7 @@ struct Options {
         return {host,       port,          storeName,   currency,   pairingCode,     noPairing,  leaseSeconds,
                 announceTo, announceEvery, noAnnounce,  pingEvery,  ticketEvery,     seed,       mediaDir,
                 standby,    updateVersion, updateBuild, updateFrom, updateMandatory, updateMode, adminPort,
-                verbose};
+                stateFile,  verbose};
     }
 };
 
@@ -176,14 +186,20 @@ std::optional<QString> apply(const QCommandLineParser& p, const Options& o, SimC
         c.standbyUrl = p.value(o.standby).trimmed();
     }
     c.update.version = p.value(o.updateVersion).trimmed();
-    bool buildOk = false;
-    c.update.buildNumber = p.value(o.updateBuild).toInt(&buildOk);
+    const int ownBuild = QStringLiteral(VELTA_SIM_DISPLAY_BUILD).toInt();
+    const bool ownVersion = c.update.version == QLatin1String(VELTA_SIM_DISPLAY_VERSION);
+    c.update.buildNumber = ownVersion ? ownBuild : ownBuild + 1;
+    bool buildOk = true;
+    if (p.isSet(o.updateBuild)) {
+        c.update.buildNumber = p.value(o.updateBuild).toInt(&buildOk);
+    }
     if (!buildOk || c.update.version.isEmpty()) {
         return fail(QStringLiteral("--update-version wants a version and --update-build a whole number"));
     }
     c.update.sourceFolder = p.value(o.updateFrom);
     c.update.mandatory = p.isSet(o.updateMandatory);
     c.verbose = p.isSet(o.verbose);
+    c.stateFile = p.value(o.stateFile).trimmed();
     if (p.isSet(o.adminPort)) {
         out.adminPort = readPort(p.value(o.adminPort));
         if (!out.adminPort) {

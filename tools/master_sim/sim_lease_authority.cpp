@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
+#include <QStringList>
 
 namespace velta::sim {
 
@@ -85,6 +86,7 @@ SimIssuedLease SimLeaseAuthority::issue(const QString& deviceId, const QString& 
     const QByteArray signature = _sign(lease);
     lease["signature"] = bj::string(std::string_view(signature.constData(), std::size_t(signature.size())));
     _signaturesByDevice[deviceId].insert(signature);
+    _changed();
     return {lease, encodeToken(lease)};
 }
 
@@ -144,10 +146,102 @@ void SimLeaseAuthority::revokeDevice(const QString& deviceId) {
     for (const QByteArray& signature : _signaturesByDevice.take(deviceId)) {
         _deadSignatures.insert(signature);
     }
+    _changed();
 }
 
 void SimLeaseAuthority::reauthorizeDevice(const QString& deviceId) {
     _revokedDevices.remove(deviceId);
+    _changed();
+}
+
+void SimLeaseAuthority::_changed() const {
+    if (_onChange) {
+        _onChange();
+    }
+}
+
+namespace {
+
+// Every element a string; none otherwise.
+std::optional<QStringList> stringList(const bj::value* value) {
+    const bj::array* array = value ? value->if_array() : nullptr;
+    if (!array) {
+        return std::nullopt;
+    }
+    QStringList out;
+    for (const bj::value& v : *array) {
+        if (!v.is_string()) {
+            return std::nullopt;
+        }
+        out.append(toQString(v.as_string()));
+    }
+    return out;
+}
+
+QStringList latin1Texts(const QSet<QByteArray>& bytes) {
+    QStringList out;
+    for (const QByteArray& b : bytes) {
+        out.append(QString::fromLatin1(b));
+    }
+    return out;
+}
+
+// Sorted, so the file does not change from one save to the next without a reason.
+bj::array sortedTexts(QStringList texts) {
+    texts.sort();
+    bj::array out;
+    for (const QString& t : texts) {
+        out.push_back(toJson(t));
+    }
+    return out;
+}
+
+QSet<QByteArray> latin1Set(const QStringList& texts) {
+    QSet<QByteArray> out;
+    for (const QString& t : texts) {
+        out.insert(t.toLatin1());
+    }
+    return out;
+}
+
+} // namespace
+
+bj::object SimLeaseAuthority::state() const {
+    bj::object leases;
+    for (auto it = _signaturesByDevice.cbegin(); it != _signaturesByDevice.cend(); ++it) {
+        leases[it.key().toStdString()] = sortedTexts(latin1Texts(it.value()));
+    }
+    bj::object out;
+    out["secret"] = toJson(QString::fromLatin1(_secret.toHex()));
+    out["issued_signatures"] = std::move(leases);
+    out["dead_signatures"] = sortedTexts(latin1Texts(_deadSignatures));
+    out["revoked_devices"] = sortedTexts(QStringList(_revokedDevices.cbegin(), _revokedDevices.cend()));
+    return out;
+}
+
+bool SimLeaseAuthority::restoreState(const bj::object& state) {
+    const QByteArray secret =
+        QByteArray::fromHex(stringMember(state, "secret").value_or(QString()).toLatin1());
+    const auto dead = stringList(state.if_contains("dead_signatures"));
+    const auto revoked = stringList(state.if_contains("revoked_devices"));
+    const bj::object* issued = objectMember(state, "issued_signatures");
+    // A short secret would make every lease easy to forge: such a file is not ours.
+    if (secret.size() < 32 || !dead || !revoked || !issued) {
+        return false;
+    }
+    QHash<QString, QSet<QByteArray>> byDevice;
+    for (const auto& entry : *issued) {
+        const auto list = stringList(&entry.value());
+        if (!list) {
+            return false;
+        }
+        byDevice.insert(toQString(entry.key()), latin1Set(*list));
+    }
+    _secret = secret;
+    _signaturesByDevice = std::move(byDevice);
+    _deadSignatures = latin1Set(*dead);
+    _revokedDevices = QSet<QString>(revoked->cbegin(), revoked->cend());
+    return true;
 }
 
 QString SimLeaseAuthority::encodeToken(const bj::object& lease) {

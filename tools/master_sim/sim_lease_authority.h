@@ -4,7 +4,9 @@
 //
 // A lease is the JSON record the display carries (device, store, master, validity) signed with
 // HMAC-SHA256 under a secret drawn when the simulator starts, so leases never outlive the process
-// that issued them. The token is that JSON, UTF-8, in base64url with padding.
+// that issued them, unless the simulator keeps its state in a file (development runs): the secret, the
+// leases issued and the revocations then come back with it. The token is that JSON, UTF-8, in base64url
+// with padding.
 
 #include "sim_json.h"
 
@@ -70,11 +72,20 @@ public:
     void reauthorizeDevice(const QString& deviceId);
     bool isRevoked(const QString& deviceId) const { return _revokedDevices.contains(deviceId); }
 
+    // Everything a restarted simulator needs to honour the leases it gave: the secret, the signatures
+    // issued per device, the dead ones and the revoked devices. Holds the secret: keep it private.
+    bj::object state() const;
+    // Takes back a state() object; false (and nothing changed) when it is not one.
+    bool restoreState(const bj::object& state);
+    // Called after every change that state() would show.
+    void setOnChange(std::function<void()> onChange) { _onChange = std::move(onChange); }
+
     static QString encodeToken(const bj::object& lease);
     static std::optional<bj::object> decodeToken(const QString& token);
 
 private:
     QByteArray _sign(const bj::object& lease) const;
+    void _changed() const;
 
     QByteArray _secret;
     SimStoreIdentity _identity;
@@ -84,6 +95,7 @@ private:
     QSet<QString> _revokedDevices;
     QHash<QString, QSet<QByteArray>> _signaturesByDevice;
     QSet<QByteArray> _deadSignatures;
+    std::function<void()> _onChange;
 };
 
 } // namespace velta::sim

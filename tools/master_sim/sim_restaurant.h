@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace velta::sim {
@@ -53,6 +54,9 @@ public:
     std::vector<SimEvent> addOrder(bj::object order);
     // A ticket for a random station and course, as a busy service sends them.
     bj::object randomOrder(QRandomGenerator& random);
+    // The ticket as the floor changes it: one more dish of its station (or of any station); none when
+    // there is no such ticket.
+    std::optional<bj::object> changedOrder(const QString& orderId, QRandomGenerator& random);
 
     void setMaxOrders(int maxOrders) { _maxOrders = maxOrders; }
     int reprintCount() const { return _reprints; }

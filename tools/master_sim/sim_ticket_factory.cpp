@@ -45,16 +45,50 @@ bj::object lineFor(const bj::object& product, const QString& orderId, int index,
     return line;
 }
 
-} // namespace
+using ProductsByStation = std::map<QString, std::vector<const bj::object*>>;
 
-bj::object SimRestaurant::randomOrder(QRandomGenerator& random) {
-    std::map<QString, std::vector<const bj::object*>> byStation;
-    const bj::array* products = arrayMember(_snapshot, "products");
+// The products in stock, by kitchen station.
+ProductsByStation productsByStation(const bj::object& snapshot) {
+    ProductsByStation byStation;
+    const bj::array* products = arrayMember(snapshot, "products");
     for (const bj::value& v : orEmpty(products)) {
         if (const bj::object* p = v.if_object(); p && !boolMember(*p, "is_86").value_or(false)) {
             byStation[trimmedString(*p, "kitchen_station")].push_back(p);
         }
     }
+    return byStation;
+}
+
+} // namespace
+
+std::optional<bj::object> SimRestaurant::changedOrder(const QString& orderId, QRandomGenerator& random) {
+    const bj::object* found = _order(orderId);
+    if (!found) {
+        return std::nullopt;
+    }
+    bj::object order = *found;
+    const ProductsByStation byStation = productsByStation(_snapshot);
+    bj::array* items = arrayMember(order, "items");
+    if (!items || byStation.empty()) {
+        return std::nullopt;
+    }
+    const QString station = items->empty() || !items->front().is_object()
+                                ? QString()
+                                : trimmedString(items->front().as_object(), "station");
+    auto dishes = byStation.find(station);
+    if (dishes == byStation.end()) {
+        dishes = byStation.begin();
+    }
+    const QString status = trimmedString(order, "status");
+    items->push_back(lineFor(*dishes->second.at(random.bounded(int(dishes->second.size()))), orderId,
+                             int(items->size()) + 1, random,
+                             status == "held" ? status : QStringLiteral("pending")));
+    order["status"] = toJson(deriveOrderStatus(*items, status));
+    return order;
+}
+
+bj::object SimRestaurant::randomOrder(QRandomGenerator& random) {
+    const ProductsByStation byStation = productsByStation(_snapshot);
     QString id;
     do {
         id = QStringLiteral("KO-%1").arg(2000 + _nextOrderNumber++);

@@ -1,6 +1,7 @@
 #include "velta_master_simulator.h"
 
 #include "sim_seed_data.h"
+#include "sim_state_file.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -68,7 +69,7 @@ VeltaMasterSimulator::VeltaMasterSimulator(MasterSimConfig config, QObject* pare
     _announcer.setTarget(_config.announceHost, _config.announcePort);
     _announcer.setInterval(_config.announceInterval);
     _announcer.setPayload([this] { return _announcement(); });
-    connect(&_ticketTimer, &QTimer::timeout, this, [this] { generateTicket(); });
+    connect(&_ticketTimer, &QTimer::timeout, this, [this] { serviceTurn(); });
 }
 
 VeltaMasterSimulator::~VeltaMasterSimulator() {
@@ -81,16 +82,47 @@ bool VeltaMasterSimulator::start(QString* error) {
     } else if (!_media.loadFolder(_config.mediaFolder, error)) {
         return false;
     }
-    if (!_update.build(_config.update, error) || !startListening(error)) {
+    if (!_restoreState(error) || !_update.build(_config.update, error) || !startListening(error)) {
         return false;
     }
     if (_config.announce) {
         _announcer.start();
     }
     if (_config.ticketInterval && _config.ticketInterval->count() > 0) {
-        _ticketTimer.start(*_config.ticketInterval);
+        _ticketTimer.start(std::max(std::chrono::milliseconds(1), *_config.ticketInterval / 2));
     }
     return true;
+}
+
+bool VeltaMasterSimulator::_restoreState(QString* error) {
+    if (_config.stateFile.isEmpty()) {
+        return true;
+    }
+    const SimStateFileRead read = readStateFile(_config.stateFile);
+    const bj::object* leases = read.state ? objectMember(*read.state, "leases") : nullptr;
+    if (read.state && !(leases && _leases.restoreState(*leases))) {
+        if (error) {
+            *error = _config.stateFile + QStringLiteral(" is not a simulator state file; remove it to start "
+                                                        "afresh (paired displays will pair again)");
+        }
+        return false;
+    }
+    if (!read.problem.isEmpty()) {
+        if (error) {
+            *error = read.problem;
+        }
+        return false;
+    }
+    _leases.setOnChange([this] { _saveState(); });
+    _saveState();
+    return true;
+}
+
+void VeltaMasterSimulator::_saveState() {
+    QString error;
+    if (!writeStateFile(_config.stateFile, bj::object{{"version", 1}, {"leases", _leases.state()}}, &error)) {
+        qWarning().noquote() << "velta_master_sim: the pairing state is not kept:" << error;
+    }
 }
 
 bool VeltaMasterSimulator::startListening(QString* error) {
@@ -128,6 +160,8 @@ bool VeltaMasterSimulator::startListening(QString* error) {
 
 void VeltaMasterSimulator::stopListening() {
     _hub.dropAll();
+    // Their connections go with the server: nothing will answer them.
+    _heldAnswers.clear();
     _http.reset();
 }
 
@@ -181,6 +215,12 @@ void VeltaMasterSimulator::_handle(const QHttpServerRequest& request, QHttpServe
 
 void VeltaMasterSimulator::_answer(const SimRequestRecord& request, QHttpServerResponder&& responder,
                                    SimReply reply) {
+    if (_holdPrefix && request.path.startsWith(*_holdPrefix)) {
+        auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
+        QPointer<QTcpSocket> socket = held->socket();
+        _heldAnswers.push_back({std::move(held), socket, std::move(reply)});
+        return;
+    }
     const auto delay = _delayFor(request.path);
     if (delay.count() <= 0) {
         _send(responder, reply);
@@ -222,6 +262,21 @@ std::chrono::milliseconds VeltaMasterSimulator::_delayFor(const QString& path) c
 void VeltaMasterSimulator::setResponseDelay(std::chrono::milliseconds delay, const QString& pathPrefix) {
     _delay = delay;
     _delayPrefix = pathPrefix;
+}
+
+void VeltaMasterSimulator::holdResponses(const QString& pathPrefix) {
+    _holdPrefix = pathPrefix;
+}
+
+void VeltaMasterSimulator::releaseHeldResponses() {
+    _holdPrefix.reset();
+    std::vector<HeldAnswer> held;
+    held.swap(_heldAnswers);
+    for (HeldAnswer& answer : held) {
+        if (answer.socket) { // the display may have given up waiting
+            _send(*answer.responder, answer.reply);
+        }
+    }
 }
 
 void VeltaMasterSimulator::setWriteFailure(int status, int count) {

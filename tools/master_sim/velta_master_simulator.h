@@ -20,11 +20,14 @@
 #include <QObject>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QSet>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace velta::sim {
 
@@ -45,7 +48,10 @@ struct MasterSimConfig {
     SimDownloadMode downloadMode = SimDownloadMode::Normal;
     std::optional<QString> standbyUrl;
     std::optional<quint32> seed; // for reproducible generated tickets
-    bool verbose = false;        // one line per request on the debug output
+    // Empty: a fresh lease secret per run (tests). Otherwise the file (created 0600) that keeps the
+    // secret and the issued leases, so paired displays stay paired across restarts.
+    QString stateFile;
+    bool verbose = false; // one line per request on the debug output
 };
 
 struct SimDevice {
@@ -95,6 +101,12 @@ public:
     // Adds (or replaces) a ticket and announces it with "KITCHEN_ORDER_NEW". Returns its id.
     QString addKitchenOrder(bj::object order);
     QString generateTicket();
+    // One turn of the busy service that ticketInterval plays, two turns per interval: a new ticket, then
+    // the tickets the service sent move on by one step each (changed once, cooked line by line, ready,
+    // served), so every kind of kitchen event reaches the displays.
+    void serviceTurn();
+    // The tickets the service sent that are not served yet.
+    QStringList serviceTicketsInProgress() const { return _serviceTickets; }
     int reprintCount() const { return _restaurant.reprintCount(); }
 
     // Events and the live channel.
@@ -116,6 +128,12 @@ public:
     void clearWriteFailure() { _writeFailureCount = 0; }
     // Answers to paths starting with prefix (all paths when empty) come after the delay; 0 clears.
     void setResponseDelay(std::chrono::milliseconds delay, const QString& pathPrefix = {});
+    // Answers to paths starting with prefix (all paths when empty) wait until releaseHeldResponses():
+    // a request stays pending exactly as long as a test needs, however busy the machine.
+    void holdResponses(const QString& pathPrefix = {});
+    // Sends the held answers (to the displays still waiting) and stops holding.
+    void releaseHeldResponses();
+    int heldResponseCount() const { return int(_heldAnswers.size()); }
     void setCorruptMedia(bool corrupt) { _corruptMedia = corrupt; }
     void setDownloadMode(SimDownloadMode mode) { _downloadMode = mode; }
     // Rebuilds the offered update (version, build, digest override, source folder).
@@ -153,6 +171,9 @@ private:
     std::chrono::milliseconds _delayFor(const QString& path) const;
     void _broadcast(const std::vector<SimEvent>& events);
     std::optional<SimReply> _webSocketRefusal(const QUrlQuery& query) const;
+    bool _advanceServiceTicket(const QString& orderId);
+    bool _restoreState(QString* error);
+    void _saveState();
 
     // Routes (velta_master_simulator_routes.cpp).
     SimReply _route(const SimRequestRecord& request);
@@ -183,6 +204,9 @@ private:
     SimWebSocketHub _hub;
     SimAnnouncer _announcer;
     QTimer _ticketTimer;
+    int _serviceTurns = 0;
+    QStringList _serviceTickets;
+    QSet<QString> _changedServiceTickets;
     QRandomGenerator _random;
 
     QHash<QString, SimDevice> _devices;
@@ -196,6 +220,13 @@ private:
     int _writeFailureCount = 0;
     std::chrono::milliseconds _delay{0};
     QString _delayPrefix;
+    struct HeldAnswer {
+        std::shared_ptr<QHttpServerResponder> responder;
+        QPointer<QTcpSocket> socket;
+        SimReply reply;
+    };
+    std::optional<QString> _holdPrefix;
+    std::vector<HeldAnswer> _heldAnswers;
     bool _rejectWebSockets = false;
     bool _corruptMedia = false;
     SimDownloadMode _downloadMode = SimDownloadMode::Normal;

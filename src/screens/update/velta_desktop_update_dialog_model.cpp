@@ -129,13 +129,20 @@ QCoro::Task<void> VeltaDesktopUpdateDialogModel::_installAndRestart() {
     const auto stillShown = [self, session] {
         return !self.isNull() && !self->_disposed && self->_shown && self->_session == session;
     };
+    QPointer<VeltaDesktopUpdater> updater = _updater;
+    if (updater->runsFromBuildFolder()) {
+        // Nothing to download: a development build is updated by building it.
+        _isError = true;
+        _message = VeltaDesktopUpdater::developmentBuildMessage;
+        _safeNotify();
+        co_return;
+    }
     _installing = true;
     _isError = false;
     _progress = 0;
     _message = startingMessage;
     _safeNotify();
 
-    QPointer<VeltaDesktopUpdater> updater = _updater;
     // Named before it is awaited: GCC 12 mishandles arguments made inside a co_await expression.
     VeltaDesktopUpdater::ProgressCallback onProgress = [this, stillShown](double fraction) {
         if (!stillShown()) {
@@ -164,7 +171,8 @@ QCoro::Task<void> VeltaDesktopUpdateDialogModel::_installAndRestart() {
     if (!stillShown() || updater.isNull()) {
         co_return;
     }
-    const bool ending = co_await updater->restartToUpdate();
+    auto restart = updater->restartToUpdate();
+    const bool ending = co_await std::move(restart);
     if (!stillShown() || ending) {
         // The program is on its way out.
         co_return;

@@ -357,7 +357,8 @@ private slots:
         shell.peer().leaseToken() = master.issueLease(QStringLiteral("kds-qml")).token;
         shell.peer().masterIp() = QStringLiteral("127.0.0.1");
         shell.peer().masterPort() = master.port();
-        master.setResponseDelay(300ms, QStringLiteral("/api/kds/"));
+        // The answer waits until both taps are in, however long they take.
+        master.holdResponses(QStringLiteral("/api/kds/"));
         shell.setOrders(orders);
         QVERIFY(shell.showBoard());
 
@@ -365,6 +366,8 @@ private slots:
         QTRY_VERIFY((bump = shell.item("kds_bump_btn_12")) != nullptr && bump->isVisible());
         shell.tap(bump);
         shell.tap(bump);
+        QTRY_COMPARE(master.heldResponseCount(), 1);
+        master.releaseHeldResponses();
         QTRY_VERIFY(shell.shows("kds_bottom_message"));
         QCOMPARE(shell.text("kds_bottom_message_text"), QStringLiteral("Ticket #12 prêt au passe."));
         QCOMPARE(master.requestsTo(QStringLiteral("/api/kds/orders/12/bump")).size(), 1);

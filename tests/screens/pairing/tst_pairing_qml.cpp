@@ -246,6 +246,36 @@ private slots:
         QVERIFY(PairingRig::lastAuthBody(*simulator).contains(QStringLiteral("\"pairing_code\":\"482913\"")));
     }
 
+    // However the code stage comes (the register asks while the worker was typing an address, or the
+    // stored lease was refused before the screen showed), the code field has the focus: typed digits land.
+    void codeStageTakesTheFocus_data() {
+        QTest::addColumn<bool>("askedBeforeShown");
+        QTest::newRow("asked while the screen shows") << false;
+        QTest::newRow("asked before the screen shows") << true;
+    }
+    void codeStageTakesTheFocus() {
+        QFETCH(bool, askedBeforeShown);
+        const QString asked = QStringLiteral("Code d'appairage requis.");
+        if (askedBeforeShown) {
+            _rig->setState(SatelliteConnectionState::pairingRequired, asked);
+        }
+        QVERIFY(load());
+        if (!askedBeforeShown) {
+            QVERIFY(!shown(keys::kPinPanel));
+            item(keys::kIpField)->forceActiveFocus();
+            QTRY_VERIFY(hasActiveFocus(item(keys::kIpField)));
+            _rig->setState(SatelliteConnectionState::pairingRequired, asked);
+        }
+        QTRY_VERIFY(shown(keys::kPinPanel));
+        QQuickItem* pin = item(keys::kPinField);
+        QTRY_VERIFY(hasActiveFocus(pin));
+        for (const char digit : {'1', '3', '5', '7'}) {
+            QTest::keyClick(&_ui->window(), digit);
+        }
+        QCOMPARE(textOf(pin), QStringLiteral("1357"));
+        QCOMPARE(_rig->screen->pinText(), QStringLiteral("1357"));
+    }
+
     void panelStaysOpenUntilCancelled() {
         QVERIFY(load());
         _rig->setState(SatelliteConnectionState::pairingRequired, QStringLiteral("Code d'appairage requis."));
@@ -292,7 +322,8 @@ private slots:
     void connectingInProgress() {
         auto simulator = startSimulator();
         QVERIFY(simulator);
-        simulator->setResponseDelay(800ms, QStringLiteral("/api/mesh/auth"));
+        // The answer waits until every refused action has been tried, however long they take.
+        simulator->holdResponses(QStringLiteral("/api/mesh/auth"));
         const velta::DiscoveredMasterPos master =
             discovered(QStringLiteral("127.0.0.1"), simulator->port(), QStringLiteral("Le Zinc"), false);
         _rig->addMaster(master);
@@ -314,6 +345,8 @@ private slots:
         QVERIFY(!card(master)->isEnabled());
         velta::testing::clickItem(card(master));
         velta::testing::clickItem(connect);
+        QTRY_COMPARE(simulator->heldResponseCount(), 1);
+        simulator->releaseHeldResponses();
         QTRY_COMPARE_WITH_TIMEOUT(_rig->client->connectionState(), SatelliteConnectionState::connected, 8000);
         QCOMPARE(PairingRig::authCount(*simulator), 1);
         QCOMPARE(textOf(connect), QStringLiteral("Connecter à la caisse"));

@@ -321,7 +321,8 @@ private slots:
     void busyWhileAuthenticating() {
         auto simulator = startSimulator();
         QVERIFY(simulator);
-        simulator->setResponseDelay(600ms, QStringLiteral("/api/mesh/auth"));
+        // The answer waits until every refused action has been tried.
+        simulator->holdResponses(QStringLiteral("/api/mesh/auth"));
         PairingRig rig;
         int scans = 0;
         rig.screen->setSubnetScan(loopbackScan({QStringLiteral("127.0.78")}, &scans));
@@ -353,6 +354,8 @@ private slots:
         QVERIFY(!rig.screen->localError().has_value());
         QCOMPARE(rig.screen->payloadText(), QString());
 
+        QTRY_COMPARE(simulator->heldResponseCount(), 1);
+        simulator->releaseHeldResponses();
         QCoro::waitFor(std::move(attempt));
         QCOMPARE(rig.client->connectionState(), SatelliteConnectionState::connected);
         QCOMPARE(PairingRig::authCount(*simulator), 1);

@@ -78,6 +78,10 @@ Popup {
             spacing: dialog.layout.rowSpacing
             bottomMargin: dialog.layout.listMargin
             boundsBehavior: Flickable.StopAtBounds
+            // No current row: a list view gives the keyboard focus to its current row whenever the rows
+            // change, which would take it from the search field in its header after every letter.
+            currentIndex: -1
+            keyNavigationEnabled: false
 
             header: Column {
                 width: list.width

@@ -4,7 +4,8 @@ import Velta.Ui
 import Velta.Pairing
 
 // The 6-digit pairing code: who asks for it, and the field to type it in. Takes the keyboard focus
-// whenever the controller asks for it.
+// whenever it appears (whatever brought it: a tapped card, the register's answer, a refused stored
+// lease at start) and whenever the controller asks for it.
 Rectangle {
     id: panel
 
@@ -17,6 +18,15 @@ Rectangle {
     color: VeltaPairingPalette.cardSurface
     border.width: 1.5
     border.color: VeltaPairingPalette.pinPanelEdge
+
+    onVisibleChanged: {
+        if (visible)
+            pinField.forceActiveFocus()
+    }
+    Component.onCompleted: {
+        if (visible)
+            pinField.forceActiveFocus()
+    }
 
     Connections {
         target: panel.controller

@@ -145,7 +145,8 @@ private slots:
         QVERIFY(f.startMaster());
         f.setOrders(finishedTickets());
         KdsBoardScreen* board = f.showBoard();
-        f.master->setResponseDelay(200ms, QStringLiteral("/api/kds/"));
+        // The answer waits until the second tap is done, however long the taps take.
+        f.master->holdResponses(QStringLiteral("/api/kds/"));
         DialogQmlHost host;
         KdsDialogs().openRecall(host.screen(), board, host.palette());
         QObject* dialog = host.openedDialog(kRecall);
@@ -156,6 +157,8 @@ private slots:
         QVERIFY(!action->isEnabled());
         QVERIFY(DialogQmlHost::isShown(DialogQmlHost::findIn(action, QStringLiteral("kds_dialog_spinner"))));
         clickItem(action);
+        QTRY_COMPARE(f.master->heldResponseCount(), 1);
+        f.master->releaseHeldResponses();
 
         QTRY_VERIFY(DialogQmlHost::find(dialog, QStringLiteral("kds_recall_row_13")) == nullptr);
         QCOMPARE(f.requestCount(QStringLiteral("/api/kds/orders/13/recall")), 1);
@@ -245,8 +248,11 @@ private slots:
         QVERIFY(!DialogQmlHost::isShown(
             DialogQmlHost::find(dialog, QStringLiteral("kds_stock_86_search_clear_btn"))));
         clickItem(search);
+        // A frame between the keys, as between a cook's taps: the list redrawn after each letter must
+        // leave the focus in the field.
         for (const char key : {'M', 'O', 'J'}) {
             QTest::keyClick(&host.window(), key);
+            host.settle();
         }
         QCOMPARE(rowKeys(dialog, QStringLiteral("kds_86_row_")), QStringList{"kds_86_row_2"});
         QCOMPARE(textOf(search), QStringLiteral("MOJ"));
@@ -281,7 +287,7 @@ private slots:
         QVERIFY(f.startMaster());
         f.setProducts(menu());
         KdsBoardScreen* board = f.showBoard();
-        f.master->setResponseDelay(200ms, QStringLiteral("/api/menu/"));
+        f.master->holdResponses(QStringLiteral("/api/menu/"));
         DialogQmlHost host;
         KdsDialogs().openStock86(host.screen(), board, host.palette());
         QObject* dialog = host.openedDialog(kStock);
@@ -296,6 +302,8 @@ private slots:
         clickItem(toggle);
         QVERIFY(!toggle->isEnabled());
         clickItem(toggle);
+        QTRY_COMPARE(f.master->heldResponseCount(), 1);
+        f.master->releaseHeldResponses();
         QTRY_VERIFY(toggle->isEnabled());
         QCOMPARE(f.requestCount(QStringLiteral("/api/menu/86")), 1);
         QCOMPARE(f.messages->text(), QStringLiteral("« Mojito » marqué ÉPUISÉ (86)."));
@@ -324,7 +332,7 @@ private slots:
         DialogFixture f;
         QVERIFY(f.startMaster());
         KdsBoardScreen* board = f.showBoard();
-        f.master->setResponseDelay(200ms, QStringLiteral("/api/snapshot"));
+        f.master->holdResponses(QStringLiteral("/api/snapshot"));
         DialogQmlHost host;
         KdsDialogs().openNetwork(host.screen(), board, host.palette());
         QObject* dialog = host.openedDialog(kNetwork);
@@ -351,6 +359,8 @@ private slots:
         clickItem(sync);
         QVERIFY(!sync->isEnabled());
         clickItem(sync);
+        QTRY_COMPARE(f.master->heldResponseCount(), 1);
+        f.master->releaseHeldResponses();
         QTRY_VERIFY(sync->isEnabled());
         QCOMPARE(f.requestCount(QStringLiteral("/api/snapshot")), 1);
         QCOMPARE(f.messages->text(), QStringLiteral("Tableau cuisine synchronisé."));
