@@ -116,6 +116,19 @@ std::optional<QString> probeGlRenderer() {
     return renderer;
 }
 
+// Linux: a DRM render node or an NVIDIA device; elsewhere not told.
+std::optional<bool> gpuDevicePresent() {
+#ifdef Q_OS_LINUX
+    const QStringList nodes =
+        QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System);
+    const QStringList nvidia =
+        QDir(QStringLiteral("/dev")).entryList({QStringLiteral("nvidia[0-9]*")}, QDir::System);
+    return !nodes.isEmpty() || !nvidia.isEmpty();
+#else
+    return std::nullopt;
+#endif
+}
+
 // The stored override, read from the display's own preferences (the module keeps them under these names).
 QString rendererSetting() {
 #ifdef Q_OS_WIN
@@ -135,6 +148,7 @@ void chooseSceneGraphBackend() {
     facts.overrideVariable = qEnvironmentVariable(kRendererVariable);
     facts.qtBackendVariable = qEnvironmentVariable("QT_QUICK_BACKEND");
     facts.setting = rendererSetting();
+    facts.gpuDevicePresent = gpuDevicePresent();
     facts.probeGlRenderer = probeGlRenderer;
     const RendererChoice choice = chooseRenderer(facts);
     // Qt reads its own variable itself.

@@ -52,6 +52,9 @@ RendererChoice chooseRenderer(const RendererFacts& facts) {
             *chosen,
             QStringLiteral("setting %1=%2").arg(QLatin1String(kRendererSettingKey), facts.setting.trimmed())};
     }
+    if (facts.gpuDevicePresent == false) {
+        return {QuickBackend::software, QStringLiteral("no GPU device")};
+    }
     const std::optional<QString> renderer =
         facts.probeGlRenderer ? facts.probeGlRenderer() : std::optional<QString>();
     if (!renderer.has_value()) {

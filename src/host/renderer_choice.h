@@ -28,6 +28,10 @@ struct RendererFacts {
     QString overrideVariable;  // VELTA_KDS_RENDERER
     QString qtBackendVariable; // QT_QUICK_BACKEND: Qt's own switch, honoured as it is
     QString setting;           // the stored velta_kds_renderer
+    // Whether the system has a GPU device at all (Linux: a DRM render node or an NVIDIA device); none
+    // where that cannot be told cheaply. Without one, OpenGL can only be a CPU rasteriser, and probing
+    // it would load that driver (over 50 MB and a fifth of a second with llvmpipe) for nothing.
+    std::optional<bool> gpuDevicePresent;
     // The OpenGL driver's GL_RENDERER text, or none when no OpenGL context can be made.
     std::function<std::optional<QString>()> probeGlRenderer;
 };
@@ -45,7 +49,8 @@ std::optional<QuickBackend> parseRendererOverride(const QString& text);
 // Whether the GL_RENDERER text names a driver that rasterises on the CPU.
 bool isSoftwareRasteriser(const QString& glRenderer);
 
-// First that applies: VELTA_KDS_RENDERER, QT_QUICK_BACKEND, the setting, then the OpenGL driver.
+// First that applies: VELTA_KDS_RENDERER, QT_QUICK_BACKEND, the setting, no GPU device, then the OpenGL
+// driver.
 RendererChoice chooseRenderer(const RendererFacts& facts);
 
 QString backendName(QuickBackend backend);

@@ -88,6 +88,7 @@ void TestRendererChoice::overrides_data() {
     QTest::addColumn<QuickBackend>("backend");
     QTest::addColumn<QString>("reasonPart");
     QTest::addColumn<bool>("probed");
+    QTest::addColumn<int>("gpuDevice"); // -1 unknown, 0 none, 1 present
 
     const auto sw = QuickBackend::software;
     const auto hw = QuickBackend::hardware;
@@ -96,36 +97,51 @@ void TestRendererChoice::overrides_data() {
     QTest::newRow("variable forces software on a GPU")
         << "software"
         << ""
-        << "" << gpu << sw << "VELTA_KDS_RENDERER=software" << false;
+        << "" << gpu << sw << "VELTA_KDS_RENDERER=software" << false << -1;
     QTest::newRow("variable forces hardware on llvmpipe")
         << " Hardware "
         << ""
-        << "" << cpu << hw << "VELTA_KDS_RENDERER=Hardware" << false;
-    QTest::newRow("variable beats the setting") << "hardware"
-                                                << ""
-                                                << "software" << cpu << hw << "VELTA_KDS_RENDERER" << false;
+        << "" << cpu << hw << "VELTA_KDS_RENDERER=Hardware" << false << -1;
+    QTest::newRow("variable beats the setting")
+        << "hardware"
+        << ""
+        << "software" << cpu << hw << "VELTA_KDS_RENDERER" << false << -1;
     QTest::newRow("setting forces software")
         << ""
         << ""
-        << "software" << gpu << sw << "velta_kds_renderer=software" << false;
+        << "software" << gpu << sw << "velta_kds_renderer=software" << false << -1;
     QTest::newRow("setting forces hardware")
         << ""
         << ""
-        << "HARDWARE" << cpu << hw << "velta_kds_renderer=HARDWARE" << false;
+        << "HARDWARE" << cpu << hw << "velta_kds_renderer=HARDWARE" << false << -1;
     QTest::newRow("Qt's own variable is honoured")
         << ""
         << "software"
-        << "hardware" << gpu << sw << "QT_QUICK_BACKEND=software" << false;
+        << "hardware" << gpu << sw << "QT_QUICK_BACKEND=software" << false << -1;
     QTest::newRow("Qt's variable naming another backend")
         << ""
         << "rhi"
-        << "" << cpu << hw << "QT_QUICK_BACKEND=rhi" << false;
+        << "" << cpu << hw << "QT_QUICK_BACKEND=rhi" << false << -1;
     QTest::newRow("auto leaves it to the driver") << "auto"
                                                   << ""
-                                                  << "auto" << cpu << sw << "llvmpipe" << true;
+                                                  << "auto" << cpu << sw << "llvmpipe" << true << -1;
+    QTest::newRow("no GPU device: software without loading a driver")
+        << ""
+        << ""
+        << "" << cpu << sw << "no GPU device" << false << 0;
+    QTest::newRow("a GPU device: the driver decides") << ""
+                                                      << ""
+                                                      << "" << gpu << hw << "NVIDIA" << true << 1;
+    QTest::newRow("a GPU device driven by llvmpipe") << ""
+                                                     << ""
+                                                     << "" << cpu << sw << "llvmpipe" << true << 1;
+    QTest::newRow("an override beats the missing device")
+        << "hardware"
+        << ""
+        << "" << cpu << hw << "VELTA_KDS_RENDERER" << false << 0;
     QTest::newRow("unknown words leave it to the driver") << "fast"
                                                           << ""
-                                                          << "gpu" << gpu << hw << "NVIDIA" << true;
+                                                          << "gpu" << gpu << hw << "NVIDIA" << true << -1;
 }
 
 void TestRendererChoice::overrides() {
@@ -136,12 +152,16 @@ void TestRendererChoice::overrides() {
     QFETCH(QuickBackend, backend);
     QFETCH(QString, reasonPart);
     QFETCH(bool, probed);
+    QFETCH(int, gpuDevice);
     int probes = 0;
     const QByteArray text = driver.toLatin1();
     RendererFacts facts = driverFacts(text.constData(), &probes);
     facts.overrideVariable = variable;
     facts.qtBackendVariable = qtVariable;
     facts.setting = setting;
+    if (gpuDevice >= 0) {
+        facts.gpuDevicePresent = gpuDevice == 1;
+    }
     const velta::host::RendererChoice choice = chooseRenderer(facts);
     QCOMPARE(choice.backend, backend);
     QVERIFY2(choice.reason.contains(reasonPart), qPrintable(choice.reason));
