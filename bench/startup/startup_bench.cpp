@@ -80,6 +80,12 @@ std::optional<RunResult> runOnce(const QString& program, int settleMs, QString* 
     for (const char* sub : {"config", "data", "cache", "run"}) {
         dir.mkpath(QString::fromLatin1(sub));
     }
+    // The display under measure never asks the shipped internet address for updates.
+    dir.mkpath(QStringLiteral("config/Velta"));
+    QFile settings(home.filePath(QStringLiteral("config/Velta/velta_kds.ini")));
+    if (settings.open(QIODevice::WriteOnly)) {
+        settings.write("[General]\nvelta_desktop_auto_check_updates=false\n");
+    }
     QFile::setPermissions(home.filePath(QStringLiteral("run")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 

@@ -3,6 +3,8 @@
 // (the self-updater replaces that file, so the host never links it).
 
 #include "app/module_entry/velta_module_api.h"
+#include "host/renderer_choice.h"
+#include "platform/app_identity.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -11,13 +13,19 @@
 #include <QGuiApplication>
 #include <QLibrary>
 #include <QLoggingCategory>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QPoint>
 #include <QQuickView>
+#include <QSGRendererInterface>
+#include <QSettings>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,6 +98,67 @@ void reportFirstFrame(QQuickView& view, std::chrono::steady_clock::time_point ma
         connection);
 }
 
+// The GL_RENDERER text of the default OpenGL driver; none when no context can be made.
+std::optional<QString> probeGlRenderer() {
+    QOpenGLContext context;
+    if (!context.create()) {
+        return std::nullopt;
+    }
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!surface.isValid() || !context.makeCurrent(&surface)) {
+        return std::nullopt;
+    }
+    const auto* text = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+    const QString renderer = text != nullptr ? QString::fromLatin1(text) : QString();
+    context.doneCurrent();
+    return renderer;
+}
+
+// Linux: a DRM render node or an NVIDIA device; elsewhere not told.
+std::optional<bool> gpuDevicePresent() {
+#ifdef Q_OS_LINUX
+    const QStringList nodes =
+        QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System);
+    const QStringList nvidia =
+        QDir(QStringLiteral("/dev")).entryList({QStringLiteral("nvidia[0-9]*")}, QDir::System);
+    return !nodes.isEmpty() || !nvidia.isEmpty();
+#else
+    return std::nullopt;
+#endif
+}
+
+// The stored override, read from the display's own preferences (the module keeps them under these names).
+QString rendererSetting() {
+#ifdef Q_OS_WIN
+    const QSettings::Format format = QSettings::NativeFormat;
+#else
+    const QSettings::Format format = QSettings::IniFormat;
+#endif
+    const QSettings settings(format, QSettings::UserScope, velta::appOrganizationName(),
+                             velta::appFolderName());
+    return settings.value(QLatin1String(velta::host::kRendererSettingKey)).toString();
+}
+
+// Before the window exists: a process's first Qt Quick window fixes its scene graph backend.
+void chooseSceneGraphBackend() {
+    using namespace velta::host;
+    RendererFacts facts;
+    facts.overrideVariable = qEnvironmentVariable(kRendererVariable);
+    facts.qtBackendVariable = qEnvironmentVariable("QT_QUICK_BACKEND");
+    facts.setting = rendererSetting();
+    facts.gpuDevicePresent = gpuDevicePresent();
+    facts.probeGlRenderer = probeGlRenderer;
+    const RendererChoice choice = chooseRenderer(facts);
+    // Qt reads its own variable itself.
+    if (facts.qtBackendVariable.trimmed().isEmpty() && choice.backend == QuickBackend::software) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
+    qCInfo(lcHost).noquote()
+        << QStringLiteral("velta_kds: renderer %1 (%2)").arg(backendName(choice.backend), choice.reason);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -123,6 +192,8 @@ int main(int argc, char** argv) {
     // Installed before the module starts, so that a stop request during start-up is kept for the loop.
     CloseRequests closeRequests;
 #endif
+
+    chooseSceneGraphBackend();
 
     // The window is created hidden: a hidden Qt Quick window renders nothing, so it is shown only once the
     // module has loaded its root and set the window colour to the theme background.

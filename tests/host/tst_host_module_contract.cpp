@@ -69,6 +69,8 @@ class TestHostModuleContract : public QObject {
 
 private slots:
     void handsOverHiddenWindowAndArguments();
+    void choosesTheRendererBeforeTheWindow_data();
+    void choosesTheRendererBeforeTheWindow();
     void closeRequestEndsWithZero_data();
     void closeRequestEndsWithZero();
     void closeRequestDuringModuleStart();
@@ -110,6 +112,49 @@ void TestHostModuleContract::handsOverHiddenWindowAndArguments() {
     run.sendSignal(SIGTERM);
     QVERIFY(run.waitForFinished(kExitTimeoutMs));
     QCOMPARE(run.exitCode(), 0);
+}
+
+void TestHostModuleContract::choosesTheRendererBeforeTheWindow_data() {
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("software");
+    QTest::newRow("forced software") << QByteArray("software")
+                                     << QByteArray(
+                                            "velta_kds: renderer software (VELTA_KDS_RENDERER=software)")
+                                     << true;
+    QTest::newRow("forced hardware") << QByteArray("hardware")
+                                     << QByteArray(
+                                            "velta_kds: renderer hardware (VELTA_KDS_RENDERER=hardware)")
+                                     << false;
+}
+
+void TestHostModuleContract::choosesTheRendererBeforeTheWindow() {
+    QFETCH(QByteArray, variable);
+    QFETCH(QByteArray, line);
+    QFETCH(bool, software);
+    QTemporaryDir folder;
+    QString program;
+    QVERIFY(layOutApplication(folder, Module::Fixture, &program));
+    const QString reportPath = folder.filePath(QStringLiteral("report.txt"));
+    // The host's environment is this test's, with its own switch instead of Qt's.
+    const QByteArray qtBackend = qgetenv("QT_QUICK_BACKEND");
+    qunsetenv("QT_QUICK_BACKEND");
+    qputenv("VELTA_KDS_RENDERER", variable);
+    HostRun run(program, {QStringLiteral("--report=") + reportPath});
+    qunsetenv("VELTA_KDS_RENDERER");
+    qputenv("QT_QUICK_BACKEND", qtBackend);
+    QVERIFY(run.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(run.hasPrinted(HostRun::kFirstFrame), kStartTimeoutMs);
+    // One line says which and why.
+    QCOMPARE(run.stderrText().count("velta_kds: renderer "), 1);
+    QVERIFY(run.hasPrinted(line.constData()));
+    // Asked for before the window existed. (Hardware is left to Qt, which falls back to software
+    // itself where the platform has no OpenGL, as offscreen.)
+    if (software) {
+        QCOMPARE(readReport(reportPath).value("scene_graph_backend"), QByteArrayList{"software"});
+    }
+    run.sendSignal(SIGTERM);
+    QVERIFY(run.waitForFinished(kExitTimeoutMs));
 }
 
 void TestHostModuleContract::closeRequestEndsWithZero_data() {

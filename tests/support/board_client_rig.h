@@ -21,6 +21,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QTest>
 
 #include <chrono>
 #include <memory>
@@ -63,6 +64,18 @@ struct BoardClientRig {
 
     VeltaSatelliteClientTestPeer peer() { return VeltaSatelliteClientTestPeer(*client); }
 
+    // The client notifies its change; the board gathers changes and rebuilds on a later loop turn, so
+    // this waits for that rebuild (when a board is open).
+    void notifyAndSettle() {
+        peer().notify();
+        settleBoard(board.get());
+    }
+    static void settleBoard(KdsBoardScreen* screen) {
+        if (screen != nullptr) {
+            QVERIFY(QTest::qWaitFor([screen] { return !screen->rebuildPending(); }, 5000));
+        }
+    }
+
     KdsBoardScreen* openBoard(KdsBoardScreen::Timings timings) {
         board = std::make_unique<KdsBoardScreen>(client.get(), preferences.get(), messages.get(), nullptr,
                                                  timings, KdsBoardScreen::Clock{}, nullptr, cue);
@@ -77,7 +90,7 @@ struct BoardClientRig {
             wire.push_back(order.toMap());
         }
         replaceInMaster("kitchen_orders", std::move(wire));
-        peer().notify();
+        notifyAndSettle();
     }
 
     // Replaces one list of the simulator's snapshot; nothing when no simulator runs.

@@ -1,5 +1,7 @@
 #include "memory_platform.h"
 
+#include "updater/velta_desktop_updater.h"
+
 #include <memory>
 
 namespace velta::screenshots {
@@ -32,7 +34,11 @@ QCoro::Task<void> MemoryCredentialStore::removeSecret(QString key) {
 
 PlatformServices makeMemoryPlatform() {
     PlatformServices services;
-    services.preferences = std::make_shared<MemoryPreferencesStore>();
+    auto preferences = std::make_shared<MemoryPreferencesStore>();
+    // Whatever renders from memory (screenshots, benchmarks) never asks the shipped internet address
+    // for updates.
+    preferences->setBool(QString::fromLatin1(updater_keys::kAutoCheckUpdates), false);
+    services.preferences = preferences;
     services.credentials = std::make_shared<MemoryCredentialStore>();
     services.folders = std::make_shared<TemporaryAppFolders>();
     services.sound = std::make_shared<SilentSoundPlayer>();

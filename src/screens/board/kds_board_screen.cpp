@@ -51,6 +51,7 @@ KdsBoardScreen::KdsBoardScreen(VeltaSatelliteClient* client, KdsPreferencesContr
     , _preferences(preferences)
     , _messages(messages)
     , _clockTimer(new QTimer(this))
+    , _rebuildTimer(new QTimer(this))
     , _cards(new KdsTicketCardListModel(this))
     , _header(new KdsHeaderBarViewModel(this))
     , _allDay(new KdsAllDayBarViewModel(this)) {
@@ -66,6 +67,12 @@ KdsBoardScreen::KdsBoardScreen(VeltaSatelliteClient* client, KdsPreferencesContr
     _clockTimer->setInterval(_timings.clockInterval);
     connect(_clockTimer, &QTimer::timeout, this, &KdsBoardScreen::tick);
     _clockTimer->start();
+    _rebuildTimer->setSingleShot(true);
+    connect(_rebuildTimer, &QTimer::timeout, this, [this] {
+        if (_rebuildQueued) {
+            rebuild();
+        }
+    });
     rebuild();
 }
 
@@ -94,6 +101,8 @@ void KdsBoardScreen::dispose() {
     }
     _disposed = true;
     _clockTimer->stop();
+    _rebuildTimer->stop();
+    _rebuildQueued = false;
     _detachClientStreams();
     QObject::disconnect(_preferencesSubscription);
     for (QTimer* timer : std::as_const(_newlyArrivedTimers)) {
@@ -130,38 +139,37 @@ QDateTime KdsBoardScreen::_currentTime() const {
     return QDateTime::currentDateTime();
 }
 
-// The client announces a live ticket on the next loop turn, after the change that stored it. A change
-// that brings a ticket the board has not shown yet therefore waits one turn, so that the board is built
-// once, with the ticket's highlight already set, rather than once without it and again with it.
 void KdsBoardScreen::_onClientChanged() {
+    _requestRebuild();
+}
+
+void KdsBoardScreen::_requestRebuild() {
     if (_disposed || _rebuildQueued) {
         return;
     }
-    if (!_bringsUnseenTicket()) {
-        rebuild();
+    _rebuildQueued = true;
+    const qint64 interval = _timings.rebuildInterval.count();
+    const qint64 since = _sinceRebuild.isValid() ? _sinceRebuild.elapsed() : interval;
+    if (since >= interval) {
+        // Two hops through the loop's queue: the client announces each new ticket on the turn after
+        // its change, so the announcements of a whole burst of messages handled in this turn are
+        // queued by the time the second hop runs, and the one rebuild shows every highlight.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        if (_rebuildQueued) {
+                            rebuild();
+                        }
+                    },
+                    Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
         return;
     }
-    _rebuildQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (_rebuildQueued) {
-                rebuild();
-            }
-        },
-        Qt::QueuedConnection);
-}
-
-bool KdsBoardScreen::_bringsUnseenTicket() const {
-    if (_client == nullptr) {
-        return false;
-    }
-    for (const KitchenOrder& order : _client->activeKitchenOrders()) {
-        if (!_seenActiveIds.contains(order.id)) {
-            return true;
-        }
-    }
-    return false;
+    _rebuildTimer->start(static_cast<int>(interval - since));
 }
 
 void KdsBoardScreen::tick() {
@@ -169,7 +177,14 @@ void KdsBoardScreen::tick() {
         return;
     }
     _now = _currentTime();
-    rebuild();
+    // The platform's animation setting has no signal: the clock looks at it, and only a change of it
+    // rebuilds (the cancellation notices start or stop pulsing).
+    if ((_motion == nullptr || _motion->animationsAllowed()) != _animationsAllowed) {
+        rebuild();
+        return;
+    }
+    _cards->setNow(_now);
+    _header->setNow(_now);
 }
 
 // ---- rebuild ----
@@ -180,10 +195,14 @@ void KdsBoardScreen::rebuild() {
     }
     // Whatever asked for a rebuild meanwhile is served by this one.
     _rebuildQueued = false;
+    _rebuildTimer->stop();
+    _sinceRebuild.start();
+    ++_rebuildCount;
     VeltaSatelliteClient* client = _client;
     const bool isLight = _preferences != nullptr && _preferences->lightMode();
     const bool soundEnabled = _preferences == nullptr || _preferences->soundEnabled();
     const bool animationsAllowed = _motion == nullptr || _motion->animationsAllowed();
+    _animationsAllowed = animationsAllowed;
 
     const KitchenStation previousStation = _selectedStation;
     const int previousVisible = visibleCount();
@@ -213,10 +232,6 @@ void KdsBoardScreen::rebuild() {
         }
     }
     _activeCount = static_cast<int>(active.size());
-    _seenActiveIds.clear();
-    for (const KitchenOrder& order : std::as_const(active)) {
-        _seenActiveIds.insert(order.id);
-    }
     _completedCount = static_cast<int>(completed.size());
     _lastCompleted = completed.isEmpty() ? std::nullopt : std::optional<KitchenOrder>(completed.constFirst());
     _stationCounts = KdsBoardLogic::countActiveTicketsPerStation(active);
@@ -350,7 +365,7 @@ void KdsBoardScreen::_markOrderNewlyArrived(const QString& orderId) {
         _newlyArrivedTimers.insert(orderId, timer);
     }
     _newlyArrivedOrderIds.insert(orderId);
-    rebuild();
+    _requestRebuild();
     // A second arrival of the same ticket gives it the full time again.
     timer->start(_timings.highlightDuration);
 }
@@ -363,7 +378,8 @@ void KdsBoardScreen::_endHighlight(const QString& orderId) {
         return;
     }
     _newlyArrivedOrderIds.remove(orderId);
-    rebuild();
+    // In a rush many highlights end close together: one rebuild serves them.
+    _requestRebuild();
 }
 
 void KdsBoardScreen::_click() {

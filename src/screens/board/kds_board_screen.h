@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -36,15 +37,20 @@ class VeltaSoundCue;
 struct KdsBoardScreenTimings {
     std::chrono::milliseconds clockInterval{1000};
     std::chrono::milliseconds highlightDuration{6000};
+    // The shortest time between two rebuilds asked for by notifications: one display frame, so that
+    // a burst of client changes costs one rebuild per frame at most, whatever the message rate.
+    std::chrono::milliseconds rebuildInterval{16};
 };
 
 // The kitchen board's controller: the screen state (its clock, busy marks, undo flag and the highlights
 // of newly arrived tickets), what the board shows computed afresh from the client on every rebuild, and
 // the cooks' actions turned into the client's writes with their bottom messages.
 //
-// The screen holds no restaurant data. It rebuilds whenever the client or the preferences notify, and
-// once a second; a client change that brings a ticket the board has not shown yet is rebuilt on the next
-// loop turn, together with the ticket's arrival if it is one. It is "shown" from its creation until
+// The screen holds no restaurant data. It rebuilds whenever the client or the preferences notify. Client
+// changes are gathered: the rebuild runs on a later loop turn, at most once per display frame, so that a
+// burst of messages costs one rebuild, and a ticket's arrival (announced by the client on the turn after
+// its change) is built together with it, already highlighted. The 1-second clock changes only what
+// shows time: the cards' timers and urgency and the header clock. It is "shown" from its creation until
 // `dispose`; events, ticks and write completions that arrive later change nothing and show nothing.
 class KdsBoardScreen : public QObject {
     Q_OBJECT
@@ -117,9 +123,13 @@ public:
     KdsHeaderBarViewModel* header() const { return _header; }
     KdsAllDayBarViewModel* allDay() const { return _allDay; }
 
-    // Recomputes everything from the client and the preferences and updates the views.
+    // Recomputes everything from the client and the preferences and updates the views, now.
     void rebuild();
-    // What the 1-second clock does: takes the current time and rebuilds.
+    // How many rebuilds ran since the screen was created.
+    int rebuildCount() const { return _rebuildCount; }
+    // A rebuild has been asked for and has not run yet.
+    bool rebuildPending() const { return _rebuildQueued; }
+    // What the 1-second clock does: takes the current time and hands it to what shows time.
     void tick();
 
     // --- actions (the handlers complete when their write has completed) ---
@@ -162,7 +172,9 @@ private:
     void _attachClientStreams(VeltaSatelliteClient* client);
     void _detachClientStreams();
     void _onClientChanged();
-    bool _bringsUnseenTicket() const;
+    // A rebuild on a later loop turn, at least `rebuildInterval` after the previous one; many requests
+    // before it runs are served by that one rebuild.
+    void _requestRebuild();
     void _onNewKitchenOrder(const KitchenOrder& order);
     void _onSessionRevoked(const QString& message);
     void _markOrderNewlyArrived(const QString& orderId);
@@ -196,7 +208,10 @@ private:
     QHash<QString, QTimer*> _newlyArrivedTimers;
     bool _disposed = false;
     bool _rebuildQueued = false;
-    QSet<QString> _seenActiveIds; // the active tickets of the last rebuild
+    int _rebuildCount = 0;
+    bool _animationsAllowed = true;  // as of the last rebuild
+    QElapsedTimer _sinceRebuild;     // since the last rebuild
+    QTimer* _rebuildTimer = nullptr; // child
 
     // Values of the last rebuild.
     KitchenStation _selectedStation = KitchenStation::all;

@@ -129,6 +129,12 @@ void KdsTicketCardListModel::setCards(const QList<KdsTicketCardInputs>& cards) {
     }
 }
 
+void KdsTicketCardListModel::setNow(const QDateTime& now) {
+    for (const Row& row : std::as_const(_rows)) {
+        row.viewModel->setNow(now);
+    }
+}
+
 void KdsTicketCardListModel::setBoardWidth(qreal width) {
     width = std::max<qreal>(0, width);
     if (qFuzzyCompare(width + 1, _boardWidth + 1)) {
@@ -199,7 +205,13 @@ qreal KdsTicketCardListModel::estimatedHeight(const KdsTicketCardInputs& card) {
     const QList<KitchenOrderItem> lines = KdsBoardLogic::filterItemsForStation(order, card.selectedStation);
     QSet<CourseType> courses;
     qreal height = frame;
+    qsizetype counted = 0;
     for (const KitchenOrderItem& line : lines) {
+        // The card draws the first lines only, then one "+N lignes" row.
+        if (counted++ == kKdsCardLineLimit) {
+            height += perLine;
+            break;
+        }
         courses.insert(line.course);
         height += perLine;
         if (!line.modifiers.isEmpty()) {

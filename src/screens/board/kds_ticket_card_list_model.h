@@ -71,6 +71,8 @@ public:
     // The visible tickets in board order, each with its card inputs. A ticket id seen twice keeps its
     // first place only.
     void setCards(const QList<KdsTicketCardInputs>& cards);
+    // A clock tick: every card's timer and urgency. Rows, order and heights stay.
+    void setNow(const QDateTime& now);
 
     qreal boardWidth() const { return _boardWidth; }
     void setBoardWidth(qreal width);

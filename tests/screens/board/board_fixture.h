@@ -88,12 +88,12 @@ struct BoardFixture : BoardClientRig {
                 {"id", product.id}, {"label", product.label.toStdString()}, {"is_86", product.is86}});
         }
         replaceInMaster("products", std::move(wire));
-        peer().notify();
+        notifyAndSettle();
     }
 
     void setStation(const std::optional<QString>& code) {
         peer().stationFilter() = code;
-        peer().notify();
+        notifyAndSettle();
     }
 
     int clicks() const { return fake.sound->clicks; }

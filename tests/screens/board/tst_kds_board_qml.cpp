@@ -60,6 +60,7 @@ struct Shell : velta::testing::AppShell {
     void setOrders(const QList<KitchenOrder>& orders) {
         peer().kitchenOrders() = orders;
         peer().notify();
+        velta::testing::BoardClientRig::settleBoard(app->board());
     }
 
     bool showBoard() {

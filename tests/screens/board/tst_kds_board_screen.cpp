@@ -9,6 +9,8 @@
 #include "screens/board/views/kds_header_bar_view_model.h"
 #include "screens/board/views/kds_ticket_card_view_model.h"
 
+#include <boost/json.hpp>
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -55,6 +57,14 @@ QStringList stationTagsOf(const KdsTicketCardViewModel* card) {
         }
     }
     return tags;
+}
+
+// One live-channel message as the register sends it.
+QString envelope(const char* event, const boost::json::object& payload) {
+    boost::json::object message;
+    message["event"] = event;
+    message["payload"] = payload;
+    return QString::fromStdString(boost::json::serialize(message));
 }
 
 const KdsBoardScreen::Timings kFastTimings{.clockInterval = 1h, .highlightDuration = 150ms};
@@ -273,7 +283,8 @@ private slots:
         QTRY_COMPARE(f.alerts(), 1);
         QCOMPARE(f.fake.sound->haptics, 1);
         QVERIFY(screen->newlyArrivedOrderIds().contains(QStringLiteral("42")));
-        QVERIFY(screen->cards()->viewModelFor(QStringLiteral("42"))->highlighted());
+        // The card follows with the board's next rebuild.
+        QTRY_VERIFY(screen->cards()->viewModelFor(QStringLiteral("42"))->highlighted());
         // The highlight ends by itself and its timer is released.
         QTRY_VERIFY(!screen->cards()->viewModelFor(QStringLiteral("42"))->highlighted());
         QVERIFY(!screen->hasHighlightTimer(QStringLiteral("42")));
@@ -469,6 +480,101 @@ private slots:
 
         other.peer().publishNewKitchenOrder(barTicket(QStringLiteral("other")));
         QTRY_VERIFY(screen->newlyArrivedOrderIds().contains(QStringLiteral("other")));
+    }
+
+    // ---- rebuilds are gathered: one per frame at most, whatever the message rate ----
+
+    void burstOfEnvelopesCostsOneRebuild_data() {
+        QTest::addColumn<bool>("newTickets"); // else bumps of tickets already on the board
+        QTest::newRow("250 new tickets") << true;
+        QTest::newRow("250 bumps") << false;
+    }
+
+    void burstOfEnvelopesCostsOneRebuild() {
+        QFETCH(bool, newTickets);
+        BoardFixture f;
+        QList<KitchenOrder> orders;
+        if (!newTickets) {
+            for (int i = 0; i < 250; ++i) {
+                orders.append(barTicket(QStringLiteral("t%1").arg(i)));
+            }
+        }
+        f.setOrders(orders);
+        KdsBoardScreen* screen = f.showBoard(kFastTimings);
+        const int before = screen->rebuildCount();
+
+        // One socket read's worth of messages, handled one after the other in the same loop turn.
+        for (int i = 0; i < 250; ++i) {
+            if (newTickets) {
+                const KitchenOrder order = barTicket(QStringLiteral("n%1").arg(i));
+                f.peer().handleWsMessage(envelope("KITCHEN_ORDER_NEW", order.toMap()));
+            } else {
+                boost::json::object bump;
+                bump["order_id"] = QStringLiteral("t%1").arg(i).toStdString();
+                bump["status"] = "ready";
+                f.peer().handleWsMessage(envelope("KITCHEN_ORDER_BUMPED", bump));
+            }
+        }
+        QCOMPARE(screen->rebuildCount(), before);
+        QTRY_COMPARE(screen->rebuildCount(), before + 1);
+        QTRY_VERIFY(!screen->rebuildPending());
+        if (newTickets) {
+            // The announcements of the new tickets came in the same rebuild: every card is highlighted.
+            QCOMPARE(f.alerts(), 250);
+            QCOMPARE(screen->visibleCount(), 250);
+            QCOMPARE(screen->newlyArrivedOrderIds().size(), 250);
+            QVERIFY(screen->cards()->viewModelFor(QStringLiteral("n249"))->highlighted());
+        } else {
+            QCOMPARE(screen->readyTicketCount(), 250);
+            QCOMPARE(screen->allDayItems().size(), 0);
+        }
+        QCOMPARE(screen->rebuildCount(), before + 1);
+    }
+
+    void changesWithinAFrameWaitForIt() {
+        BoardFixture f;
+        f.setOrders({barTicket(QStringLiteral("1"))});
+        // A frame as long as the test: every change after the first rebuild waits for its end.
+        KdsBoardScreen* screen = f.showBoard({.clockInterval = 1h, .rebuildInterval = 1h});
+        const int before = screen->rebuildCount();
+        for (int i = 0; i < 10; ++i) {
+            const KitchenOrder order = barTicket(QStringLiteral("n%1").arg(i));
+            f.peer().handleWsMessage(envelope("KITCHEN_ORDER_NEW", order.toMap()));
+            QTest::qWait(1);
+        }
+        QVERIFY(screen->rebuildPending());
+        QCOMPARE(screen->rebuildCount(), before);
+        QCOMPARE(screen->visibleCount(), 1);
+        // Anything that rebuilds at once serves what waited.
+        screen->rebuild();
+        QVERIFY(!screen->rebuildPending());
+        QCOMPARE(screen->visibleCount(), 11);
+    }
+
+    // ---- the clock changes only what shows time ----
+
+    void clockTickChangesOnlyWhatShowsTime() {
+        BoardFixture f;
+        f.now = boardTime(12, 7, 30);
+        f.setOrders({barTicket(QStringLiteral("1")), grillTicket(QStringLiteral("2"))});
+        KdsBoardScreen* screen = f.showBoard(kFastTimings);
+        const int before = screen->rebuildCount();
+        const KdsTicketCardViewModel* card = screen->cards()->viewModelFor(QStringLiteral("1"));
+        QCOMPARE(card->timerText(), QStringLiteral("07:30"));
+        QCOMPARE(card->level(), velta::KdsUrgencyLevel::normal);
+
+        f.now = boardTime(12, 8, 1);
+        screen->tick();
+        QCOMPARE(screen->now(), f.now);
+        QCOMPARE(card->timerText(), QStringLiteral("08:01"));
+        QCOMPARE(card->level(), velta::KdsUrgencyLevel::attention);
+        QCOMPARE(screen->header()->clockText(), QStringLiteral("12:08:01"));
+        QCOMPARE(screen->rebuildCount(), before);
+        QVERIFY(!screen->rebuildPending());
+        // A ticket that arrives later counts from the clock's time too.
+        f.setOrders({barTicket(QStringLiteral("1")), grillTicket(QStringLiteral("2")),
+                     boardTicket(QStringLiteral("3"), {}, KitchenStatus::pending, boardTime(12, 8, 0))});
+        QCOMPARE(screen->cards()->viewModelFor(QStringLiteral("3"))->timerText(), QStringLiteral("00:01"));
     }
 
     void messageHostKeepsOneMessageForItsTime() {

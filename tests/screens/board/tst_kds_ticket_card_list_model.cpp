@@ -226,6 +226,15 @@ private slots:
         model.setCards(cards);
         QVERIFY(KdsTicketCardListModel::estimatedHeight(cards.at(1)) >
                 KdsTicketCardListModel::estimatedHeight(cards.at(0)));
+        // A card draws a bounded number of lines, and is counted so before it is drawn.
+        KdsTicketCardInputs huge = cards.at(0);
+        KdsTicketCardInputs justOver = cards.at(0);
+        for (int i = 0; i < 10000; ++i) {
+            huge.order.items.append(velta::testing::line(velta::KitchenStation::bar));
+        }
+        justOver.order.items = huge.order.items.mid(0, velta::kKdsCardLineLimit + 1);
+        QCOMPARE(KdsTicketCardListModel::estimatedHeight(huge),
+                 KdsTicketCardListModel::estimatedHeight(justOver));
         for (const QString& id : ids("a b c d e f g h")) {
             model.setCardHeight(id, 200);
         }

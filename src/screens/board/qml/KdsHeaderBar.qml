@@ -91,15 +91,17 @@ Item {
                     anchors.leftMargin: 12
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 8
+                    // A count, not the list: a new count on a pill updates that pill instead of
+                    // creating the seven again.
                     Repeater {
-                        model: bar.viewModel.stationPills
+                        model: bar.viewModel.stationPills.length
                         delegate: KdsStationPill {
-                            required property var modelData
-                            look: modelData
+                            required property int index
+                            look: bar.viewModel.stationPills[index]
                             theme: bar.palette
                             compact: bar.lay.compactPills
                             pillHeight: bar.lay.pillHeight
-                            onClicked: bar.stationChosen(modelData.code)
+                            onClicked: bar.stationChosen(look.code)
                         }
                     }
                 }

@@ -390,6 +390,26 @@ Item {
             }
         }
 
+        // The lines a huge ticket's card leaves out.
+        Item {
+            visible: card.vm.hiddenLinesText.length > 0
+            width: parent.width
+            height: visible ? hiddenLines.implicitHeight + 20 : 0
+            Text {
+                id: hiddenLines
+                objectName: "kds_hidden_lines_" + card.vm.orderId
+                textFormat: Text.PlainText
+                x: 12
+                y: 10
+                width: parent.width - 24
+                text: card.vm.hiddenLinesText
+                color: card.palette.secondaryInk
+                font.pointSize: 15
+                font.weight: Font.Black
+                elide: Text.ElideRight
+            }
+        }
+
         // ---- bottom action bar ----
         Rectangle {
             width: parent.width

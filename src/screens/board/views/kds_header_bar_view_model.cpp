@@ -217,6 +217,14 @@ void KdsHeaderBarViewModel::setInputs(const KdsHeaderBarInputs& inputs) {
     }
 }
 
+void KdsHeaderBarViewModel::setNow(const QDateTime& now) {
+    _inputs.now = now;
+    const QString clock = now.isValid() ? KdsBoardLogic::formatLiveClock(now) : QString();
+    if (assignIfDifferent(_clockText, clock)) {
+        emit clockChanged();
+    }
+}
+
 void KdsHeaderBarViewModel::_rebuild() {
     const KdsHeaderBarInputs& in = _inputs;
     const KdsSurfacePalette palette(in.lightMode);

@@ -104,6 +104,8 @@ public:
     explicit KdsHeaderBarViewModel(QObject* parent = nullptr);
 
     void setInputs(const KdsHeaderBarInputs& inputs);
+    // A clock tick: the live clock alone.
+    void setNow(const QDateTime& now);
     const KdsHeaderBarInputs& inputs() const { return _inputs; }
 
     static KdsHeaderBarLayout layout(qreal width, qreal windowHeight);

@@ -10,6 +10,7 @@
 #include <QMetaProperty>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velta {
@@ -219,8 +220,10 @@ void KdsTicketCardViewModel::update(const KdsTicketCardInputs& inputs) {
     }
     if (contentInputsChanged) {
         const QVariantList previousSections = _sections;
+        const QString previousHidden = _hiddenLinesText;
         _computeContent();
-        sectionsDiffer = sectionsDiffer || previousSections != _sections;
+        sectionsDiffer =
+            sectionsDiffer || previousSections != _sections || previousHidden != _hiddenLinesText;
     }
     const bool changedAny = firstUpdate || (frameMayChange && before != _changedGroupValues());
 
@@ -236,6 +239,28 @@ void KdsTicketCardViewModel::update(const KdsTicketCardInputs& inputs) {
         emit sectionsChanged();
     }
     if (timerDiffers) {
+        emit timerChanged();
+    }
+}
+
+void KdsTicketCardViewModel::setNow(const QDateTime& now) {
+    if (!_hasInputs) {
+        return;
+    }
+    const KdsUrgencyLevel level =
+        resolveKdsUrgency(_inputs.order, now, _inputs.urgentMinutes, _inputs.warningMinutes);
+    if (level != _level) {
+        // A threshold passed (once a minute at most): the frame follows the new level.
+        KdsTicketCardInputs inputs = _inputs;
+        inputs.now = now;
+        update(inputs);
+        return;
+    }
+    _inputs.now = now;
+    const QString timer = KdsBoardLogic::formatElapsedDuration(
+        KdsBoardLogic::elapsedBetween(_inputs.order.createdAt, _inputs.now));
+    if (timer != _timerText) {
+        _timerText = timer;
         emit timerChanged();
     }
 }
@@ -364,11 +389,21 @@ void KdsTicketCardViewModel::_computeContent() {
         KdsBoardLogic::filterItemsForStation(order, _inputs.selectedStation));
     QVariantList sections;
     sections.reserve(groups.size());
+    qsizetype drawn = 0;
+    qsizetype total = 0;
     for (const CourseItemGroup& group : groups) {
+        total += group.items.size();
+    }
+    for (const CourseItemGroup& group : groups) {
+        if (drawn >= kKdsCardLineLimit) {
+            break;
+        }
         const CourseStyle style = courseStyleOf(group.course);
+        const qsizetype count = std::min<qsizetype>(group.items.size(), kKdsCardLineLimit - drawn);
+        drawn += count;
         QVariantList lines;
-        lines.reserve(group.items.size());
-        for (qsizetype i = 0; i < group.items.size(); ++i) {
+        lines.reserve(count);
+        for (qsizetype i = 0; i < count; ++i) {
             lines.append(dishRow(order, group.items.at(i), i > 0, _inputs, palette));
         }
         sections.append(QVariantMap{
@@ -379,6 +414,9 @@ void KdsTicketCardViewModel::_computeContent() {
         });
     }
     _sections = sections;
+    _hiddenLinesText = total > drawn
+                           ? QStringLiteral("+") + QString::number(total - drawn) + QStringLiteral(" lignes")
+                           : QString();
     if (!groups.isEmpty()) {
         _bodyEmptyText.clear();
     } else {

@@ -22,6 +22,11 @@
 
 namespace velta {
 
+// A card draws at most this many lines; the rest of a huge ticket is one "+N lignes" row. The ticket
+// keeps every line in the store; only its card is bounded, so that one ticket cannot cost the board its
+// memory or its frame rate.
+inline constexpr int kKdsCardLineLimit = 30;
+
 struct KdsTicketCardInputs {
     KitchenOrder order; // already projected onto the station: its status is the station's status
     QDateTime now;
@@ -115,6 +120,8 @@ class KdsTicketCardViewModel : public QObject {
     // quantityFill, quantityInk, stationTag, modifiers, noteText, noteIsAllergen, noteColor,
     // noteBannerOpacity, ruleAbove}; each modifier a map {text, key, allergen, fill, border, ink, opacity}.
     Q_PROPERTY(QVariantList sections READ sections NOTIFY sectionsChanged)
+    // "+N lignes" when the card leaves N lines out (beyond kKdsCardLineLimit), else empty.
+    Q_PROPERTY(QString hiddenLinesText READ hiddenLinesText NOTIFY sectionsChanged)
 
     // Bottom bar.
     Q_PROPERTY(QString reprintTooltip READ reprintTooltip NOTIFY changed)
@@ -127,6 +134,9 @@ public:
     explicit KdsTicketCardViewModel(QObject* parent = nullptr);
 
     void update(const KdsTicketCardInputs& inputs);
+    // A clock tick: the waiting time, and the urgency with what follows from it; nothing else is
+    // looked at.
+    void setNow(const QDateTime& now);
 
     // The bump action for a ticket as projected onto the station (first rule that holds): void notice
     // ACQUITTER -> served; held LANCER SUITE -> preparing; ready SERVI -> served; else PRÊT AU PASSE ->
@@ -188,6 +198,7 @@ public:
     QString bodyEmptyText() const { return _bodyEmptyText; }
     bool rowsTappable() const { return !isVoidNotice(); }
     QVariantList sections() const { return _sections; }
+    QString hiddenLinesText() const { return _hiddenLinesText; }
 
     QString reprintTooltip() const;
     QString bumpLabel() const { return _bump.label; }
@@ -224,6 +235,7 @@ private:
     bool _noteIsAllergen = false;
     QString _bodyEmptyText;
     QVariantList _sections;
+    QString _hiddenLinesText;
     KdsBumpActionSpec _bump;
 };
 

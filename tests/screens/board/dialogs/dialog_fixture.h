@@ -130,7 +130,7 @@ struct DialogFixture : BoardClientRig {
             wire.push_back(product.toMap());
         }
         replaceInMaster("products", std::move(wire));
-        peer().notify();
+        notifyAndSettle();
     }
 
     // What the client does once a product change is applied: its store changes, then it notifies.
@@ -140,7 +140,7 @@ struct DialogFixture : BoardClientRig {
                 product.is86 = is86;
             }
         }
-        peer().notify();
+        notifyAndSettle();
     }
 
     // A master register on a free loopback port that knows this display, with the client linked to it.

@@ -36,6 +36,39 @@ class TestKdsTicketCardQml : public velta::testing::WarningFreeTestCase {
     Q_OBJECT
 
 private slots:
+    // One huge ticket: its card draws the first lines and one "+N lignes" row, and stays about as tall
+    // as a card just over the limit.
+    void hugeTicketDrawsItsCappedCard() {
+        const auto ticketOf = [](int lines) {
+            KitchenOrder order = sampleTicket();
+            order.items.clear();
+            for (int i = 0; i < lines; ++i) {
+                order.items.append(dish({.id = QStringLiteral("l%1").arg(i)}));
+            }
+            return order;
+        };
+        KdsTicketCardViewModel huge;
+        huge.update(cardInputs(ticketOf(10000)));
+        ViewsHarness harness;
+        QQuickItem* card = harness.load(QStringLiteral("KdsTicketCard"), vmProperty(&huge), 380);
+        QVERIFY2(card != nullptr, qPrintable(harness.lastError()));
+        QQuickItem* hidden = harness.find(QStringLiteral("kds_hidden_lines_o1"));
+        QVERIFY(hidden != nullptr);
+        QVERIFY(ViewsHarness::isShown(hidden));
+        QCOMPARE(hidden->property("text").toString(), QStringLiteral("+9970 lignes"));
+        QVERIFY(harness.find(QStringLiteral("kds_dish_row_o1_l%1").arg(kKdsCardLineLimit - 1)) != nullptr);
+        QVERIFY(harness.find(QStringLiteral("kds_dish_row_o1_l%1").arg(kKdsCardLineLimit)) == nullptr);
+        const qreal hugeHeight = card->height();
+
+        KdsTicketCardViewModel justOver;
+        justOver.update(cardInputs(ticketOf(kKdsCardLineLimit + 1)));
+        ViewsHarness other;
+        QQuickItem* small = other.load(QStringLiteral("KdsTicketCard"), vmProperty(&justOver), 380);
+        QVERIFY(small != nullptr);
+        QCOMPARE(hugeHeight, small->height());
+        saveScreenshot(harness.render(), QStringLiteral("kds_ticket_card_huge"));
+    }
+
     void controlsCarryTheirKeys() {
         KdsTicketCardViewModel vm;
         ViewsHarness harness;

@@ -726,6 +726,85 @@ private slots:
         QCOMPARE(sections.count(), 1);
         QCOMPARE(timer.count(), 1);
     }
+
+    // ---- the clock alone: setNow ----
+
+    void clockTickThroughSetNow_data() {
+        QTest::addColumn<int>("fromSeconds");
+        QTest::addColumn<int>("toSeconds");
+        QTest::addColumn<QString>("timerText");
+        QTest::addColumn<int>("timerSignals");
+        QTest::addColumn<int>("frameSignals");
+        QTest::addColumn<KdsUrgencyLevel>("level");
+        QTest::newRow("one second") << 180 << 181 << "03:01" << 1 << 0 << KdsUrgencyLevel::normal;
+        QTest::newRow("same second") << 180 << 180 << "03:00" << 0 << 0 << KdsUrgencyLevel::normal;
+        QTest::newRow("warning crossed") << 479 << 480 << "08:00" << 1 << 1 << KdsUrgencyLevel::attention;
+        QTest::newRow("urgent crossed") << 959 << 960 << "16:00" << 1 << 1 << KdsUrgencyLevel::critique;
+    }
+
+    void clockTickThroughSetNow() {
+        QFETCH(int, fromSeconds);
+        QFETCH(int, toSeconds);
+        QFETCH(QString, timerText);
+        QFETCH(int, timerSignals);
+        QFETCH(int, frameSignals);
+        QFETCH(KdsUrgencyLevel, level);
+        KdsTicketCardInputs inputs = cardInputs(sampleTicket(), 0);
+        inputs.now = inputs.order.createdAt.addSecs(fromSeconds);
+        KdsTicketCardViewModel vm;
+        vm.update(inputs);
+        QSignalSpy changed(&vm, &KdsTicketCardViewModel::changed);
+        QSignalSpy sections(&vm, &KdsTicketCardViewModel::sectionsChanged);
+        QSignalSpy timer(&vm, &KdsTicketCardViewModel::timerChanged);
+        vm.setNow(inputs.order.createdAt.addSecs(toSeconds));
+        QCOMPARE(vm.timerText(), timerText);
+        QCOMPARE(timer.count(), timerSignals);
+        QCOMPARE(changed.count(), frameSignals);
+        QCOMPARE(sections.count(), 0);
+        QCOMPARE(vm.level(), level);
+        // The frame follows the level it moved to.
+        QCOMPARE(vm.headerColor(), KdsSurfacePalette(false).headerBarColor(level));
+    }
+
+    // ---- a huge ticket: the card draws a bounded number of lines ----
+
+    void hugeTicketDrawsACappedCard_data() {
+        QTest::addColumn<int>("mains");
+        QTest::addColumn<int>("desserts");
+        QTest::addColumn<int>("drawnLines");
+        QTest::addColumn<int>("drawnSections");
+        QTest::addColumn<QString>("hiddenText");
+        QTest::newRow("at the limit") << kKdsCardLineLimit << 0 << kKdsCardLineLimit << 1 << QString();
+        QTest::newRow("one over") << kKdsCardLineLimit + 1 << 0 << kKdsCardLineLimit << 1 << "+1 lignes";
+        QTest::newRow("10,000 lines") << 10000 << 0 << kKdsCardLineLimit << 1 << "+9970 lignes";
+        // The limit counts across the courses: the desserts come after the mains.
+        QTest::newRow("two courses") << 20 << 20 << kKdsCardLineLimit << 2 << "+10 lignes";
+        QTest::newRow("limit reached within the first course")
+            << 40 << 5 << kKdsCardLineLimit << 1 << "+15 lignes";
+    }
+
+    void hugeTicketDrawsACappedCard() {
+        QFETCH(int, mains);
+        QFETCH(int, desserts);
+        QFETCH(int, drawnLines);
+        QFETCH(int, drawnSections);
+        QFETCH(QString, hiddenText);
+        KitchenOrder order = sampleTicket();
+        order.items.clear();
+        for (int i = 0; i < mains + desserts; ++i) {
+            order.items.append(dish({.id = QStringLiteral("l%1").arg(i),
+                                     .course = i < mains ? CourseType::main : CourseType::dessert}));
+        }
+        KdsTicketCardViewModel vm;
+        vm.update(cardInputs(order));
+        QCOMPARE(linesOf(vm).size(), drawnLines);
+        QCOMPARE(vm.sections().size(), drawnSections);
+        QCOMPARE(vm.hiddenLinesText(), hiddenText);
+        // The lines drawn are the first ones, in service order.
+        QCOMPARE(linesOf(vm).first().toMap().value("itemId").toString(), QStringLiteral("l0"));
+        // The ticket itself keeps every line.
+        QCOMPARE(vm.order().items.size(), mains + desserts);
+    }
 };
 
 QTEST_MAIN(TestKdsTicketCardViewModel)
