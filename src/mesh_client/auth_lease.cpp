@@ -223,8 +223,8 @@ QCoro::Task<bool> VeltaSatelliteClient::connectToMaster(QString ip, int port,
 
     _isDemoMode = false;
     _manualDisconnect = false;
-    _cancelReconnectTimer();
-    co_await _closeWebSocketOnly();
+    _link->cancelReconnect();
+    co_await _link->close();
     if (stale()) {
         co_return false;
     }
@@ -350,13 +350,13 @@ QCoro::Task<bool> VeltaSatelliteClient::connectToMaster(QString ip, int port,
             }
         }
 
-        auto opening = _openWebSocket(address, port);
+        auto opening = _link->open(_linkTarget(address, port));
         const bool opened = co_await std::move(opening);
         if (stale()) {
             co_return false;
         }
         if (opened) {
-            _reconnectAttempt = 0;
+            _link->resetReconnectAttempts();
             co_await stopDiscovery();
             if (stale()) {
                 co_return false;

@@ -21,8 +21,8 @@ void VeltaSatelliteClient::enterDemoMode(DemoModeOptions options) {
     // step, and the channel and discovery are closed without waiting for them.
     _manualDisconnect = true;
     ++_connectGeneration;
-    _cancelReconnectTimer();
-    [[maybe_unused]] QCoro::Task<void> closing = _closeWebSocketOnly();
+    _link->cancelReconnect();
+    [[maybe_unused]] QCoro::Task<void> closing = _link->close();
     [[maybe_unused]] QCoro::Task<void> stopping = stopDiscovery();
 
     const QDateTime at = now();

@@ -15,6 +15,8 @@ MasterDiscovery::Timings VeltaSatelliteClient::_discoveryTimings() const {
 void VeltaSatelliteClient::setTimings(Timings timings) {
     _timings = timings;
     _discovery->setTimings(_discoveryTimings());
+    _link->setTimings(_linkTimings());
+    _failover->setProbeTimeout(_timings.failoverProbeTimeout);
 }
 
 QCoro::Task<void> VeltaSatelliteClient::startDiscovery() {

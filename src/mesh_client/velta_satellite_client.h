@@ -14,6 +14,8 @@
 #include "core/models/visual_identity.h"
 #include "mesh_client/discovery/master_discovery.h"
 #include "mesh_client/http_exchange.h"
+#include "mesh_client/link/master_link.h"
+#include "mesh_client/link/standby_failover.h"
 #include "mesh_client/pairing_payload.h"
 #include "mesh_client/satellite_connection_state.h"
 #include "mesh_client/store/restaurant_store.h"
@@ -44,8 +46,6 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class QTimer;
-class QWebSocket;
 
 namespace velta {
 
@@ -280,20 +280,17 @@ private:
     bool _isCurrentConnectAttempt(quint64 attempt) const { return attempt == _connectGeneration; }
 
     // --- live_channel.cpp (private) ---
-    QCoro::Task<bool> _openWebSocket(QString host, int port);
-    void _startHeartbeat();
+    struct FailoverWalk;
+    void _wireLink();
+    MasterLink::Timings _linkTimings() const;
+    MasterLinkTarget _linkTarget(QString host, int port) const;
+    // The channel ended: the socket goes, and unless the display was let go a reconnection is scheduled.
     void _handleWsClosed();
-    QCoro::Task<void> _closeWebSocketOnly();
     void _scheduleReconnect();
     QCoro::Task<void> _clearPersistedMasterAndLease();
-    static std::optional<QString> _normalizeFailoverUrl(std::optional<QString> value);
-    void _heartbeatTick();
-    void _cancelHeartbeatTimer();
-    void _cancelReconnectTimer();
     // The reconnection timer's work: a new attempt, then failover and a new schedule when it failed.
     QCoro::Task<void> _reconnectFromTimer(QString address);
-    // End or failure of the socket of that generation; a socket that was replaced changes nothing.
-    void _onWsEnded(quint64 generation);
+    QCoro::Task<StandbyFailover::Step> _switchToStandby(StandbyCandidate candidate, FailoverWalk& walk);
 
     // --- dispatch.cpp (private) ---
     void _handleWsMessage(const QString& message);
@@ -302,8 +299,6 @@ private:
 
     // Asks for a snapshot on the live channel when it is open; a failure to send is ignored.
     void _requestSnapshotOnLiveChannel();
-    // The snapshot's standby address: it replaces the previous one in the failover list; null forgets it.
-    void _setStandbyUrl(std::optional<QString> standby);
     RestaurantStore::Hooks _storeHooks();
 
     // Every request of `_http` is registered here so that dispose can abort it: a coroutine waiting on a
@@ -326,34 +321,24 @@ private:
     VeltaMediaCacheService* _mediaCache = nullptr;
     bool _disposed = false;
     bool _manualDisconnect = false;
-    int _reconnectAttempt = 0;
     bool _isDemoMode = false;
     QString _deviceId;
     QString _deviceName;
     std::optional<QString> _stationFilter;
     std::optional<QString> _masterIp;
     int _masterPort = kDefaultMasterPort;
-    QStringList _failoverUrls;
-    std::optional<QString> _standbyUrl;
-    bool _failoverInProgress = false;
     std::optional<LanLeaseToken> _lease;
     std::optional<QString> _leaseToken;
     SatelliteConnectionState _connectionState = SatelliteConnectionState::disconnected;
     std::optional<QString> _lastErrorCode;
     std::optional<QString> _lastErrorMessage;
     std::optional<QString> _lastRpcError;
-    std::optional<QDateTime> _lastPongAt;
 
     MasterDiscovery* _discovery = nullptr;
 
-    // Live channel machinery.
-    QWebSocket* _ws = nullptr;
-    QList<QMetaObject::Connection> _wsSubscription;
-    QTimer* _heartbeatTimer = nullptr;
-    QTimer* _reconnectTimer = nullptr;
-    // Generations of the current socket (opening or open) and of the current connection attempt: a
-    // superseded attempt never installs its socket, and a replaced socket's late end changes nothing.
-    quint64 _wsGeneration = 0;
+    MasterLink* _link = nullptr;
+    StandbyFailover* _failover = nullptr;
+    // Generation of the current connection attempt: a superseded attempt never installs its socket.
     quint64 _connectGeneration = 0;
 
     RestaurantStore _store;
