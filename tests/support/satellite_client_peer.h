@@ -136,11 +136,6 @@ struct VeltaSatelliteClientTestPeer {
     QCoro::Task<void> handleAuthRejection(boost::json::object body, int status) {
         return c._handleAuthRejection(std::move(body), status);
     }
-    QCoro::Task<bool> openWebSocket(QString host, int port) {
-        return c._link->open(c._linkTarget(std::move(host), port));
-    }
-    QCoro::Task<void> closeWebSocketOnly() { return c._link->close(); }
-    void handleWsClosed() { c._handleWsClosed(); }
     void heartbeatTick() { c._link->heartbeatTick(); }
     void scheduleReconnect() { c._scheduleReconnect(); }
     // What the reconnection timer runs when it fires.
@@ -148,9 +143,6 @@ struct VeltaSatelliteClientTestPeer {
         return c._reconnectFromTimer(std::move(address));
     }
     QCoro::Task<void> clearPersistedMasterAndLease() { return c._clearPersistedMasterAndLease(); }
-    static std::optional<QString> normalizeFailoverUrl(std::optional<QString> value) {
-        return StandbyFailover::normalizeUrl(std::move(value));
-    }
 
     // board
     QString& deviceIdField() { return c._deviceId; }
