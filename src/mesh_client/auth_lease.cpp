@@ -3,6 +3,9 @@
 
 #include "mesh_client/velta_satellite_client.h"
 
+#include "mesh_client/client_keys.h"
+#include "mesh_client/link/master_link.h"
+
 #include "mesh_client/client_log.h"
 
 #include "core/models/json_readers.h"
@@ -350,7 +353,7 @@ QCoro::Task<bool> VeltaSatelliteClient::connectToMaster(QString ip, int port,
             }
         }
 
-        auto opening = _link->open(_linkTarget(address, port));
+        auto opening = _openLink(address, port);
         const bool opened = co_await std::move(opening);
         if (stale()) {
             co_return false;

@@ -3,6 +3,10 @@
 
 #include "mesh_client/velta_satellite_client.h"
 
+#include "mesh_client/client_keys.h"
+#include "mesh_client/link/master_link.h"
+#include "mesh_client/link/standby_failover.h"
+
 #include "mesh_client/client_log.h"
 
 #include "core/models/json_readers.h"

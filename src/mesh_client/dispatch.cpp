@@ -2,6 +2,9 @@
 
 #include "mesh_client/velta_satellite_client.h"
 
+#include "mesh_client/client_keys.h"
+#include "mesh_client/link/master_link.h"
+
 #include "core/models/json_readers.h"
 #include "mesh_client/client_log.h"
 

@@ -3,6 +3,8 @@
 
 #include "mesh_client/velta_satellite_client.h"
 
+#include "mesh_client/client_keys.h"
+
 #include "mesh_client/client_log.h"
 #include "mesh_client/link/master_link.h"
 #include "mesh_client/link/standby_failover.h"
@@ -23,17 +25,26 @@ struct VeltaSatelliteClient::FailoverWalk {
     quint64 ownAttempt = 0;
 };
 
-MasterLink::Timings VeltaSatelliteClient::_linkTimings() const {
+namespace {
+
+MasterLink::Timings linkTimingsOf(const VeltaSatelliteClient::Timings& client) {
     MasterLink::Timings timings;
-    timings.openTimeout = _timings.webSocketOpenTimeout;
-    timings.heartbeatInterval = _timings.heartbeatInterval;
-    timings.heartbeatSilenceLimit = _timings.heartbeatSilenceLimit;
-    timings.reconnectStep = _timings.reconnectStep;
-    timings.reconnectAttemptCap = _timings.reconnectAttemptCap;
+    timings.openTimeout = client.webSocketOpenTimeout;
+    timings.heartbeatInterval = client.heartbeatInterval;
+    timings.heartbeatSilenceLimit = client.heartbeatSilenceLimit;
+    timings.reconnectStep = client.reconnectStep;
+    timings.reconnectAttemptCap = client.reconnectAttemptCap;
     return timings;
 }
 
-MasterLinkTarget VeltaSatelliteClient::_linkTarget(QString host, int port) const {
+} // namespace
+
+void VeltaSatelliteClient::_retimeLink() {
+    _link->setTimings(linkTimingsOf(_timings));
+    _failover->setProbeTimeout(_timings.failoverProbeTimeout);
+}
+
+QCoro::Task<bool> VeltaSatelliteClient::_openLink(QString host, int port) {
     MasterLinkTarget target;
     target.host = std::move(host);
     target.port = port;
@@ -42,12 +53,13 @@ MasterLinkTarget VeltaSatelliteClient::_linkTarget(QString host, int port) const
     target.deviceId = _deviceId;
     target.deviceName = _deviceName;
     target.stationFilter = _stationFilter;
-    return target;
+    auto opening = _link->open(std::move(target));
+    co_return co_await std::move(opening);
 }
 
 void VeltaSatelliteClient::_wireLink() {
     _link = new MasterLink(
-        _linkTimings(), [this] { return now(); }, this);
+        linkTimingsOf(_timings), [this] { return now(); }, this);
     // Beats only while the display counts as connected: an opening or a revoked session sends nothing.
     _link->setHeartbeatCondition([this] { return _connectionState == SatelliteConnectionState::connected; });
     connect(_link, &MasterLink::textReceived, this, &VeltaSatelliteClient::_handleWsMessage);
@@ -153,8 +165,8 @@ QCoro::Task<bool> VeltaSatelliteClient::tryFailoverToStandby() {
     co_return co_await std::move(running);
 }
 
-QCoro::Task<StandbyFailover::Step> VeltaSatelliteClient::_switchToStandby(StandbyCandidate candidate,
-                                                                          FailoverWalk& walk) {
+QCoro::Task<StandbyStep> VeltaSatelliteClient::_switchToStandby(StandbyCandidate candidate,
+                                                                FailoverWalk& walk) {
     using Step = StandbyFailover::Step;
     const QPointer<VeltaSatelliteClient> self(this);
     const auto gone = [&] { return !self || _disposed; };

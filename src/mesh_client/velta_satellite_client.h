@@ -14,8 +14,6 @@
 #include "core/models/visual_identity.h"
 #include "mesh_client/discovery/master_discovery.h"
 #include "mesh_client/http_exchange.h"
-#include "mesh_client/link/master_link.h"
-#include "mesh_client/link/standby_failover.h"
 #include "mesh_client/pairing_payload.h"
 #include "mesh_client/satellite_connection_state.h"
 #include "mesh_client/store/restaurant_store.h"
@@ -24,15 +22,11 @@
 
 #include <boost/json.hpp>
 
-#include <QByteArray>
 #include <QCoroTask>
 #include <QDateTime>
-#include <QHash>
 #include <QList>
 #include <QMap>
-#include <QMetaObject>
 #include <QObject>
-#include <QPair>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -40,30 +34,19 @@
 
 #include <chrono>
 #include <functional>
-#include <initializer_list>
 #include <optional>
-#include <string_view>
 
 class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace velta {
 
+class MasterLink;
+class StandbyFailover;
 class VeltaMediaCacheService;
+struct StandbyCandidate;
 struct VeltaSatelliteClientTestPeer;
-
-// Preference keys of the client, defined once. The client's own keys carry the prefix
-// "velta_mesh_" + app type code + "_"; this display is always the "kds" satellite.
-namespace client_keys {
-inline constexpr char kPrefsPrefix[] = "velta_mesh_kds_";
-inline constexpr char kDeviceId[] = "velta_mesh_kds_device_id";
-inline constexpr char kDeviceName[] = "velta_mesh_kds_device_name";
-inline constexpr char kStationFilter[] = "velta_mesh_kds_station_filter";
-inline constexpr char kMasterIp[] = "velta_mesh_kds_master_ip";
-inline constexpr char kMasterPort[] = "velta_mesh_kds_master_port";
-// Lives in the credential store only, never in the preferences.
-inline constexpr char kLeaseToken[] = "velta_mesh_kds_lease_token";
-} // namespace client_keys
+enum class StandbyStep;
 
 // The display's one link to the master register: identity, remembered master and lease, the restaurant
 // data it received, and the discovery / live channel / outbox machinery. A change-notifying object: every
@@ -282,15 +265,16 @@ private:
     // --- live_channel.cpp (private) ---
     struct FailoverWalk;
     void _wireLink();
-    MasterLink::Timings _linkTimings() const;
-    MasterLinkTarget _linkTarget(QString host, int port) const;
+    // Opens the live channel to that register with this display's identity and lease.
+    QCoro::Task<bool> _openLink(QString host, int port);
+    void _retimeLink();
     // The channel ended: the socket goes, and unless the display was let go a reconnection is scheduled.
     void _handleWsClosed();
     void _scheduleReconnect();
     QCoro::Task<void> _clearPersistedMasterAndLease();
     // The reconnection timer's work: a new attempt, then failover and a new schedule when it failed.
     QCoro::Task<void> _reconnectFromTimer(QString address);
-    QCoro::Task<StandbyFailover::Step> _switchToStandby(StandbyCandidate candidate, FailoverWalk& walk);
+    QCoro::Task<StandbyStep> _switchToStandby(StandbyCandidate candidate, FailoverWalk& walk);
 
     // --- dispatch.cpp (private) ---
     void _handleWsMessage(const QString& message);

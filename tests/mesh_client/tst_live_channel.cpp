@@ -3,6 +3,7 @@
 // disconnection, and disposal while the channel is open. The link's own rules: tst_master_link.
 
 #include "core/models/json_readers.h"
+#include "mesh_client/client_keys.h"
 #include "mesh_client/velta_satellite_client.h"
 #include "support/fake_platform.h"
 #include "support/log_capture.h"

@@ -27,6 +27,9 @@ struct StandbyCandidate {
     std::optional<boost::json::object> snapshot;
 };
 
+// What the owner's switch to a standby decided: go on with the next address, or stop with a result.
+enum class StandbyStep { next, moved, stop };
+
 // The standby registers this display may fall back to: the list (the snapshot's standby address
 // replaces the previous one in it), the probes that tell a living register from a dead address, and
 // the walk over the list that hands each living one to the owner's switch.
@@ -37,8 +40,7 @@ public:
     // The owner's HTTP exchange (its network manager, its reply tracking) and its authorisation headers.
     using Exchange = std::function<QCoro::Task<HttpResponse>(HttpRequestSpec)>;
     using Headers = std::function<HttpHeaders()>;
-    // What the owner's switch to a candidate decided: go on with the next address, or stop with a result.
-    enum class Step { next, moved, stop };
+    using Step = StandbyStep;
     using Switch = std::function<QCoro::Task<Step>(StandbyCandidate)>;
 
     static constexpr int kDefaultPort = 8089;
