@@ -1,5 +1,5 @@
-// The live link on its own, without a client: the reconnection schedule, an opening that gets no answer,
-// and a release while the socket is still opening.
+// The live link on its own, without a client: the heartbeat and the silence limit, the reconnection
+// schedule, an opening that gets no answer, and a release while the socket is still opening.
 
 #include "mesh_client/link/master_link.h"
 #include "support/link_peers.h"
@@ -12,6 +12,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <algorithm>
 
 using namespace velta;
 using namespace std::chrono_literals;
@@ -32,6 +36,40 @@ MasterLinkTarget silentTarget(const live::SilentTcpServer& server) {
     return target;
 }
 
+// The master register's end of the channel on loopback: it accepts one socket and records its texts.
+class LoopbackMaster {
+public:
+    bool start() {
+        QObject::connect(&_server, &QWebSocketServer::newConnection, &_server, [this] {
+            QWebSocket* end = _server.nextPendingConnection();
+            end->setParent(&_server);
+            _ends.append(end);
+            QObject::connect(end, &QWebSocket::textMessageReceived, end,
+                             [this](const QString& text) { received.append(text); });
+        });
+        return _server.listen(QHostAddress::LocalHost, 0);
+    }
+    MasterLinkTarget target() const {
+        MasterLinkTarget t;
+        t.host = kLocalhost;
+        t.port = _server.serverPort();
+        t.appType = QStringLiteral("kds");
+        t.deviceId = QStringLiteral("device-1");
+        return t;
+    }
+    int openEnds() const {
+        return static_cast<int>(std::count_if(_ends.begin(), _ends.end(), [](const QWebSocket* end) {
+            return end->state() == QAbstractSocket::ConnectedState;
+        }));
+    }
+
+    QStringList received;
+
+private:
+    QWebSocketServer _server{QStringLiteral("master"), QWebSocketServer::NonSecureMode};
+    QList<QWebSocket*> _ends;
+};
+
 bool reconnectPending(const MasterLink& link) {
     return link.reconnectTimer() != nullptr && link.reconnectTimer()->isActive();
 }
@@ -42,10 +80,64 @@ class TstMasterLink : public QObject {
     Q_OBJECT
 
 private slots:
+    void heartbeatSilence_data();
+    void heartbeatSilence();
     void reconnectDelays();
     void openingTimesOut();
     void disposeWhileOpening();
 };
+
+void TstMasterLink::heartbeatSilence_data() {
+    QTest::addColumn<bool>("pongs");
+    QTest::addColumn<QList<int>>("ticks"); // seconds after the channel opened
+    QTest::addColumn<int>("silentAt");     // 1-based tick; 0: never
+
+    QTest::newRow("no PONG: silent at the third tick") << false << QList<int>{30, 60, 90} << 3;
+    QTest::newRow("75 s of silence is still alive") << false << QList<int>{75, 76} << 2;
+    QTest::newRow("each PONG keeps it alive") << true << QList<int>{30, 60, 90, 120, 150} << 0;
+}
+
+void TstMasterLink::heartbeatSilence() {
+    QFETCH(bool, pongs);
+    QFETCH(QList<int>, ticks);
+    QFETCH(int, silentAt);
+
+    LoopbackMaster master;
+    QVERIFY(master.start());
+    const QDateTime opened(QDate(2024, 3, 14), QTime(12, 0, 5, 123));
+    QDateTime now = opened;
+    MasterLink link(MasterLink::Timings{}, [&now] { return now; });
+    QSignalSpy silent(&link, &MasterLink::silenceExceeded);
+    QSignalSpy ended(&link, &MasterLink::ended);
+    auto opening = link.open(master.target());
+    QVERIFY(QCoro::waitFor(opening));
+    QTRY_COMPARE(master.openEnds(), 1);
+    QVERIFY(link.heartbeatTimer() != nullptr && link.heartbeatTimer()->isActive());
+
+    for (int i = 0; i < ticks.size(); ++i) {
+        now = opened.addSecs(ticks.at(i));
+        link.heartbeatTick();
+        const int tick = i + 1;
+        if (tick == silentAt) {
+            QCOMPARE(silent.count(), 1);
+            QVERIFY(link.socket() == nullptr);
+            QVERIFY(link.heartbeatTimer() == nullptr);
+            QTRY_COMPARE(master.openEnds(), 0);
+            QCOMPARE(master.received.size(), tick - 1); // no PING once silent
+            QCOMPARE(ended.count(), 0);                 // a close of its own reaches nobody
+            return;
+        }
+        QCOMPARE(silent.count(), 0);
+        QTRY_COMPARE(master.received.size(), tick);
+        QVERIFY(master.received.last().contains(QLatin1String(R"("event":"PING")")));
+        if (pongs) {
+            link.notePong();
+        }
+    }
+    QCOMPARE(silentAt, 0);
+    QCOMPARE(master.openEnds(), 1);
+    QCOMPARE(ended.count(), 0);
+}
 
 void TstMasterLink::reconnectDelays() {
     MasterLink link(MasterLink::Timings{}, {}); // the documented delays: no timer fires within the test
