@@ -3,6 +3,9 @@
 
 #include "mesh_client/velta_satellite_client.h"
 
+#include "mesh_client/client_keys.h"
+#include "mesh_client/link/master_link.h"
+
 #include "mesh_client/client_log.h"
 
 #include "core/models/json_readers.h"
@@ -223,8 +226,8 @@ QCoro::Task<bool> VeltaSatelliteClient::connectToMaster(QString ip, int port,
 
     _isDemoMode = false;
     _manualDisconnect = false;
-    _cancelReconnectTimer();
-    co_await _closeWebSocketOnly();
+    _link->cancelReconnect();
+    co_await _link->close();
     if (stale()) {
         co_return false;
     }
@@ -350,13 +353,13 @@ QCoro::Task<bool> VeltaSatelliteClient::connectToMaster(QString ip, int port,
             }
         }
 
-        auto opening = _openWebSocket(address, port);
+        auto opening = _openLink(address, port);
         const bool opened = co_await std::move(opening);
         if (stale()) {
             co_return false;
         }
         if (opened) {
-            _reconnectAttempt = 0;
+            _link->resetReconnectAttempts();
             co_await stopDiscovery();
             if (stale()) {
                 co_return false;

@@ -3,6 +3,10 @@
 
 #include "mesh_client/velta_satellite_client.h"
 
+#include "mesh_client/client_keys.h"
+#include "mesh_client/link/master_link.h"
+#include "mesh_client/link/standby_failover.h"
+
 #include "mesh_client/client_log.h"
 
 #include "core/models/json_readers.h"
@@ -14,7 +18,6 @@
 #include <QNetworkReply>
 #include <QTimer>
 #include <QUuid>
-#include <QWebSocket>
 
 #include <exception>
 #include <limits>
@@ -51,6 +54,7 @@ VeltaSatelliteClient::VeltaSatelliteClient(PlatformServices services, Timings ti
         [this] { return now(); }, this);
     _discovery->setTimings(_discoveryTimings());
     connect(_discovery, &MasterDiscovery::changed, this, [this] { _safeNotifyListeners(); });
+    _wireLink();
     _deviceId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     _deviceName = _defaultDeviceName();
 }
@@ -59,7 +63,7 @@ RestaurantStore::Hooks VeltaSatelliteClient::_storeHooks() {
     RestaurantStore::Hooks hooks;
     hooks.newKitchenOrder = [this](KitchenOrder&& order) { _publishNewKitchenOrder(std::move(order)); };
     hooks.orderReady = [this](KitchenOrder&& order) { _publishOrderReady(std::move(order)); };
-    hooks.standbyUrl = [this](std::optional<QString> url) { _setStandbyUrl(std::move(url)); };
+    hooks.standbyUrl = [this](std::optional<QString> url) { _failover->setStandbyUrl(std::move(url)); };
     hooks.mediaManifest = [this](const boost::json::array& list) { _parseAndSyncMediaManifest(list); };
     hooks.catalogueRefresh = [this] {
         // Runs on by itself and applies the fresh snapshot when it arrives.
@@ -357,27 +361,8 @@ void VeltaSatelliteClient::_abortOutstandingReplies() {
 
 void VeltaSatelliteClient::_releaseTimersAndSockets() {
     _discovery->dispose();
-    for (QTimer** timer : {&_heartbeatTimer, &_reconnectTimer}) {
-        if (*timer != nullptr) {
-            (*timer)->stop();
-            (*timer)->deleteLater();
-            *timer = nullptr;
-        }
-    }
-    for (const QMetaObject::Connection& c : std::exchange(_wsSubscription, {})) {
-        QObject::disconnect(c);
-    }
-    if (_ws != nullptr) {
-        // An opening socket is aborted so that a wait on its opening ends; an open one is closed
-        // politely, without waiting for the master register's answer.
-        if (_ws->state() == QAbstractSocket::ConnectingState) {
-            _ws->abort();
-        } else {
-            _ws->close();
-        }
-        _ws->deleteLater();
-        _ws = nullptr;
-    }
+    _link->release();
+    _failover->dispose();
 }
 
 void VeltaSatelliteClient::dispose() {

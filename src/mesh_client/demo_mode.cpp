@@ -5,6 +5,8 @@
 
 #include "mesh_client/velta_satellite_client.h"
 
+#include "mesh_client/link/master_link.h"
+
 #include "mesh_client/store/demo_sample.h"
 
 namespace velta {
@@ -21,8 +23,8 @@ void VeltaSatelliteClient::enterDemoMode(DemoModeOptions options) {
     // step, and the channel and discovery are closed without waiting for them.
     _manualDisconnect = true;
     ++_connectGeneration;
-    _cancelReconnectTimer();
-    [[maybe_unused]] QCoro::Task<void> closing = _closeWebSocketOnly();
+    _link->cancelReconnect();
+    [[maybe_unused]] QCoro::Task<void> closing = _link->close();
     [[maybe_unused]] QCoro::Task<void> stopping = stopDiscovery();
 
     const QDateTime at = now();

@@ -2,6 +2,8 @@
 
 #include "mesh_client/velta_satellite_client.h"
 
+#include "mesh_client/link/master_link.h"
+
 namespace velta {
 
 MasterDiscovery::Timings VeltaSatelliteClient::_discoveryTimings() const {
@@ -15,6 +17,7 @@ MasterDiscovery::Timings VeltaSatelliteClient::_discoveryTimings() const {
 void VeltaSatelliteClient::setTimings(Timings timings) {
     _timings = timings;
     _discovery->setTimings(_discoveryTimings());
+    _retimeLink();
 }
 
 QCoro::Task<void> VeltaSatelliteClient::startDiscovery() {

@@ -2,10 +2,11 @@
 
 #include "mesh_client/velta_satellite_client.h"
 
+#include "mesh_client/client_keys.h"
+#include "mesh_client/link/master_link.h"
+
 #include "core/models/json_readers.h"
 #include "mesh_client/client_log.h"
-
-#include <QWebSocket>
 
 #include <algorithm>
 #include <exception>
@@ -57,13 +58,11 @@ void VeltaSatelliteClient::_handleWsMessage(const QString& message) {
 
         // The rows in the order they are tested; the first name that matches decides.
         if (event == u"PONG") {
-            _lastPongAt = now();
+            _link->notePong();
             return;
         }
         if (event == u"PING") {
-            if (_ws != nullptr && _ws->state() == QAbstractSocket::ConnectedState) {
-                _ws->sendTextMessage(QStringLiteral(R"({"event":"PONG"})"));
-            }
+            _link->send(QStringLiteral(R"({"event":"PONG"})"));
             return;
         }
 
@@ -104,7 +103,7 @@ QCoro::Task<void> VeltaSatelliteClient::_applySessionRevoked(boost::json::object
         message = kDefaultRevocationMessage;
     }
 
-    _cancelReconnectTimer();
+    _link->cancelReconnect();
     _connectionState = SatelliteConnectionState::revoked;
     _lastErrorCode = QStringLiteral("DEVICE_REVOKED");
     _lastErrorMessage = message;
@@ -115,7 +114,7 @@ QCoro::Task<void> VeltaSatelliteClient::_applySessionRevoked(boost::json::object
     // Held here: even when the client is disposed or destroyed meanwhile, a revoked token must not stay
     // in the store to be presented again at the next start.
     const std::shared_ptr<CredentialStore> credentials = _services.credentials;
-    co_await _closeWebSocketOnly();
+    co_await _link->close();
     if (credentials) {
         try {
             auto removal = credentials->removeSecret(client_keys::kLeaseToken);

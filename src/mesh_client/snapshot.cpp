@@ -3,11 +3,12 @@
 
 #include "mesh_client/velta_satellite_client.h"
 
+#include "mesh_client/link/master_link.h"
+
 #include "core/models/json_readers.h"
 #include "mesh_client/client_log.h"
 
 #include <QUrl>
-#include <QWebSocket>
 
 #include <exception>
 #include <stdexcept>
@@ -79,24 +80,13 @@ QCoro::Task<void> VeltaSatelliteClient::refreshSnapshot() {
 }
 
 void VeltaSatelliteClient::_requestSnapshotOnLiveChannel() {
-    if (_ws == nullptr || _ws->state() != QAbstractSocket::ConnectedState) {
+    if (!_link->isOpen()) {
         return;
     }
     const bj::object request{{"event", "SNAPSHOT_SYNC"},
                              {"device_id", jr::toJsonValue(_deviceId)},
                              {"timestamp", jr::toJsonValue(localTimestamp(now()))}};
-    _ws->sendTextMessage(jr::toJsonText(request));
-}
-
-void VeltaSatelliteClient::_setStandbyUrl(std::optional<QString> standby) {
-    standby = _normalizeFailoverUrl(std::move(standby));
-    if (_standbyUrl.has_value() && _standbyUrl != standby) {
-        _failoverUrls.removeAll(*_standbyUrl);
-    }
-    _standbyUrl = standby;
-    if (standby.has_value() && !_failoverUrls.contains(*standby)) {
-        _failoverUrls.append(*standby);
-    }
+    _link->send(jr::toJsonText(request));
 }
 
 } // namespace velta

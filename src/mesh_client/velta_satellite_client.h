@@ -22,15 +22,11 @@
 
 #include <boost/json.hpp>
 
-#include <QByteArray>
 #include <QCoroTask>
 #include <QDateTime>
-#include <QHash>
 #include <QList>
 #include <QMap>
-#include <QMetaObject>
 #include <QObject>
-#include <QPair>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -38,32 +34,19 @@
 
 #include <chrono>
 #include <functional>
-#include <initializer_list>
 #include <optional>
-#include <string_view>
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class QTimer;
-class QWebSocket;
 
 namespace velta {
 
+class MasterLink;
+class StandbyFailover;
 class VeltaMediaCacheService;
+struct StandbyCandidate;
 struct VeltaSatelliteClientTestPeer;
-
-// Preference keys of the client, defined once. The client's own keys carry the prefix
-// "velta_mesh_" + app type code + "_"; this display is always the "kds" satellite.
-namespace client_keys {
-inline constexpr char kPrefsPrefix[] = "velta_mesh_kds_";
-inline constexpr char kDeviceId[] = "velta_mesh_kds_device_id";
-inline constexpr char kDeviceName[] = "velta_mesh_kds_device_name";
-inline constexpr char kStationFilter[] = "velta_mesh_kds_station_filter";
-inline constexpr char kMasterIp[] = "velta_mesh_kds_master_ip";
-inline constexpr char kMasterPort[] = "velta_mesh_kds_master_port";
-// Lives in the credential store only, never in the preferences.
-inline constexpr char kLeaseToken[] = "velta_mesh_kds_lease_token";
-} // namespace client_keys
+enum class StandbyStep;
 
 // The display's one link to the master register: identity, remembered master and lease, the restaurant
 // data it received, and the discovery / live channel / outbox machinery. A change-notifying object: every
@@ -280,20 +263,18 @@ private:
     bool _isCurrentConnectAttempt(quint64 attempt) const { return attempt == _connectGeneration; }
 
     // --- live_channel.cpp (private) ---
-    QCoro::Task<bool> _openWebSocket(QString host, int port);
-    void _startHeartbeat();
+    struct FailoverWalk;
+    void _wireLink();
+    // Opens the live channel to that register with this display's identity and lease.
+    QCoro::Task<bool> _openLink(QString host, int port);
+    void _retimeLink();
+    // The channel ended: the socket goes, and unless the display was let go a reconnection is scheduled.
     void _handleWsClosed();
-    QCoro::Task<void> _closeWebSocketOnly();
     void _scheduleReconnect();
     QCoro::Task<void> _clearPersistedMasterAndLease();
-    static std::optional<QString> _normalizeFailoverUrl(std::optional<QString> value);
-    void _heartbeatTick();
-    void _cancelHeartbeatTimer();
-    void _cancelReconnectTimer();
     // The reconnection timer's work: a new attempt, then failover and a new schedule when it failed.
     QCoro::Task<void> _reconnectFromTimer(QString address);
-    // End or failure of the socket of that generation; a socket that was replaced changes nothing.
-    void _onWsEnded(quint64 generation);
+    QCoro::Task<StandbyStep> _switchToStandby(StandbyCandidate candidate, FailoverWalk& walk);
 
     // --- dispatch.cpp (private) ---
     void _handleWsMessage(const QString& message);
@@ -302,8 +283,6 @@ private:
 
     // Asks for a snapshot on the live channel when it is open; a failure to send is ignored.
     void _requestSnapshotOnLiveChannel();
-    // The snapshot's standby address: it replaces the previous one in the failover list; null forgets it.
-    void _setStandbyUrl(std::optional<QString> standby);
     RestaurantStore::Hooks _storeHooks();
 
     // Every request of `_http` is registered here so that dispose can abort it: a coroutine waiting on a
@@ -326,34 +305,24 @@ private:
     VeltaMediaCacheService* _mediaCache = nullptr;
     bool _disposed = false;
     bool _manualDisconnect = false;
-    int _reconnectAttempt = 0;
     bool _isDemoMode = false;
     QString _deviceId;
     QString _deviceName;
     std::optional<QString> _stationFilter;
     std::optional<QString> _masterIp;
     int _masterPort = kDefaultMasterPort;
-    QStringList _failoverUrls;
-    std::optional<QString> _standbyUrl;
-    bool _failoverInProgress = false;
     std::optional<LanLeaseToken> _lease;
     std::optional<QString> _leaseToken;
     SatelliteConnectionState _connectionState = SatelliteConnectionState::disconnected;
     std::optional<QString> _lastErrorCode;
     std::optional<QString> _lastErrorMessage;
     std::optional<QString> _lastRpcError;
-    std::optional<QDateTime> _lastPongAt;
 
     MasterDiscovery* _discovery = nullptr;
 
-    // Live channel machinery.
-    QWebSocket* _ws = nullptr;
-    QList<QMetaObject::Connection> _wsSubscription;
-    QTimer* _heartbeatTimer = nullptr;
-    QTimer* _reconnectTimer = nullptr;
-    // Generations of the current socket (opening or open) and of the current connection attempt: a
-    // superseded attempt never installs its socket, and a replaced socket's late end changes nothing.
-    quint64 _wsGeneration = 0;
+    MasterLink* _link = nullptr;
+    StandbyFailover* _failover = nullptr;
+    // Generation of the current connection attempt: a superseded attempt never installs its socket.
     quint64 _connectGeneration = 0;
 
     RestaurantStore _store;

@@ -5,6 +5,7 @@
 // master register's end of.
 
 #include "core/utils/velta_currency.h"
+#include "mesh_client/client_keys.h"
 #include "mesh_client/velta_satellite_client.h"
 #include "mesh_client/writes/offline_outbox.h"
 #include "support/fake_platform.h"

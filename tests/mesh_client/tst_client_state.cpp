@@ -2,6 +2,7 @@
 // writes back.
 
 #include "core/utils/velta_currency.h"
+#include "mesh_client/client_keys.h"
 #include "mesh_client/velta_satellite_client.h"
 #include "support/fake_platform.h"
 #include "support/log_capture.h"

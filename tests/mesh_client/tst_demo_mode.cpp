@@ -3,6 +3,7 @@
 
 #include "core/models/json_readers.h"
 #include "core/utils/velta_currency.h"
+#include "mesh_client/client_keys.h"
 #include "mesh_client/velta_satellite_client.h"
 #include "support/fake_platform.h"
 #include "support/log_capture.h"

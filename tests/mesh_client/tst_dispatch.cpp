@@ -2,6 +2,7 @@
 // what is logged; the heartbeat answers; and the two session events, revocation and lease refresh.
 
 #include "core/models/json_readers.h"
+#include "mesh_client/client_keys.h"
 #include "mesh_client/velta_satellite_client.h"
 #include "support/fake_platform.h"
 #include "support/log_capture.h"

@@ -1,4 +1,4 @@
-// Failover to a standby master register: standby addresses, the probes and what makes a standby alive,
+// Failover to a standby master register: the probes and what makes a standby alive,
 // when the reconnection chain fails over, what it does when the failover breaks, and a whole
 // connect / heartbeat / reconnect / failover / revoke cycle without the lease token in the log.
 
@@ -52,8 +52,6 @@ class TstFailover : public QObject {
     Q_OBJECT
 
 private slots:
-    void normalizeFailoverUrl_data();
-    void normalizeFailoverUrl();
     void probeOutcomes_data();
     void probeOutcomes();
     void skipsTheCurrentMasterAndDeadStandbys();
@@ -62,43 +60,6 @@ private slots:
     void chainGoesOnAfterABrokenFailover();
     void tokenNeverInTheLog();
 };
-
-void TstFailover::normalizeFailoverUrl_data() {
-    QTest::addColumn<bool>("given");
-    QTest::addColumn<QString>("value");
-    QTest::addColumn<QString>("expected"); // empty: none
-
-    QTest::newRow("bare address") << true << "10.0.0.9"
-                                  << "http://10.0.0.9:8089";
-    QTest::newRow("https with path") << true << "https://10.0.0.9:9443/api"
-                                     << "https://10.0.0.9:9443";
-    QTest::newRow("query and fragment dropped, blanks trimmed")
-        << true << "  http://master.local:9000/x?y=1#z "
-        << "http://master.local:9000";
-    QTest::newRow("address and port") << true << "10.0.0.9:9100"
-                                      << "http://10.0.0.9:9100";
-    QTest::newRow("IPv6 keeps its brackets") << true << "[fd00::9]:9000"
-                                             << "http://[fd00::9]:9000";
-    QTest::newRow("explicit port 0") << true << "http://10.0.0.9:0"
-                                     << "";
-    QTest::newRow("port beyond range") << true << "10.0.0.9:70000"
-                                       << "";
-    QTest::newRow("empty") << true << ""
-                           << "";
-    QTest::newRow("blank") << true << "   "
-                           << "";
-    QTest::newRow("none") << false << ""
-                          << "";
-}
-
-void TstFailover::normalizeFailoverUrl() {
-    QFETCH(bool, given);
-    QFETCH(QString, value);
-    QFETCH(QString, expected);
-    const std::optional<QString> result = VeltaSatelliteClientTestPeer::normalizeFailoverUrl(
-        given ? std::optional<QString>(value) : std::nullopt);
-    QCOMPARE(result, expected.isEmpty() ? std::nullopt : std::optional<QString>(expected));
-}
 
 void TstFailover::probeOutcomes_data() {
     QTest::addColumn<int>("snapshotStatus"); // 0: no answer, -1: connection cut

@@ -1,8 +1,9 @@
-// The live channel: how it opens, the heartbeat and its loss, the end of the channel and the reconnection
-// that follows (or not), overlapping connection attempts, the user's disconnection, and disposal while a
-// socket is opening or open.
+// The live channel as the client drives it: how it opens, the heartbeat and its loss, the end of the
+// channel and the reconnection that follows (or not), overlapping connection attempts, the user's
+// disconnection, and disposal while the channel is open. The link's own rules: tst_master_link.
 
 #include "core/models/json_readers.h"
+#include "mesh_client/client_keys.h"
 #include "mesh_client/velta_satellite_client.h"
 #include "support/fake_platform.h"
 #include "support/log_capture.h"
@@ -11,7 +12,6 @@
 #include "support_live_servers.h"
 
 #include <QCoroTask>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -79,7 +79,6 @@ private slots:
     void socketEndReconnects();
     void noReconnectAfter_data();
     void noReconnectAfter();
-    void reconnectDelays();
     void reconnectIsNotScheduled_data();
     void reconnectIsNotScheduled();
     void reconnectChainKeepsTrying();
@@ -90,8 +89,6 @@ private slots:
     void disconnectDuringAttempt();
     void disconnectForgetsTheMaster();
     void disposedWhileDisconnectingStillForgetsTheMaster();
-    void openingTimesOut();
-    void disposeWhileOpening();
     void disposeWhileConnected();
 };
 
@@ -312,28 +309,6 @@ void TstLiveChannel::noReconnectAfter() {
     QCOMPARE(client->connectionState(), state);
     QVERIFY(!reconnectPending(peer));
     QCOMPARE(master->requestsTo(QStringLiteral("/api/mesh/auth")).size(), 1);
-}
-
-void TstLiveChannel::reconnectDelays() {
-    FakePlatform fake = testing::makeFakePlatformServices();
-    auto client = makeClient(fake, VeltaSatelliteClient::Timings{});
-    VeltaSatelliteClientTestPeer peer(*client);
-    peer.masterIp() = QStringLiteral("10.0.0.5"); // never contacted: no timer fires within the test
-    QPointer<QTimer> previous;
-    const QList<int> expected{4000, 8000, 12000, 12000, 12000};
-    for (int i = 0; i < expected.size(); ++i) {
-        peer.scheduleReconnect();
-        QCOMPARE(peer.reconnectAttempt(), i + 1);
-        QVERIFY(reconnectPending(peer));
-        QCOMPARE(peer.reconnectTimer()->interval(), expected.at(i));
-        QVERIFY(peer.reconnectTimer()->isSingleShot());
-        // One timer at a time: the one it replaces is cancelled.
-        if (previous) {
-            QVERIFY(!previous->isActive());
-        }
-        previous = peer.reconnectTimer();
-    }
-    client->dispose();
 }
 
 void TstLiveChannel::reconnectIsNotScheduled_data() {
@@ -604,49 +579,6 @@ void TstLiveChannel::disposedWhileDisconnectingStillForgetsTheMaster() {
     QVERIFY(!fake.credentials->secrets.contains(kTokenKey));
     QCOMPARE(changed.count(), 0);
     QCOMPARE(client->connectionState(), SatelliteConnectionState::connected);
-}
-
-void TstLiveChannel::openingTimesOut() {
-    live::SilentTcpServer silent;
-    QVERIFY(silent.start());
-    FakePlatform fake = testing::makeFakePlatformServices();
-    VeltaSatelliteClient::Timings timings = live::fastTimings();
-    timings.webSocketOpenTimeout = 150ms;
-    auto client = makeClient(fake, timings);
-    VeltaSatelliteClientTestPeer peer(*client);
-    testing::LogCapture log;
-
-    QElapsedTimer clock;
-    clock.start();
-    QVERIFY(!QCoro::waitFor(peer.openWebSocket(kLocalhost, silent.port())));
-    QVERIFY(clock.elapsed() < 1500);
-    QCOMPARE(log.lines(),
-             QStringList{"[VeltaSatelliteClient] WebSocket connect failed: timed out after 150 ms"});
-    QVERIFY(peer.ws() == nullptr);
-    QVERIFY(peer.heartbeatTimer() == nullptr);
-    // A socket left "connecting" would hold the connection open: it was aborted.
-    QTRY_COMPARE(silent.closedCount(), 1);
-}
-
-void TstLiveChannel::disposeWhileOpening() {
-    live::SilentTcpServer silent;
-    QVERIFY(silent.start());
-    FakePlatform fake = testing::makeFakePlatformServices();
-    VeltaSatelliteClient::Timings timings = live::fastTimings();
-    timings.webSocketOpenTimeout = 10s;
-    auto client = makeClient(fake, timings);
-    VeltaSatelliteClientTestPeer peer(*client);
-    QSignalSpy changed(client.get(), &VeltaSatelliteClient::changed);
-
-    auto opening = peer.openWebSocket(kLocalhost, silent.port());
-    QTRY_COMPARE(silent.acceptedCount(), 1);
-    client->dispose();
-    // Resumed by the disposal, long before its own time limit.
-    QTRY_VERIFY_WITH_TIMEOUT(opening.isReady(), 500);
-    QVERIFY(!QCoro::waitFor(opening));
-    QTRY_COMPARE(silent.closedCount(), 1);
-    QCOMPARE(changed.count(), 0);
-    QVERIFY(peer.heartbeatTimer() == nullptr);
 }
 
 void TstLiveChannel::disposeWhileConnected() {

@@ -4,6 +4,7 @@
 // velta_mesh). Lets a test set up a state without a master register and check what a step left behind.
 
 #include "mesh_client/velta_satellite_client.h"
+#include "support/link_peers.h"
 
 namespace velta {
 
@@ -78,15 +79,17 @@ struct VeltaSatelliteClientTestPeer {
     bool& isDemoMode() { return c._isDemoMode; }
     QString& currencySymbolField() { return c._store._currencySymbol; }
     std::optional<QDateTime>& lastSnapshotAt() { return c._store._lastSnapshotAt; }
-    std::optional<QDateTime>& lastPongAt() { return c._lastPongAt; }
-    QStringList& failoverUrls() { return c._failoverUrls; }
-    std::optional<QString>& standbyUrl() { return c._standbyUrl; }
+    MasterLinkTestPeer link() { return MasterLinkTestPeer(*c._link); }
+    StandbyFailoverTestPeer failover() { return StandbyFailoverTestPeer(*c._failover); }
+    std::optional<QDateTime>& lastPongAt() { return link().lastPongAt(); }
+    QStringList& failoverUrls() { return failover().urls(); }
+    std::optional<QString>& standbyUrl() { return failover().standbyUrl(); }
     SatelliteConnectionState& connectionStateField() { return c._connectionState; }
     std::optional<QString>& lastErrorCodeField() { return c._lastErrorCode; }
     std::optional<QString>& lastErrorMessageField() { return c._lastErrorMessage; }
     // The live channel's socket: tests install one connected to their own server.
-    QWebSocket*& ws() { return c._ws; }
-    QTimer*& reconnectTimer() { return c._reconnectTimer; }
+    QWebSocket*& ws() { return link().ws(); }
+    QTimer*& reconnectTimer() { return link().reconnectTimer(); }
 
     // discovery
     QMap<QString, DiscoveredMasterPos>& discoveredMastersField() { return c._discovery->_discoveredMasters; }
@@ -127,27 +130,19 @@ struct VeltaSatelliteClientTestPeer {
     }
 
     // auth and live channel
-    int& reconnectAttempt() { return c._reconnectAttempt; }
-    QTimer* heartbeatTimer() const { return c._heartbeatTimer; }
-    bool failoverInProgress() const { return c._failoverInProgress; }
+    int& reconnectAttempt() { return link().reconnectAttempt(); }
+    QTimer* heartbeatTimer() const { return c._link->heartbeatTimer(); }
+    bool failoverInProgress() const { return c._failover->isInProgress(); }
     QCoro::Task<void> handleAuthRejection(boost::json::object body, int status) {
         return c._handleAuthRejection(std::move(body), status);
     }
-    QCoro::Task<bool> openWebSocket(QString host, int port) {
-        return c._openWebSocket(std::move(host), port);
-    }
-    QCoro::Task<void> closeWebSocketOnly() { return c._closeWebSocketOnly(); }
-    void handleWsClosed() { c._handleWsClosed(); }
-    void heartbeatTick() { c._heartbeatTick(); }
+    void heartbeatTick() { c._link->heartbeatTick(); }
     void scheduleReconnect() { c._scheduleReconnect(); }
     // What the reconnection timer runs when it fires.
     QCoro::Task<void> reconnectFromTimer(QString address) {
         return c._reconnectFromTimer(std::move(address));
     }
     QCoro::Task<void> clearPersistedMasterAndLease() { return c._clearPersistedMasterAndLease(); }
-    static std::optional<QString> normalizeFailoverUrl(std::optional<QString> value) {
-        return VeltaSatelliteClient::_normalizeFailoverUrl(std::move(value));
-    }
 
     // board
     QString& deviceIdField() { return c._deviceId; }
