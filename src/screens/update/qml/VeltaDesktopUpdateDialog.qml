@@ -205,7 +205,7 @@ Popup {
                 id: later
                 objectName: "velta_desktop_update_later_btn"
                 visible: dialog.model.showLater
-                text: "Plus tard"
+                text: qsTr("Plus tard")
                 flat: true
                 onClicked: dialog.close()
 
