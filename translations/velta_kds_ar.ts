@@ -62,11 +62,11 @@
     </message>
     <message>
         <source>Scan réseau LAN (/24)</source>
-        <translation>مسح الشبكة المحلية (/24)</translation>
+        <translation>مسح الشبكة المحلية ⁦(/24)⁩</translation>
     </message>
     <message>
         <source>Scan LAN (/24)…</source>
-        <translation>جارٍ المسح (/24)…</translation>
+        <translation>جارٍ المسح ⁦(/24)⁩…</translation>
     </message>
     <message>
         <source>Écoute du réseau local en cours…</source>
@@ -126,7 +126,7 @@
     </message>
     <message>
         <source>Saisissez le code d&apos;appairage à 6 chiffres affiché dans Velta POS › Écrans Connectés.</source>
-        <translation>أدخل رمز الاقتران المكوّن من 6 أرقام الظاهر في ⁦Velta POS › Écrans Connectés⁩.</translation>
+        <translation>أدخل رمز الاقتران ذا الأرقام الستة الظاهر في Velta POS، قائمة «Écrans Connectés».</translation>
     </message>
     <message>
         <source>Valider le code et connecter</source>
@@ -205,7 +205,7 @@
     </message>
     <message>
         <source>Analyse du sous-réseau LAN (/24) en cours…</source>
-        <translation>جارٍ فحص الشبكة الفرعية (/24)…</translation>
+        <translation>جارٍ فحص الشبكة الفرعية ⁦(/24)⁩…</translation>
     </message>
     <message>
         <source>Aucune caisse détectée sur ce sous-réseau. Saisissez son IP ou collez le code de jumelage.</source>
