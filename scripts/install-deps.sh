@@ -7,7 +7,7 @@ PACKAGES=(
   cmake ninja-build g++ make pkg-config git clang-format xvfb xauth
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-websockets-dev qt6-httpserver-dev qt6-multimedia-dev qt6-translations-l10n qt6-svg-dev
-  qt6-l10n-tools qt6-tools-dev-tools
+  qt6-l10n-tools qt6-tools-dev-tools qt6-tools-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
   qml6-module-qttest qml6-module-qtquick-shapes qml6-module-qtqml

@@ -6,6 +6,7 @@
 #include "screens/update/velta_desktop_update_host_model.h"
 #include "ui/kds_live_palette.h"
 #include "ui/kds_preferences_controller.h"
+#include "ui/velta_language.h"
 #include "ui/velta_sound_cue.h"
 #include "updater/velta_desktop_updater.h"
 
@@ -111,6 +112,8 @@ void VeltaKdsApp::_applyLocale() {
     QLocale::setDefault(locale);
     _translations.install(locale);
     QGuiApplication::setLayoutDirection(_localeNotifier->rightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    // Every catalogue of the new locale is in place: the screens' C++ texts can be read again.
+    VeltaLanguage::instance()->announceChange();
     _safeNotifyListeners();
 }
 

@@ -2,6 +2,9 @@
 
 #include "platform/preferences_store.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
+
 #include <exception>
 
 namespace velta {
@@ -34,7 +37,32 @@ void VeltaLocaleNotifier::setLocale(const QLocale& locale) {
         return;
     }
     _locale = locale;
+    _installCatalogue();
     _safeNotify();
+}
+
+void VeltaLocaleNotifier::_installCatalogue() {
+    _removeCatalogue();
+    if (_locale.language() == QLocale::French) {
+        return; // the texts are written in French
+    }
+    auto catalogue = std::make_unique<QTranslator>();
+    // "velta_kds_ar_MA", then "velta_kds_ar": one Arabic catalogue serves every Arabic locale.
+    if (!catalogue->load(_locale, QStringLiteral("velta_kds"), QStringLiteral("_"), catalogueFolder())) {
+        return; // no catalogue for this language: the texts stay French
+    }
+    if (QCoreApplication::installTranslator(catalogue.get())) {
+        _catalogueName = QFileInfo(catalogue->filePath()).completeBaseName();
+        _catalogue = std::move(catalogue);
+    }
+}
+
+void VeltaLocaleNotifier::_removeCatalogue() {
+    if (_catalogue != nullptr) {
+        QCoreApplication::removeTranslator(_catalogue.get());
+        _catalogue.reset();
+    }
+    _catalogueName.clear();
 }
 
 void VeltaLocaleNotifier::loadFrom(PreferencesStore* store) {
@@ -57,6 +85,7 @@ void VeltaLocaleNotifier::loadFrom(PreferencesStore* store) {
 
 void VeltaLocaleNotifier::dispose() {
     _disposed = true;
+    _removeCatalogue();
     disconnect(this, &VeltaLocaleNotifier::changed, nullptr, nullptr);
 }
 

@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QObject>
 #include <QString>
+#include <QTranslator>
 
 #include <memory>
 #include <optional>
@@ -19,6 +20,9 @@ QList<QLocale> supportedUiLocales();
 std::optional<QLocale> uiLocaleForStoredCode(const std::optional<QString>& storedCode);
 
 // Holds the current user-interface locale (French (France) at first) and notifies when it changes.
+// French is the language the display's texts are written in; for any other locale the holder installs
+// the display's own catalogue of that language (compiled into the module) before it notifies, and removes
+// it when the locale changes back, so every listener already reads the new language.
 class VeltaLocaleNotifier : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString localeName READ localeName NOTIFY changed)
@@ -33,6 +37,10 @@ public:
     QString localeName() const { return _locale.name(); }
     bool rightToLeft() const { return _locale.textDirection() == Qt::RightToLeft; }
     bool isDisposed() const { return _disposed; }
+    // Where the display's compiled catalogues are ("velta_kds_ar.qm").
+    static QString catalogueFolder() { return QStringLiteral(":/velta/i18n"); }
+    // The display's catalogue installed for the current locale ("velta_kds_ar"); empty in French.
+    QString installedCatalogue() const { return _catalogueName; }
 
     // Stores `locale` and notifies when it differs from the current one.
     void setLocale(const QLocale& locale);
@@ -45,8 +53,12 @@ signals:
 
 private:
     void _safeNotify();
+    void _installCatalogue();
+    void _removeCatalogue();
 
     QLocale _locale;
+    std::unique_ptr<QTranslator> _catalogue;
+    QString _catalogueName;
     bool _disposed = false;
 };
 

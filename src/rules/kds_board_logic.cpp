@@ -2,6 +2,7 @@
 
 #include "rules/kds_station_tab.h"
 
+#include <QCoreApplication>
 #include <QHash>
 
 #include <algorithm>
@@ -59,17 +60,24 @@ bool orderStillToProduce(const KitchenOrder& order) {
 
 struct Channel {
     const char16_t* words[2];
-    const char16_t* label;
+    const char* label; // catalogue key, in French
     const char16_t* icon;
 };
 
-constexpr Channel kDineIn{{u"dinein", u"table"}, u"Sur Place", u"restaurant"};
+constexpr char kTextContext[] = "velta::KdsBoardLogic";
+
+QString text(const char* source) {
+    return QCoreApplication::translate(kTextContext, source);
+}
+
+constexpr Channel kDineIn{
+    {u"dinein", u"table"}, QT_TRANSLATE_NOOP("velta::KdsBoardLogic", "Sur Place"), u"restaurant"};
 constexpr Channel kChannels[] = {
     kDineIn,
-    {{u"takeaway", u"emporter"}, u"À Emporter", u"shopping_bag"},
-    {{u"delivery", u"livraison"}, u"Livraison", u"delivery_dining"},
-    {{u"kiosk", u"borne"}, u"Borne", u"touch_app"},
-    {{u"counter", u"comptoir"}, u"Comptoir", u"storefront"},
+    {{u"takeaway", u"emporter"}, QT_TRANSLATE_NOOP("velta::KdsBoardLogic", "À Emporter"), u"shopping_bag"},
+    {{u"delivery", u"livraison"}, QT_TRANSLATE_NOOP("velta::KdsBoardLogic", "Livraison"), u"delivery_dining"},
+    {{u"kiosk", u"borne"}, QT_TRANSLATE_NOOP("velta::KdsBoardLogic", "Borne"), u"touch_app"},
+    {{u"counter", u"comptoir"}, QT_TRANSLATE_NOOP("velta::KdsBoardLogic", "Comptoir"), u"storefront"},
 };
 
 const Channel& channelOf(const QString& orderType) {
@@ -385,7 +393,7 @@ QString KdsBoardLogic::formatLiveClock(const QDateTime& time) {
 }
 
 QString KdsBoardLogic::formatChannelLabel(const QString& orderType) {
-    return QString::fromUtf16(channelOf(orderType).label);
+    return text(channelOf(orderType).label);
 }
 
 QString KdsBoardLogic::channelIcon(const QString& orderType) {
@@ -402,10 +410,11 @@ QString KdsBoardLogic::formatOrderHeaderTitle(const KitchenOrder& order) {
 QString KdsBoardLogic::buildDishSummary(const KitchenOrder& order) {
     if (order.items.isEmpty()) {
         if (!order.isVoidNotice) {
-            return QStringLiteral("Aucun plat détaillé");
+            return text(QT_TRANSLATE_NOOP("velta::KdsBoardLogic", "Aucun plat détaillé"));
         }
         const QString reason = order.voidReason ? order.voidReason->trimmed() : QString();
-        return reason.isEmpty() ? QStringLiteral("Avis d'annulation cuisine") : reason;
+        return reason.isEmpty() ? text(QT_TRANSLATE_NOOP("velta::KdsBoardLogic", "Avis d'annulation cuisine"))
+                                : reason;
     }
     QStringList parts;
     parts.reserve(order.items.size());
@@ -416,22 +425,24 @@ QString KdsBoardLogic::buildDishSummary(const KitchenOrder& order) {
 }
 
 QString KdsBoardLogic::bumpSuccessMessage(const KitchenOrder& order, KitchenStatus status) {
-    QString outcome;
+    // Whole sentences, so that each language orders the ticket number and the outcome its own way.
+    const char* sentence = nullptr;
     switch (status) {
     case KitchenStatus::preparing:
-        outcome = QStringLiteral("lancé en cuisine");
+        sentence = QT_TRANSLATE_NOOP("velta::KdsBoardLogic", "Ticket %1 lancé en cuisine.");
         break;
     case KitchenStatus::ready:
-        outcome = QStringLiteral("prêt au passe");
+        sentence = QT_TRANSLATE_NOOP("velta::KdsBoardLogic", "Ticket %1 prêt au passe.");
         break;
     case KitchenStatus::served:
-        outcome = order.isVoidNotice ? QStringLiteral("acquitté") : QStringLiteral("servi");
+        sentence = order.isVoidNotice ? QT_TRANSLATE_NOOP("velta::KdsBoardLogic", "Ticket %1 acquitté.")
+                                      : QT_TRANSLATE_NOOP("velta::KdsBoardLogic", "Ticket %1 servi.");
         break;
     default:
-        outcome = QStringLiteral("mis à jour");
+        sentence = QT_TRANSLATE_NOOP("velta::KdsBoardLogic", "Ticket %1 mis à jour.");
         break;
     }
-    return QStringLiteral("Ticket ") + order.orderNumber + QLatin1Char(' ') + outcome + QLatin1Char('.');
+    return text(sentence).arg(order.orderNumber);
 }
 
 int KdsBoardLogic::resolveColumnCount(double width) {

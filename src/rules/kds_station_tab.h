@@ -17,8 +17,9 @@ struct KdsStationTab {
     QString icon;
 
     // All seven tabs in display order: Tous, Cuisine Chaude, Grill, Four / Pizza, Bar / Boissons, Froid,
-    // Desserts. Grill and pizza come before bar and cold kitchen, unlike the enumeration.
-    static const QList<KdsStationTab>& tabs();
+    // Desserts. Grill and pizza come before bar and cold kitchen, unlike the enumeration. Labels are in
+    // the language of the installed catalogue (French without one).
+    static QList<KdsStationTab> tabs();
     // The label of the station's tab ("Tous" for all, "Froid" for the cold kitchen).
     static QString shortLabelFor(KitchenStation station);
     // The station's short code: "all", "chaud", "froid", "bar", "pizza", "grill", "dessert". Writes

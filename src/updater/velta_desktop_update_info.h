@@ -20,7 +20,9 @@ UpdatePlatform currentUpdatePlatform();
 // One update as the manifest describes it. Immutable.
 struct VeltaDesktopUpdateInfo {
     static inline const QString defaultVersion = QStringLiteral("1.0.0");
-    static inline const QString defaultTitle = QStringLiteral("Mise à jour Velta KDS disponible");
+    // A catalogue key (the update dialog shows it in the display's language).
+    static inline const QString defaultTitle = QString::fromUtf8(
+        QT_TRANSLATE_NOOP("velta::VeltaDesktopUpdateDialogModel", "Mise à jour Velta KDS disponible"));
 
     QString version = defaultVersion;
     qint64 buildNumber = 1;

@@ -5,6 +5,7 @@
 #include "core/models/record_parse_error.h"
 #include "mesh_client/http_exchange.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QHostAddress>
@@ -57,6 +58,10 @@ bool isLoopbackHost(const QString& host) {
 }
 
 } // namespace
+
+QString VeltaDesktopUpdater::translated(const QString& french) {
+    return QCoreApplication::translate("velta::VeltaDesktopUpdater", french.toUtf8().constData());
+}
 
 VeltaDesktopUpdater::VeltaDesktopUpdater(PlatformServices services, QObject* parent, Timings timings,
                                          Clock clock)
@@ -290,7 +295,7 @@ bool VeltaDesktopUpdater::_acceptManifest(const VeltaDesktopUpdateInfo& info) {
     const bool newer = c > 0 || (c == 0 && info.buildNumber > _currentBuildNumber);
     if (newer && info.downloadUrl.has_value()) {
         _latest = info;
-        _statusMessage = QStringLiteral("Mise à jour v") + info.version + QStringLiteral(" disponible.");
+        _statusMessage = tr("Mise à jour v%1 disponible.").arg(info.version);
         return true;
     }
     _latest.reset();

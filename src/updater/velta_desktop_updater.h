@@ -58,18 +58,25 @@ public:
     static inline const QString defaultManifestUrl =
         QStringLiteral("https://updates.veltapos.com/velta/pos/version.json");
 
-    static inline const QString noLinkMessage =
-        QStringLiteral("Aucun lien de téléchargement disponible pour cette plateforme.");
-    static inline const QString verifyingMessage = QStringLiteral("Vérification cryptographique SHA-256…");
-    static inline const QString integrityFailedMessage =
-        QStringLiteral("Échec de vérification d'intégrité (SHA-256 invalide).");
-    static inline const QString readyMessage = QStringLiteral("Téléchargement prêt. Redémarrage…");
-    static inline const QString downloadFailedPrefix = QStringLiteral("Échec du téléchargement : ");
-    static inline const QString htmlRefusedDescription =
-        QStringLiteral("Fichier de mise à jour introuvable sur le serveur.");
-    static inline const QString developmentBuildMessage =
-        QStringLiteral("Version de développement : elle se met à jour en la recompilant, pas depuis cette "
-                       "fenêtre. Rien n'a été modifié.");
+    // The messages below are written in French and are catalogue keys: `translated` gives one in the
+    // language of the installed catalogue, as it is stored into `statusMessage`.
+    static QString translated(const QString& french);
+    static inline const QString noLinkMessage = QString::fromUtf8(QT_TRANSLATE_NOOP(
+        "velta::VeltaDesktopUpdater", "Aucun lien de téléchargement disponible pour cette plateforme."));
+    static inline const QString verifyingMessage = QString::fromUtf8(
+        QT_TRANSLATE_NOOP("velta::VeltaDesktopUpdater", "Vérification cryptographique SHA-256…"));
+    static inline const QString integrityFailedMessage = QString::fromUtf8(QT_TRANSLATE_NOOP(
+        "velta::VeltaDesktopUpdater", "Échec de vérification d'intégrité (SHA-256 invalide)."));
+    static inline const QString readyMessage = QString::fromUtf8(
+        QT_TRANSLATE_NOOP("velta::VeltaDesktopUpdater", "Téléchargement prêt. Redémarrage…"));
+    static inline const QString downloadFailedPrefix =
+        QString::fromUtf8(QT_TRANSLATE_NOOP("velta::VeltaDesktopUpdater", "Échec du téléchargement : "));
+    static inline const QString htmlRefusedDescription = QString::fromUtf8(QT_TRANSLATE_NOOP(
+        "velta::VeltaDesktopUpdater", "Fichier de mise à jour introuvable sur le serveur."));
+    static inline const QString developmentBuildMessage = QString::fromUtf8(
+        QT_TRANSLATE_NOOP("velta::VeltaDesktopUpdater",
+                          "Version de développement : elle se met à jour en la recompilant, pas depuis cette "
+                          "fenêtre. Rien n'a été modifié."));
     // CMake leaves a file of this name beside the program in its build folder; `cmake --install` and the
     // packages do not carry it. Replacing a build folder's program would leave the build system believing
     // its outputs are up to date, so such a program is never updated in place.

@@ -115,7 +115,7 @@ QCoro::Task<bool> VeltaDesktopUpdater::downloadUpdate(ProgressCallback onProgres
         co_return ok;
     }
     if (!_latest || !_latest->downloadUrl || _latest->downloadUrl->isEmpty()) {
-        _statusMessage = noLinkMessage;
+        _statusMessage = translated(noLinkMessage);
         _safeNotify();
         co_return false;
     }
@@ -136,8 +136,7 @@ QCoro::Task<bool> VeltaDesktopUpdater::downloadUpdate(ProgressCallback onProgres
 QCoro::Task<bool> VeltaDesktopUpdater::_runDownload(VeltaDesktopUpdateInfo offer) {
     _isDownloading = true;
     _downloadProgress = 0;
-    _statusMessage = QStringLiteral("Téléchargement de ") + desktop_app::displayName(_appId) +
-                     QStringLiteral(" v") + offer.version + QStringLiteral("…");
+    _statusMessage = tr("Téléchargement de %1 v%2…").arg(desktop_app::displayName(_appId), offer.version);
     _safeNotify();
 
     const QUrl url(*offer.downloadUrl);
@@ -158,7 +157,7 @@ QCoro::Task<bool> VeltaDesktopUpdater::_runDownload(VeltaDesktopUpdateInfo offer
         }
         _downloadedFilePath.reset();
         _isDownloading = false;
-        _statusMessage = downloadFailedPrefix + description;
+        _statusMessage = translated(downloadFailedPrefix) + description;
         qCDebug(lcUpdater).noquote() << logTag() + QStringLiteral("Download failed: ") + description;
         _safeNotify();
         return false;
@@ -196,7 +195,7 @@ QCoro::Task<bool> VeltaDesktopUpdater::_runDownload(VeltaDesktopUpdateInfo offer
         }
         state->headChecked = true;
         if (status != 200) {
-            state->failure = QStringLiteral("Code HTTP ") + QString::number(status);
+            state->failure = VeltaDesktopUpdater::tr("Code HTTP %1").arg(status);
         } else if (reply->header(QNetworkRequest::ContentTypeHeader)
                        .toString()
                        .toLower()
@@ -204,7 +203,7 @@ QCoro::Task<bool> VeltaDesktopUpdater::_runDownload(VeltaDesktopUpdateInfo offer
                    QString::fromLatin1(reply->rawHeader("Content-Type"))
                        .toLower()
                        .contains(QLatin1String("text/html"))) {
-            state->failure = htmlRefusedDescription;
+            state->failure = translated(htmlRefusedDescription);
         } else {
             bool ok = false;
             const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
@@ -297,7 +296,7 @@ QCoro::Task<bool> VeltaDesktopUpdater::_runDownload(VeltaDesktopUpdateInfo offer
         co_return fail(QStringLiteral("écriture impossible (%1)").arg(state->file->errorString()));
     }
 
-    _statusMessage = verifyingMessage;
+    _statusMessage = translated(verifyingMessage);
     _safeNotify();
     auto verification = verifyFileSha256(path, offer.sha256.value_or(QString()));
     const bool verified = co_await std::move(verification);
@@ -309,7 +308,7 @@ QCoro::Task<bool> VeltaDesktopUpdater::_runDownload(VeltaDesktopUpdateInfo offer
         _downloadedFilePath.reset();
         _isDownloading = false;
         if (!_disposed) {
-            _statusMessage = integrityFailedMessage;
+            _statusMessage = translated(integrityFailedMessage);
             qCDebug(lcUpdater).noquote()
                 << logTag() + QStringLiteral("Download rejected: SHA-256 missing or different");
             _safeNotify();
@@ -319,7 +318,7 @@ QCoro::Task<bool> VeltaDesktopUpdater::_runDownload(VeltaDesktopUpdateInfo offer
 
     _downloadedFilePath = path;
     _downloadProgress = 1;
-    _statusMessage = readyMessage;
+    _statusMessage = translated(readyMessage);
     _isDownloading = false;
     _safeNotify();
     co_return true;

@@ -84,7 +84,7 @@ QCoro::Task<bool> VeltaDesktopUpdater::restartToUpdate() {
     }
     if (runsFromBuildFolder()) {
         qDebug().noquote() << logTag() + QStringLiteral("Development build: not replaced in place");
-        _statusMessage = developmentBuildMessage;
+        _statusMessage = translated(developmentBuildMessage);
         _safeNotify();
         co_return false;
     }

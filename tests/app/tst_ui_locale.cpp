@@ -115,6 +115,34 @@ private slots:
         // Gone with their owner.
         QCOMPARE(cancel(), QStringLiteral("Cancel"));
     }
+
+    // The display's own catalogue comes with Arabic and goes with it; listeners already read the new
+    // language when the holder notifies.
+    void holderInstallsTheDisplayCatalogueForArabicOnly() {
+        auto validate = [] { return QCoreApplication::translate("VeltaPairingScreen", "Annuler"); };
+        QCOMPARE(validate(), QStringLiteral("Annuler"));
+        VeltaLocaleNotifier holder;
+        QCOMPARE(holder.installedCatalogue(), QString());
+
+        QString readOnNotify;
+        connect(&holder, &VeltaLocaleNotifier::changed, this, [&] { readOnNotify = validate(); });
+        holder.setLocale(kArabic);
+        QCOMPARE(holder.installedCatalogue(), QStringLiteral("velta_kds_ar"));
+        QCOMPARE(readOnNotify, QStringLiteral("إلغاء"));
+
+        // Arabic without a country uses the same catalogue.
+        holder.setLocale(QLocale(QLocale::Arabic));
+        QCOMPARE(holder.installedCatalogue(), QStringLiteral("velta_kds_ar"));
+
+        holder.setLocale(kFrench);
+        QCOMPARE(holder.installedCatalogue(), QString());
+        QCOMPARE(readOnNotify, QStringLiteral("Annuler"));
+
+        holder.setLocale(kArabic);
+        QCOMPARE(validate(), QStringLiteral("إلغاء"));
+        holder.dispose();
+        QCOMPARE(validate(), QStringLiteral("Annuler"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestUiLocale)

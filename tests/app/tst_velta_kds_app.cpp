@@ -108,6 +108,44 @@ private slots:
         QVERIFY(shell.shows("velta_pairing_screen"));
     }
 
+    // A change of the stored language reaches the live screen: the controller's texts and the QML's own
+    // qsTr texts turn Arabic, and French comes back exactly as it was.
+    void switchingTheStoredLocaleRetranslatesTheLiveScreen() {
+        Shell shell;
+        QVERIFY(shell.start());
+        VeltaKdsApp* app = shell.app;
+        QQmlComponent maker(
+            shell.view->engine(),
+            QUrl(QStringLiteral("qrc:/qt-project.org/imports/Velta/Board/qml/KdsDialogCloseButton.qml")));
+        std::unique_ptr<QObject> closeButton(maker.createWithInitialProperties(
+            {{QStringLiteral("theme"), QVariant::fromValue(app->theme())}}));
+        QVERIFY2(closeButton != nullptr, qPrintable(maker.errorString()));
+
+        const QString frenchCaption = QStringLiteral("CAISSES PRINCIPALES DÉTECTÉES");
+        const QString frenchSubtitle = VeltaKdsApp::pairingSubtitle;
+        QCOMPARE(shell.text("velta_pairing_detected_caption"), frenchCaption);
+        QCOMPARE(shell.text("velta_pairing_subtitle"), frenchSubtitle);
+        QCOMPARE(closeButton->property("label").toString(), QStringLiteral("Fermer"));
+
+        shell.fake.preferences->values.insert(velta::VeltaLocaleNotifier::localeKey, QStringLiteral("ar_MA"));
+        app->localeNotifier()->loadFrom(shell.fake.preferences.get());
+        QCOMPARE(app->localeName(), QStringLiteral("ar_MA"));
+        QTRY_COMPARE(shell.text("velta_pairing_detected_caption"),
+                     QStringLiteral("الصناديق الرئيسية المكتشفة"));
+        QCOMPARE(shell.text("velta_pairing_subtitle"),
+                 QStringLiteral("شاشة مطبخ لمسية متعددة المحطات، متزامنة لحظياً مع الصندوق الرئيسي."));
+        QCOMPARE(closeButton->property("label").toString(), QStringLiteral("إغلاق"));
+        // The brand is not translated.
+        QCOMPARE(shell.text("velta_pairing_title"), QStringLiteral("Velta KDS"));
+
+        shell.fake.preferences->values.insert(velta::VeltaLocaleNotifier::localeKey, QStringLiteral("fr"));
+        app->localeNotifier()->loadFrom(shell.fake.preferences.get());
+        QCOMPARE(app->localeName(), QStringLiteral("fr_FR"));
+        QTRY_COMPARE(shell.text("velta_pairing_detected_caption"), frenchCaption);
+        QCOMPARE(shell.text("velta_pairing_subtitle"), frenchSubtitle);
+        QCOMPARE(closeButton->property("label").toString(), QStringLiteral("Fermer"));
+    }
+
     void screenFollowsTheConnectionState() {
         Shell shell;
         QVERIFY(shell.start());

@@ -10,16 +10,21 @@
 #include "screens/update/velta_desktop_update_dialog_model.h"
 #include "screens/update/velta_desktop_update_host_model.h"
 #include "ui/kds_live_palette.h"
+#include "ui/velta_language.h"
 
+#include <QDir>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QImage>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickView>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 using velta::VeltaDesktopUpdateDialogModel;
 using velta::VeltaDesktopUpdateHostModel;
@@ -468,6 +473,41 @@ private slots:
         QVERIFY(!s.shows(QStringLiteral("velta_desktop_update_install_btn")));
         s.clickOutsideTheDialog();
         QTRY_VERIFY(!s.dialogOpen());
+    }
+
+    // With the Arabic catalogue the banner and the dialog speak Arabic: the models' texts and the QML's
+    // own; the manifest's texts stay as the register wrote them. The picture is kept for review.
+    void arabicCatalogueTranslatesTheBannerAndDialog() {
+        QTranslator arabic;
+        QVERIFY(arabic.load(QStringLiteral(":/velta/i18n/velta_kds_ar.qm")));
+        QCoreApplication::installTranslator(&arabic);
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        velta::VeltaLanguage::instance()->announceChange();
+        const auto restore = qScopeGuard([&arabic] {
+            QCoreApplication::removeTranslator(&arabic);
+            QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+            velta::VeltaLanguage::instance()->announceChange();
+        });
+
+        Screen s(_server.url(kManifestPath));
+        QVERIFY(s.show());
+        s.view->rootObject()->setProperty("rightToLeft", true);
+        QVERIFY(s.check());
+        QTRY_VERIFY(s.shows(QStringLiteral("velta_desktop_update_pill")));
+        QCOMPARE(s.text(QStringLiteral("velta_desktop_update_pill_text")),
+                 QStringLiteral("تحديث \u2066v2.1.6\u2069 · حدِّث وأعد التشغيل"));
+        s.openDialog();
+        QCOMPARE(s.text(QStringLiteral("velta_desktop_update_later_btn")), QStringLiteral("لاحقاً"));
+        QCOMPARE(s.text(QStringLiteral("velta_desktop_update_install_btn")),
+                 QStringLiteral("تثبيت وإعادة التشغيل"));
+        QCOMPARE(s.text(QStringLiteral("velta_desktop_update_title")),
+                 QStringLiteral("Service du soir plus fluide"));
+        QVERIFY(s.text(QStringLiteral("velta_desktop_update_current_version"))
+                    .startsWith(QStringLiteral("الإصدار الحالي")));
+
+        const QImage picture = s.view->grabWindow();
+        QDir().mkpath(QStringLiteral(VELTA_UPDATER_SCREENSHOT_DIR));
+        QVERIFY(picture.save(QStringLiteral(VELTA_UPDATER_SCREENSHOT_DIR "/update_dialog_arabic_rtl.png")));
     }
 
     void coloursFollowTheTheme() {

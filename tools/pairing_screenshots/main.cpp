@@ -25,6 +25,7 @@
 #include <QQuickWindow>
 #include <QTextStream>
 #include <QTimer>
+#include <QTranslator>
 
 #include <memory>
 #include <optional>
@@ -261,9 +262,55 @@ int main(int argc, char** argv) {
                    .size = wide,
                    .masters = kTwoMasters,
                    .rightToLeft = true});
+    // The Arabic stages show the screen's own texts; the client's messages are left out, they are not
+    // the screen's to translate.
+    scenes.append({.file = QStringLiteral("ar_wide_listening.png"), .size = wide, .rightToLeft = true});
+    scenes.append({.file = QStringLiteral("ar_compact_discovering_cards.png"),
+                   .size = compact,
+                   .masters = kTwoMasters,
+                   .rightToLeft = true});
+    scenes.append({.file = QStringLiteral("ar_wide_pairing_code.png"),
+                   .size = wide,
+                   .state = SatelliteConnectionState::pairingRequired,
+                   .masters = kTwoMasters,
+                   .rightToLeft = true,
+                   .pin = QStringLiteral("4829"),
+                   .address = QStringLiteral("192.168.1.42")});
+    scenes.append({.file = QStringLiteral("ar_compact_pairing_code.png"),
+                   .size = compact,
+                   .masters = kTwoMasters,
+                   .rightToLeft = true,
+                   .pinRequested = true});
+    scenes.append({.file = QStringLiteral("ar_wide_revoked.png"),
+                   .size = wide,
+                   .state = SatelliteConnectionState::revoked,
+                   .rightToLeft = true,
+                   .address = QStringLiteral("192.168.1.42")});
+    scenes.append({.file = QStringLiteral("ar_wide_manual_error.png"),
+                   .size = wide,
+                   .state = SatelliteConnectionState::disconnected,
+                   .rightToLeft = true,
+                   .localError = QString()});
+    scenes.append({.file = QStringLiteral("ar_compact_authenticating.png"),
+                   .size = QSize(700, 900),
+                   .state = SatelliteConnectionState::authenticating,
+                   .masters = kTwoMasters,
+                   .rightToLeft = true,
+                   .address = QStringLiteral("192.168.1.57")});
 
+    // The display's Arabic texts, as the locale holder installs them for an Arabic locale.
+    QTranslator arabic;
+    if (!arabic.load(QStringLiteral(":/velta/i18n/velta_kds_ar.qm"))) {
+        out << "the Arabic catalogue is missing" << Qt::endl;
+        return 1;
+    }
     bool ok = true;
     for (const Scene& scene : std::as_const(scenes)) {
+        if (scene.rightToLeft) {
+            QCoreApplication::installTranslator(&arabic);
+        } else {
+            QCoreApplication::removeTranslator(&arabic);
+        }
         QQmlEngine engine;
         QGuiApplication::setLayoutDirection(scene.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
         ok = render(scene, engine, folder, out) && ok;

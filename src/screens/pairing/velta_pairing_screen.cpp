@@ -6,6 +6,7 @@
 #include "platform/motion_settings.h"
 #include "screens/pairing/velta_discovered_masters_model.h"
 #include "screens/pairing/velta_pairing_palette.h"
+#include "ui/velta_language.h"
 
 #include <QTimer>
 
@@ -57,6 +58,8 @@ VeltaPairingScreen::VeltaPairingScreen(VeltaSatelliteClient* client, std::shared
     , _clipboard(std::move(clipboard))
     , _motion(std::move(motion))
     , _masters(new VeltaDiscoveredMastersModel(this)) {
+    connect(VeltaLanguage::instance(), &VeltaLanguage::changed, this,
+            &VeltaPairingScreen::_safeNotifyListeners);
     if (client != nullptr) {
         const std::optional<QString> ip = client->masterIp();
         _ipText = ip.value_or(QString());
@@ -194,26 +197,27 @@ QString VeltaPairingScreen::deviceIdentifier() const {
 QString VeltaPairingScreen::discoveryPortText() const {
     const int port =
         _client != nullptr ? _client->discoveryPort() : VeltaSatelliteClient::kDefaultDiscoveryPort;
-    return texts::kPortPrefix + QString::number(port);
+    return texts::text(texts::kPortPrefix) + QString::number(port);
 }
 
 PairingStatusLine VeltaPairingScreen::statusLineFor(SatelliteConnectionState state,
                                                     const QString& storeName) {
     switch (state) {
     case SatelliteConnectionState::disconnected:
-        return {texts::kStatusDisconnected, PairingStatusDotRole::muted, false};
+        return {texts::text(texts::kStatusDisconnected), PairingStatusDotRole::muted, false};
     case SatelliteConnectionState::discovering:
-        return {texts::kStatusDiscovering, PairingStatusDotRole::accent, true};
+        return {texts::text(texts::kStatusDiscovering), PairingStatusDotRole::accent, true};
     case SatelliteConnectionState::authenticating:
-        return {texts::kStatusAuthenticating, PairingStatusDotRole::accent, true};
+        return {texts::text(texts::kStatusAuthenticating), PairingStatusDotRole::accent, true};
     case SatelliteConnectionState::connected:
-        return {texts::kStatusConnectedPrefix + storeName, PairingStatusDotRole::connected, false};
+        return {texts::text(texts::kStatusConnectedPrefix) + texts::embedded(storeName),
+                PairingStatusDotRole::connected, false};
     case SatelliteConnectionState::pairingRequired:
-        return {texts::kStatusPairingRequired, PairingStatusDotRole::warning, false};
+        return {texts::text(texts::kStatusPairingRequired), PairingStatusDotRole::warning, false};
     case SatelliteConnectionState::revoked:
-        return {texts::kStatusRevoked, PairingStatusDotRole::error, false};
+        return {texts::text(texts::kStatusRevoked), PairingStatusDotRole::error, false};
     }
-    return {texts::kStatusDisconnected, PairingStatusDotRole::muted, false};
+    return {texts::text(texts::kStatusDisconnected), PairingStatusDotRole::muted, false};
 }
 
 QColor VeltaPairingScreen::statusDotColorFor(PairingStatusDotRole role) {
@@ -266,20 +270,20 @@ bool VeltaPairingScreen::showClientError() const {
 }
 
 QString VeltaPairingScreen::pinPanelTitle() const {
-    QString target = texts::kPinTitleFallback;
+    QString target = texts::text(texts::kPinTitleFallback);
     if (const std::optional<QString> selected = noneWhenBlank(_selectedMasterName)) {
         target = *selected;
     } else if (!_ipText.trimmed().isEmpty()) {
         target = _ipText.trimmed();
     }
-    return texts::kPinTitlePrefix + target;
+    return texts::text(texts::kPinTitlePrefix) + texts::embedded(target);
 }
 
 QString VeltaPairingScreen::pinPanelExplanation() const {
     if (connectionState() == SatelliteConnectionState::pairingRequired && !clientErrorText().isEmpty()) {
         return clientErrorText();
     }
-    return texts::kPinExplanation;
+    return texts::text(texts::kPinExplanation);
 }
 
 bool VeltaPairingScreen::isScanningSubnet() const {
@@ -287,7 +291,7 @@ bool VeltaPairingScreen::isScanningSubnet() const {
 }
 
 QString VeltaPairingScreen::scanButtonText() const {
-    return isScanningSubnet() ? texts::kScanRunning : texts::kScan;
+    return isScanningSubnet() ? texts::text(texts::kScanRunning) : texts::text(texts::kScan);
 }
 
 bool VeltaPairingScreen::showEmptyDiscovery() const {
@@ -295,12 +299,17 @@ bool VeltaPairingScreen::showEmptyDiscovery() const {
 }
 
 QString VeltaPairingScreen::connectButtonText() const {
-    return busy() ? texts::kConnectButtonBusy : texts::kConnectButton;
+    return busy() ? texts::text(texts::kConnectButtonBusy) : texts::text(texts::kConnectButton);
 }
 
 QString VeltaPairingScreen::scanResultMessage(qsizetype count) {
     if (count <= 0) {
-        return texts::kScanNone;
+        return texts::text(texts::kScanNone);
+    }
+    // A catalogue gives the plural forms of its language; French, the source, is written out here.
+    const QString translated = countedText(texts::kContext, texts::kScanFound, static_cast<int>(count));
+    if (!translated.isEmpty()) {
+        return translated;
     }
     const QString plural = count >= 2 ? QStringLiteral("s") : QString();
     return QString::number(count) + QStringLiteral(" caisse") + plural + QStringLiteral(" détectée") +
@@ -389,7 +398,7 @@ QCoro::Task<void> VeltaPairingScreen::_submitManualConnection(bool requirePin) {
     if (!requirePin && !payload.isEmpty()) {
         const std::optional<PairingPayload> parsed = VeltaSatelliteClient::parsePairingPayload(payload);
         if (!parsed.has_value()) {
-            _localError = texts::kInvalidPayload;
+            _localError = texts::text(texts::kInvalidPayload);
             _redraw();
             co_return;
         }
@@ -417,17 +426,17 @@ QCoro::Task<void> VeltaPairingScreen::_submitManualConnection(bool requirePin) {
     const std::int64_t port = readPortField(_portText).value_or(kDefaultPort);
     const QString pin = _pinText.trimmed();
     if (address.isEmpty()) {
-        _localError = texts::kEmptyAddress;
+        _localError = texts::text(texts::kEmptyAddress);
         _redraw();
         co_return;
     }
     if (port < 1 || port > 65535) {
-        _localError = texts::kPortOutOfRange;
+        _localError = texts::text(texts::kPortOutOfRange);
         _redraw();
         co_return;
     }
     if (requirePin && pin.size() != 6) {
-        _localError = texts::kPinIncomplete;
+        _localError = texts::text(texts::kPinIncomplete);
         _redraw();
         emit pinFocusRequested();
         co_return;
@@ -453,7 +462,7 @@ QCoro::Task<void> VeltaPairingScreen::_pastePairingPayload() {
     }
     const QString text = content.value_or(QString()).trimmed();
     if (text.isEmpty()) {
-        _localError = texts::kEmptyClipboard;
+        _localError = texts::text(texts::kEmptyClipboard);
         _redraw();
         co_return;
     }
@@ -462,7 +471,7 @@ QCoro::Task<void> VeltaPairingScreen::_pastePairingPayload() {
         _localError.reset();
         _applyParsedPayload(parsed->ip, parsed->port, parsed->pairingCode, parsed->storeName, true);
     } else {
-        _localError = texts::kUnrecognisedClipboard;
+        _localError = texts::text(texts::kUnrecognisedClipboard);
     }
     // Pasting never connects: the user checks the fields, then presses "Connecter à la caisse".
     _redraw();
@@ -476,7 +485,7 @@ QCoro::Task<void> VeltaPairingScreen::_runSubnetScan() {
     QPointer<VeltaSatelliteClient> client = _client;
     const SubnetScan scan = _subnetScan;
     _localError.reset();
-    _scanMessage = texts::kScanProgress;
+    _scanMessage = texts::text(texts::kScanProgress);
     _redraw();
     // (Two awaits in one conditional expression are miscompiled by GCC 12: one statement each.)
     QList<DiscoveredMasterPos> found;

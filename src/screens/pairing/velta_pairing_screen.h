@@ -70,8 +70,8 @@ class VeltaPairingScreen : public QObject {
     Q_PROPERTY(bool _showPinPanel READ showPinPanel NOTIFY changed)
 
     // Header and identity rail.
-    Q_PROPERTY(QString _appBadgeTitle READ appBadgeTitle CONSTANT)
-    Q_PROPERTY(QString _appSubtitle READ appSubtitle CONSTANT)
+    Q_PROPERTY(QString _appBadgeTitle READ appBadgeTitle NOTIFY changed)
+    Q_PROPERTY(QString _appSubtitle READ appSubtitle NOTIFY changed)
     Q_PROPERTY(QColor _accent READ accent CONSTANT)
     Q_PROPERTY(QString deviceName READ deviceName NOTIFY changed)
     Q_PROPERTY(QString deviceIdentifier READ deviceIdentifier NOTIFY changed)
@@ -103,30 +103,30 @@ class VeltaPairingScreen : public QObject {
     Q_PROPERTY(QString connectButtonText READ connectButtonText NOTIFY changed)
 
     // The fixed texts.
-    Q_PROPERTY(QString railCaption READ railCaption CONSTANT)
-    Q_PROPERTY(QString specTerminalLabel READ specTerminalLabel CONSTANT)
-    Q_PROPERTY(QString specIdentifierLabel READ specIdentifierLabel CONSTANT)
-    Q_PROPERTY(QString specDiscoveryLabel READ specDiscoveryLabel CONSTANT)
-    Q_PROPERTY(QString detectedCaption READ detectedCaption CONSTANT)
-    Q_PROPERTY(QString refreshText READ refreshText CONSTANT)
-    Q_PROPERTY(QString emptyDiscoveryTitle READ emptyDiscoveryTitle CONSTANT)
-    Q_PROPERTY(QString emptyDiscoveryText READ emptyDiscoveryText CONSTANT)
-    Q_PROPERTY(QString manualCaption READ manualCaption CONSTANT)
-    Q_PROPERTY(QString demoButtonText READ demoButtonText CONSTANT)
-    Q_PROPERTY(QString cardConnectText READ cardConnectText CONSTANT)
-    Q_PROPERTY(QString payloadLabel READ payloadLabel CONSTANT)
-    Q_PROPERTY(QString payloadHint READ payloadHint CONSTANT)
-    Q_PROPERTY(QString pasteText READ pasteText CONSTANT)
-    Q_PROPERTY(QString addressLabel READ addressLabel CONSTANT)
-    Q_PROPERTY(QString addressHint READ addressHint CONSTANT)
-    Q_PROPERTY(QString portLabel READ portLabel CONSTANT)
-    Q_PROPERTY(QString portHint READ portHint CONSTANT)
-    Q_PROPERTY(QString pinHint READ pinHint CONSTANT)
-    Q_PROPERTY(QString pinValidateText READ pinValidateText CONSTANT)
-    Q_PROPERTY(QString pinCancelText READ pinCancelText CONSTANT)
-    Q_PROPERTY(QString revokedTitle READ revokedTitle CONSTANT)
-    Q_PROPERTY(QString retryText READ retryText CONSTANT)
-    Q_PROPERTY(QString changeMasterText READ changeMasterText CONSTANT)
+    Q_PROPERTY(QString railCaption READ railCaption NOTIFY changed)
+    Q_PROPERTY(QString specTerminalLabel READ specTerminalLabel NOTIFY changed)
+    Q_PROPERTY(QString specIdentifierLabel READ specIdentifierLabel NOTIFY changed)
+    Q_PROPERTY(QString specDiscoveryLabel READ specDiscoveryLabel NOTIFY changed)
+    Q_PROPERTY(QString detectedCaption READ detectedCaption NOTIFY changed)
+    Q_PROPERTY(QString refreshText READ refreshText NOTIFY changed)
+    Q_PROPERTY(QString emptyDiscoveryTitle READ emptyDiscoveryTitle NOTIFY changed)
+    Q_PROPERTY(QString emptyDiscoveryText READ emptyDiscoveryText NOTIFY changed)
+    Q_PROPERTY(QString manualCaption READ manualCaption NOTIFY changed)
+    Q_PROPERTY(QString demoButtonText READ demoButtonText NOTIFY changed)
+    Q_PROPERTY(QString cardConnectText READ cardConnectText NOTIFY changed)
+    Q_PROPERTY(QString payloadLabel READ payloadLabel NOTIFY changed)
+    Q_PROPERTY(QString payloadHint READ payloadHint NOTIFY changed)
+    Q_PROPERTY(QString pasteText READ pasteText NOTIFY changed)
+    Q_PROPERTY(QString addressLabel READ addressLabel NOTIFY changed)
+    Q_PROPERTY(QString addressHint READ addressHint NOTIFY changed)
+    Q_PROPERTY(QString portLabel READ portLabel NOTIFY changed)
+    Q_PROPERTY(QString portHint READ portHint NOTIFY changed)
+    Q_PROPERTY(QString pinHint READ pinHint NOTIFY changed)
+    Q_PROPERTY(QString pinValidateText READ pinValidateText NOTIFY changed)
+    Q_PROPERTY(QString pinCancelText READ pinCancelText NOTIFY changed)
+    Q_PROPERTY(QString revokedTitle READ revokedTitle NOTIFY changed)
+    Q_PROPERTY(QString retryText READ retryText NOTIFY changed)
+    Q_PROPERTY(QString changeMasterText READ changeMasterText NOTIFY changed)
 
 public:
     using Timings = VeltaPairingScreenTimings;
@@ -172,7 +172,8 @@ public:
 
     // --- what the screen shows ---
     QString appBadgeTitle() const { return _title.trimmed(); }
-    QString appSubtitle() const { return _subtitle.trimmed(); }
+    // The subtitle in the current language when the catalogue knows it (the root's default does).
+    QString appSubtitle() const { return pairing_texts::text(_subtitle.trimmed().toUtf8().constData()); }
     static QColor accent();
     QString deviceName() const;
     // The first 8 characters of the device id (all of a shorter one), in upper case.
@@ -212,30 +213,30 @@ public:
     // The result line of a scan that found `count` master registers.
     static QString scanResultMessage(qsizetype count);
 
-    static QString railCaption() { return pairing_texts::kRailCaption; }
-    static QString specTerminalLabel() { return pairing_texts::kSpecTerminal; }
-    static QString specIdentifierLabel() { return pairing_texts::kSpecIdentifier; }
-    static QString specDiscoveryLabel() { return pairing_texts::kSpecDiscovery; }
-    static QString detectedCaption() { return pairing_texts::kDetectedCaption; }
-    static QString refreshText() { return pairing_texts::kRefresh; }
-    static QString emptyDiscoveryTitle() { return pairing_texts::kEmptyDiscoveryTitle; }
-    static QString emptyDiscoveryText() { return pairing_texts::kEmptyDiscoveryText; }
-    static QString manualCaption() { return pairing_texts::kManualCaption; }
-    static QString demoButtonText() { return pairing_texts::kDemoButton; }
-    static QString cardConnectText() { return pairing_texts::kCardConnect; }
-    static QString payloadLabel() { return pairing_texts::kPayloadLabel; }
-    static QString payloadHint() { return pairing_texts::kPayloadHint; }
-    static QString pasteText() { return pairing_texts::kPaste; }
-    static QString addressLabel() { return pairing_texts::kAddressLabel; }
+    static QString railCaption() { return pairing_texts::text(pairing_texts::kRailCaption); }
+    static QString specTerminalLabel() { return pairing_texts::text(pairing_texts::kSpecTerminal); }
+    static QString specIdentifierLabel() { return pairing_texts::text(pairing_texts::kSpecIdentifier); }
+    static QString specDiscoveryLabel() { return pairing_texts::text(pairing_texts::kSpecDiscovery); }
+    static QString detectedCaption() { return pairing_texts::text(pairing_texts::kDetectedCaption); }
+    static QString refreshText() { return pairing_texts::text(pairing_texts::kRefresh); }
+    static QString emptyDiscoveryTitle() { return pairing_texts::text(pairing_texts::kEmptyDiscoveryTitle); }
+    static QString emptyDiscoveryText() { return pairing_texts::text(pairing_texts::kEmptyDiscoveryText); }
+    static QString manualCaption() { return pairing_texts::text(pairing_texts::kManualCaption); }
+    static QString demoButtonText() { return pairing_texts::text(pairing_texts::kDemoButton); }
+    static QString cardConnectText() { return pairing_texts::text(pairing_texts::kCardConnect); }
+    static QString payloadLabel() { return pairing_texts::text(pairing_texts::kPayloadLabel); }
+    static QString payloadHint() { return pairing_texts::text(pairing_texts::kPayloadHint); }
+    static QString pasteText() { return pairing_texts::text(pairing_texts::kPaste); }
+    static QString addressLabel() { return pairing_texts::text(pairing_texts::kAddressLabel); }
     static QString addressHint() { return pairing_texts::kAddressHint; }
-    static QString portLabel() { return pairing_texts::kPortLabel; }
+    static QString portLabel() { return pairing_texts::text(pairing_texts::kPortLabel); }
     static QString portHint() { return pairing_texts::kPortHint; }
     static QString pinHint() { return pairing_texts::kPinHint; }
-    static QString pinValidateText() { return pairing_texts::kPinValidate; }
-    static QString pinCancelText() { return pairing_texts::kPinCancel; }
-    static QString revokedTitle() { return pairing_texts::kRevokedTitle; }
-    static QString retryText() { return pairing_texts::kRetry; }
-    static QString changeMasterText() { return pairing_texts::kChangeMaster; }
+    static QString pinValidateText() { return pairing_texts::text(pairing_texts::kPinValidate); }
+    static QString pinCancelText() { return pairing_texts::text(pairing_texts::kPinCancel); }
+    static QString revokedTitle() { return pairing_texts::text(pairing_texts::kRevokedTitle); }
+    static QString retryText() { return pairing_texts::text(pairing_texts::kRetry); }
+    static QString changeMasterText() { return pairing_texts::text(pairing_texts::kChangeMaster); }
 
     // --- actions (each completes when the client operation it started has completed) ---
     void _onClientChanged();

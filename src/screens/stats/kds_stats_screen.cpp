@@ -1,12 +1,15 @@
 #include "screens/stats/kds_stats_screen.h"
 
+#include "core/utils/counted_text.h"
 #include "platform/app_folders.h"
 #include "rules/kds_board_logic.h"
 #include "rules/kds_station_tab.h"
 #include "stats/service_csv.h"
 #include "stats/service_history_writer.h"
 #include "stats/service_recorder.h"
+#include "ui/velta_language.h"
 
+#include <QCoreApplication>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -16,6 +19,8 @@
 namespace velta {
 
 namespace {
+
+constexpr char kTextContext[] = "velta::KdsStatsScreen";
 
 const QString kNoValue = QStringLiteral("—");
 
@@ -33,7 +38,7 @@ QString percentText(double share) {
 QString stationLabel(const QString& code) {
     if (code == QLatin1String("all")) {
         // A ticket's stations counted as one.
-        return QStringLiteral("Plusieurs postes");
+        return QCoreApplication::translate("velta::KdsStatsScreen", "Plusieurs postes");
     }
     for (const KdsStationTab& tab : KdsStationTab::tabs()) {
         if (KdsStationTab::codeFor(tab.station) == code) {
@@ -53,7 +58,10 @@ QVariantMap card(const QString& key, const QString& label, const QString& value,
 }
 
 QString percentileDetail(const std::optional<double>& p90) {
-    return p90 ? QStringLiteral("Médiane · 90\u00a0% en moins de %1").arg(durationText(p90)) : QString();
+    return p90 ? QCoreApplication::translate("velta::KdsStatsScreen",
+                                             "Médiane · 90 % en moins de %1") // no-break space before %
+                     .arg(durationText(p90))
+               : QString();
 }
 
 double maxMedian(const QList<ServiceBucket>& buckets) {
@@ -81,7 +89,9 @@ KdsStatsScreen::KdsStatsScreen(ServiceHistoryWriter* writer, ServiceRecorder* re
     , _writer(writer)
     , _recorder(recorder)
     , _folders(std::move(folders))
-    , _clock(std::move(clock)) {}
+    , _clock(std::move(clock)) {
+    connect(VeltaLanguage::instance(), &VeltaLanguage::changed, this, &KdsStatsScreen::changed);
+}
 
 QDateTime KdsStatsScreen::_startOfToday() const {
     return _clock().date().startOfDay();
@@ -156,7 +166,7 @@ void KdsStatsScreen::_recompute() {
 }
 
 QVariantList KdsStatsScreen::periodTabs() const {
-    const QStringList labels = {QStringLiteral("Aujourd'hui"), QStringLiteral("7 derniers jours")};
+    const QStringList labels = {tr("Aujourd'hui"), tr("7 derniers jours")};
     QVariantList tabs;
     for (int i = 0; i < labels.size(); ++i) {
         const bool selected = (i == 1) == (_period == Period::lastSevenDays);
@@ -183,13 +193,13 @@ QVariantList KdsStatsScreen::stationTabs() const {
 
 QString KdsStatsScreen::statusText() const {
     if (_loading) {
-        return QStringLiteral("Chargement…");
+        return tr("Chargement…");
     }
     if (_readFailed) {
-        return QStringLiteral("Historique indisponible");
+        return tr("Historique indisponible");
     }
     if (_figures.ticketsDone == 0) {
-        return QStringLiteral("Aucun ticket terminé sur la période");
+        return tr("Aucun ticket terminé sur la période");
     }
     return {};
 }
@@ -198,33 +208,40 @@ QVariantList KdsStatsScreen::figureCards() const {
     const ServiceFigures& f = _figures;
     QString cancelled;
     if (f.cancelled == 0) {
-        cancelled = QStringLiteral("Aucun annulé");
+        cancelled = tr("Aucun annulé");
     } else {
-        cancelled = QStringLiteral("%1 annulé%2")
-                        .arg(f.cancelled)
-                        .arg(f.cancelled > 1 ? QStringLiteral("s") : QString());
+        cancelled = countedText(kTextContext, QT_TRANSLATE_N_NOOP("velta::KdsStatsScreen", "%n annulé(s)"),
+                                f.cancelled);
+        if (cancelled.isEmpty()) { // French agrees by hand
+            cancelled = QStringLiteral("%1 annulé%2")
+                            .arg(f.cancelled)
+                            .arg(f.cancelled > 1 ? QStringLiteral("s") : QString());
+        }
     }
     QString lateDetail;
     if (f.ticketsDone > 0) {
-        lateDetail = percentText(f.lateShare) + QStringLiteral(" · %1 critique%2")
-                                                    .arg(f.urgentCount)
-                                                    .arg(f.urgentCount > 1 ? QStringLiteral("s") : QString());
+        QString urgent = countedText(
+            kTextContext, QT_TRANSLATE_N_NOOP("velta::KdsStatsScreen", "%n critique(s)"), f.urgentCount);
+        if (urgent.isEmpty()) { // French agrees by hand
+            urgent = QStringLiteral("%1 critique%2")
+                         .arg(f.urgentCount)
+                         .arg(f.urgentCount > 1 ? QStringLiteral("s") : QString());
+        }
+        lateDetail = percentText(f.lateShare) + QStringLiteral(" · ") + urgent;
     }
     QString lateTone = QStringLiteral("normal");
     if (f.lateCount > 0) {
         lateTone = f.lateShare >= 0.2 ? QStringLiteral("danger") : QStringLiteral("attention");
     }
     return {
-        card(QStringLiteral("kds_stats_done"), QStringLiteral("Tickets terminés"),
-             QString::number(f.ticketsDone), cancelled, QStringLiteral("normal")),
-        card(QStringLiteral("kds_stats_to_ready"), QStringLiteral("Vu → prêt"),
-             durationText(f.medianToReadySeconds), percentileDetail(f.p90ToReadySeconds),
-             QStringLiteral("ready")),
-        card(QStringLiteral("kds_stats_to_served"), QStringLiteral("Vu → servi"),
-             durationText(f.medianToServedSeconds), percentileDetail(f.p90ToServedSeconds),
-             QStringLiteral("normal")),
-        card(QStringLiteral("kds_stats_late"), QStringLiteral("En retard"), QString::number(f.lateCount),
-             lateDetail, lateTone),
+        card(QStringLiteral("kds_stats_done"), tr("Tickets terminés"), QString::number(f.ticketsDone),
+             cancelled, QStringLiteral("normal")),
+        card(QStringLiteral("kds_stats_to_ready"), tr("Vu → prêt"), durationText(f.medianToReadySeconds),
+             percentileDetail(f.p90ToReadySeconds), QStringLiteral("ready")),
+        card(QStringLiteral("kds_stats_to_served"), tr("Vu → servi"), durationText(f.medianToServedSeconds),
+             percentileDetail(f.p90ToServedSeconds), QStringLiteral("normal")),
+        card(QStringLiteral("kds_stats_late"), tr("En retard"), QString::number(f.lateCount), lateDetail,
+             lateTone),
     };
 }
 
@@ -242,7 +259,7 @@ QVariantList KdsStatsScreen::slowest() const {
             {QStringLiteral("title"), title},
             {QStringLiteral("station"), stationLabel(ticket.station)},
             {QStringLiteral("seen"),
-             QStringLiteral("vu à ") + ticket.firstSeen.toLocalTime().toString(QStringLiteral("HH:mm"))},
+             tr("vu à ") + ticket.firstSeen.toLocalTime().toString(QStringLiteral("HH:mm"))},
             {QStringLiteral("time"), durationText(ticket.toReadySeconds)},
         });
     }
@@ -250,9 +267,8 @@ QVariantList KdsStatsScreen::slowest() const {
 }
 
 QString KdsStatsScreen::chartTitle() const {
-    return _period == Period::today
-               ? QStringLiteral("Rythme du service aujourd'hui")
-               : QStringLiteral("Rythme du service sur 7 jours (par heure de la journée)");
+    return _period == Period::today ? tr("Rythme du service aujourd'hui")
+                                    : tr("Rythme du service sur 7 jours (par heure de la journée)");
 }
 
 QVariantList KdsStatsScreen::chartBars() const {
@@ -290,6 +306,12 @@ QString KdsStatsScreen::chartScaleText() const {
         return {};
     }
     const int top = maxCount(_figures.buckets);
+    const QString translated = countedText(
+        kTextContext,
+        QT_TRANSLATE_N_NOOP("velta::KdsStatsScreen", "Barres : 0 à %n ticket(s) · Ligne : 0 à %1"), top);
+    if (!translated.isEmpty()) {
+        return translated.arg(durationText(maxMedian(_figures.buckets)));
+    }
     return QStringLiteral("Barres : 0 à %1 ticket%2 · Ligne : 0 à %3")
         .arg(top)
         .arg(top > 1 ? QStringLiteral("s") : QString())
@@ -335,12 +357,12 @@ void KdsStatsScreen::exportCsv() {
     }
     const QString folder = _folders ? _folders->documentsDir() : QString();
     const QString name = serviceCsvFileName(from.date(), _clock().date());
-    const CsvWriteResult result =
-        folder.isEmpty() ? CsvWriteResult{std::nullopt, QStringLiteral("dossier Documents introuvable")}
-                         : writeServiceCsv(folder, name, serviceHistoryCsv(rows));
+    const CsvWriteResult result = folder.isEmpty()
+                                      ? CsvWriteResult{std::nullopt, tr("dossier Documents introuvable")}
+                                      : writeServiceCsv(folder, name, serviceHistoryCsv(rows));
     _exportFailed = !result.path.has_value();
-    _exportMessage = result.path ? QStringLiteral("Fichier enregistré : ") + *result.path
-                                 : QStringLiteral("Échec de l'export : ") + result.error;
+    _exportMessage =
+        result.path ? tr("Fichier enregistré : ") + *result.path : tr("Échec de l'export : ") + result.error;
     emit changed();
 }
 

@@ -27,24 +27,24 @@ class KdsStatsScreen : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("created by the application root")
-    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QVariantList periodTabs READ periodTabs NOTIFY changed)
     Q_PROPERTY(QVariantList stationTabs READ stationTabs NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
     Q_PROPERTY(QVariantList figureCards READ figureCards NOTIFY changed)
-    Q_PROPERTY(QString slowestTitle READ slowestTitle CONSTANT)
+    Q_PROPERTY(QString slowestTitle READ slowestTitle NOTIFY changed)
     Q_PROPERTY(QVariantList slowest READ slowest NOTIFY changed)
     Q_PROPERTY(QString chartTitle READ chartTitle NOTIFY changed)
-    Q_PROPERTY(QString chartLegendBars READ chartLegendBars CONSTANT)
-    Q_PROPERTY(QString chartLegendLine READ chartLegendLine CONSTANT)
+    Q_PROPERTY(QString chartLegendBars READ chartLegendBars NOTIFY changed)
+    Q_PROPERTY(QString chartLegendLine READ chartLegendLine NOTIFY changed)
     Q_PROPERTY(QVariantList chartBars READ chartBars NOTIFY changed)
     Q_PROPERTY(QVariantList chartAxis READ chartAxis NOTIFY changed)
     Q_PROPERTY(QString chartScaleText READ chartScaleText NOTIFY changed)
-    Q_PROPERTY(QString exportLabel READ exportLabel CONSTANT)
+    Q_PROPERTY(QString exportLabel READ exportLabel NOTIFY changed)
     Q_PROPERTY(QString exportMessage READ exportMessage NOTIFY changed)
     Q_PROPERTY(bool exportFailed READ exportFailed NOTIFY changed)
-    Q_PROPERTY(QString closeLabel READ closeLabel CONSTANT)
+    Q_PROPERTY(QString closeLabel READ closeLabel NOTIFY changed)
 
 public:
     using Clock = std::function<QDateTime()>;
@@ -53,26 +53,26 @@ public:
     KdsStatsScreen(ServiceHistoryWriter* writer, ServiceRecorder* recorder,
                    std::shared_ptr<AppFolders> folders, Clock clock, QObject* parent = nullptr);
 
-    QString title() const { return QStringLiteral("Statistiques de service"); }
+    QString title() const { return tr("Statistiques de service"); }
     QVariantList periodTabs() const;
     QVariantList stationTabs() const;
     bool loading() const { return _loading; }
     QString statusText() const;
     QVariantList figureCards() const;
-    QString slowestTitle() const { return QStringLiteral("Les 5 plus lents aujourd'hui"); }
+    QString slowestTitle() const { return tr("Les 5 plus lents aujourd'hui"); }
     QVariantList slowest() const;
     QString chartTitle() const;
-    QString chartLegendBars() const { return QStringLiteral("Tickets par 15 min"); }
-    QString chartLegendLine() const { return QStringLiteral("Médiane vu → prêt"); }
+    QString chartLegendBars() const { return tr("Tickets par 15 min"); }
+    QString chartLegendLine() const { return tr("Médiane vu → prêt"); }
     // Each bar: left and width as fractions of the chart, height as a fraction, the count as text.
     QVariantList chartBars() const;
     // Hour marks under the chart: text and position (fraction).
     QVariantList chartAxis() const;
     QString chartScaleText() const;
-    QString exportLabel() const { return QStringLiteral("Exporter CSV"); }
+    QString exportLabel() const { return tr("Exporter CSV"); }
     QString exportMessage() const { return _exportMessage; }
     bool exportFailed() const { return _exportFailed; }
-    QString closeLabel() const { return QStringLiteral("Retour au tableau"); }
+    QString closeLabel() const { return tr("Retour au tableau"); }
 
     // The median line in item coordinates of a chart of this size, as runs of points: a quarter hour
     // without a ready ticket breaks the line rather than joining across the quiet hours.

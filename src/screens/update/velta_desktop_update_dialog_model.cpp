@@ -1,7 +1,10 @@
 #include "screens/update/velta_desktop_update_dialog_model.h"
 
 #include "ui/kds_surface_palette.h"
+#include "ui/velta_language.h"
 #include "updater/velta_desktop_updater.h"
+
+#include <QCoreApplication>
 
 #include <QCoroTimer>
 
@@ -17,6 +20,12 @@ VeltaDesktopUpdateDialogModel::VeltaDesktopUpdateDialogModel(VeltaDesktopUpdater
     if (updater != nullptr) {
         connect(updater, &VeltaDesktopUpdater::changed, this, &VeltaDesktopUpdateDialogModel::_safeNotify);
     }
+    connect(VeltaLanguage::instance(), &VeltaLanguage::changed, this,
+            &VeltaDesktopUpdateDialogModel::_safeNotify);
+}
+
+QString VeltaDesktopUpdateDialogModel::translated(const QString& french) {
+    return QCoreApplication::translate("velta::VeltaDesktopUpdateDialogModel", french.toUtf8().constData());
 }
 
 VeltaDesktopUpdateDialogModel::~VeltaDesktopUpdateDialogModel() = default;
@@ -24,7 +33,7 @@ VeltaDesktopUpdateDialogModel::~VeltaDesktopUpdateDialogModel() = default;
 QString VeltaDesktopUpdateDialogModel::progressMessage(double fraction) {
     // std::round takes halves away from zero.
     const auto percent = static_cast<long long>(std::round(fraction * 100.0));
-    return QStringLiteral("Téléchargement : ") + QString::number(percent) + QLatin1Char('%');
+    return tr("Téléchargement : %1%").arg(percent);
 }
 
 bool VeltaDesktopUpdateDialogModel::hasUpdate() const {
@@ -46,12 +55,17 @@ QString VeltaDesktopUpdateDialogModel::currentVersionLine() const {
     if (!hasUpdate()) {
         return {};
     }
-    return QStringLiteral("Version actuelle : v") + _updater->currentVersion() + QStringLiteral(" (Build ") +
-           QString::number(_updater->currentBuildNumber()) + QLatin1Char(')');
+    return tr("Version actuelle : v%1 (Build %2)")
+        .arg(_updater->currentVersion(), QString::number(_updater->currentBuildNumber()));
 }
 
 QString VeltaDesktopUpdateDialogModel::updateTitle() const {
-    return hasUpdate() ? _updater->latest()->title : QString();
+    if (!hasUpdate()) {
+        return {};
+    }
+    // The manifest's own title is shown as written; the stand-in for a missing one is the display's text.
+    const QString title = _updater->latest()->title;
+    return title == VeltaDesktopUpdateInfo::defaultTitle ? translated(title) : title;
 }
 
 QStringList VeltaDesktopUpdateDialogModel::changelog() const {
@@ -140,7 +154,7 @@ QCoro::Task<void> VeltaDesktopUpdateDialogModel::_installAndRestart() {
     _installing = true;
     _isError = false;
     _progress = 0;
-    _message = startingMessage;
+    _message = translated(startingMessage);
     _safeNotify();
 
     // Named before it is awaited: GCC 12 mishandles arguments made inside a co_await expression.
@@ -160,12 +174,12 @@ QCoro::Task<void> VeltaDesktopUpdateDialogModel::_installAndRestart() {
     if (!downloaded) {
         _installing = false;
         _isError = true;
-        _message = updater->statusMessage().value_or(downloadFailedFallback);
+        _message = updater->statusMessage().value_or(translated(downloadFailedFallback));
         _safeNotify();
         co_return;
     }
     _progress = 1;
-    _message = restartingMessage;
+    _message = translated(restartingMessage);
     _safeNotify();
     co_await QCoro::sleepFor(_timings.restartPause);
     if (!stillShown() || updater.isNull()) {
@@ -180,7 +194,7 @@ QCoro::Task<void> VeltaDesktopUpdateDialogModel::_installAndRestart() {
     // The verified file has gone or the script could not be started: say so and let the user try again.
     _installing = false;
     _isError = true;
-    _message = restartFailedMessage;
+    _message = translated(restartFailedMessage);
     _safeNotify();
 }
 

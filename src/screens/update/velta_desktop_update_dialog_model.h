@@ -60,15 +60,25 @@ class VeltaDesktopUpdateDialogModel : public QObject {
 public:
     using Timings = VeltaDesktopUpdateDialogTimings;
 
-    static inline const QString laterText = QStringLiteral("Plus tard");
-    static inline const QString installIdleText = QStringLiteral("Installer & Redémarrer");
-    static inline const QString installBusyText = QStringLiteral("Installation…");
-    static inline const QString startingMessage = QStringLiteral("Téléchargement de la mise à jour…");
-    static inline const QString restartingMessage = QStringLiteral("Installation & redémarrage automatique…");
-    static inline const QString downloadFailedFallback =
-        QStringLiteral("Échec du téléchargement de la mise à jour.");
-    static inline const QString restartFailedMessage =
-        QStringLiteral("Échec de l'installation de la mise à jour. Réessayez ou redémarrez l'écran.");
+    // The texts below are in French, the language they are written in, and are catalogue keys:
+    // `translated` gives one in the language of the installed catalogue.
+    static QString translated(const QString& french);
+
+    static inline const QString laterText =
+        QString::fromUtf8(QT_TRANSLATE_NOOP("velta::VeltaDesktopUpdateDialogModel", "Plus tard"));
+    static inline const QString installIdleText = QString::fromUtf8(
+        QT_TRANSLATE_NOOP("velta::VeltaDesktopUpdateDialogModel", "Installer & Redémarrer"));
+    static inline const QString installBusyText =
+        QString::fromUtf8(QT_TRANSLATE_NOOP("velta::VeltaDesktopUpdateDialogModel", "Installation…"));
+    static inline const QString startingMessage = QString::fromUtf8(
+        QT_TRANSLATE_NOOP("velta::VeltaDesktopUpdateDialogModel", "Téléchargement de la mise à jour…"));
+    static inline const QString restartingMessage = QString::fromUtf8(
+        QT_TRANSLATE_NOOP("velta::VeltaDesktopUpdateDialogModel", "Installation & redémarrage automatique…"));
+    static inline const QString downloadFailedFallback = QString::fromUtf8(QT_TRANSLATE_NOOP(
+        "velta::VeltaDesktopUpdateDialogModel", "Échec du téléchargement de la mise à jour."));
+    static inline const QString restartFailedMessage = QString::fromUtf8(
+        QT_TRANSLATE_NOOP("velta::VeltaDesktopUpdateDialogModel",
+                          "Échec de l'installation de la mise à jour. Réessayez ou redémarrez l'écran."));
 
     VeltaDesktopUpdateDialogModel(VeltaDesktopUpdater* updater, QObject* parent = nullptr,
                                   Timings timings = {});
@@ -92,7 +102,7 @@ public:
     QString message() const { return _message.value_or(QString()); }
     bool isError() const { return _isError; }
     bool showLater() const { return hasUpdate() && !mandatory() && !_installing; }
-    QString installText() const { return _installing ? installBusyText : installIdleText; }
+    QString installText() const { return translated(_installing ? installBusyText : installIdleText); }
     bool installEnabled() const { return hasUpdate() && !_installing; }
     bool shown() const { return _shown; }
 

@@ -2,6 +2,7 @@
 
 #include "screens/update/velta_desktop_update_dialog_model.h"
 #include "ui/kds_live_palette.h"
+#include "ui/velta_language.h"
 #include "updater/velta_desktop_updater.h"
 
 namespace velta {
@@ -15,6 +16,8 @@ VeltaDesktopUpdateHostModel::VeltaDesktopUpdateHostModel(VeltaDesktopUpdater* up
     if (updater != nullptr) {
         connect(updater, &VeltaDesktopUpdater::changed, this, &VeltaDesktopUpdateHostModel::_safeNotify);
     }
+    connect(VeltaLanguage::instance(), &VeltaLanguage::changed, this,
+            &VeltaDesktopUpdateHostModel::_safeNotify);
     if (theme != nullptr) {
         connect(theme, &KdsLivePalette::changed, this, &VeltaDesktopUpdateHostModel::_followTheme);
     }
@@ -32,8 +35,7 @@ QString VeltaDesktopUpdateHostModel::bannerText() const {
     if (!_updater || !_updater->latest()) {
         return {};
     }
-    return QStringLiteral("Mise à jour v") + _updater->latest()->version +
-           QStringLiteral(" · Mettre à jour & Redémarrer");
+    return tr("Mise à jour v%1 · Mettre à jour & Redémarrer").arg(_updater->latest()->version);
 }
 
 bool VeltaDesktopUpdateHostModel::canDismiss() const {

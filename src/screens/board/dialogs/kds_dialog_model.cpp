@@ -1,6 +1,7 @@
 #include "screens/board/dialogs/kds_dialog_model.h"
 
 #include "mesh_client/velta_satellite_client.h"
+#include "ui/velta_language.h"
 
 #include <QSet>
 
@@ -11,6 +12,12 @@ namespace velta {
 KdsDialogModel::KdsDialogModel(VeltaSatelliteClient* client, QObject* parent)
     : QObject(parent)
     , _client(client) {
+    // Another language: the open dialog writes its texts again.
+    connect(VeltaLanguage::instance(), &VeltaLanguage::changed, this, [this] {
+        if (_open) {
+            rebuild();
+        }
+    });
     if (client != nullptr) {
         _clientSubscription = QObject::connect(client, &VeltaSatelliteClient::changed, this, [this] {
             if (_open) {

@@ -72,14 +72,14 @@ QString KdsNetworkDialogModel::shortIdentifier(const QString& deviceId) {
 QString KdsNetworkDialogModel::addressText(const std::optional<QString>& masterIp, int masterPort) {
     const QString ip = masterIp.value_or(QString()).trimmed();
     if (ip.isEmpty()) {
-        return QStringLiteral("Réseau local");
+        return tr("Réseau local");
     }
     return ip + QLatin1Char(':') + QString::number(masterPort);
 }
 
 QString KdsNetworkDialogModel::lastSyncText(const std::optional<QDateTime>& lastSnapshotAt) {
     if (!lastSnapshotAt.has_value()) {
-        return QStringLiteral("En direct");
+        return tr("En direct");
     }
     return KdsBoardLogic::formatLiveClock(*lastSnapshotAt);
 }
@@ -93,7 +93,7 @@ QColor KdsNetworkDialogModel::statusColor() const {
 }
 
 QString KdsNetworkDialogModel::title() {
-    return QStringLiteral("RÉSEAU LAN · CAISSE PRINCIPALE");
+    return tr("RÉSEAU LAN · CAISSE PRINCIPALE");
 }
 
 QString KdsNetworkDialogModel::rowValue(const QString& key) const {
@@ -107,32 +107,32 @@ QString KdsNetworkDialogModel::rowValue(const QString& key) const {
 }
 
 QString KdsNetworkDialogModel::syncLabel() {
-    return QStringLiteral("Actualiser la synchronisation");
+    return tr("Actualiser la synchronisation");
 }
 
 QString KdsNetworkDialogModel::disconnectLabel() {
-    return QStringLiteral("Changer de caisse / Déconnecter");
+    return tr("Changer de caisse / Déconnecter");
 }
 
 QString KdsNetworkDialogModel::closeLabel() {
-    return QStringLiteral("Fermer");
+    return tr("Fermer");
 }
 
 QString KdsNetworkDialogModel::confirmTitle() {
-    return QStringLiteral("Déconnecter cet écran cuisine ?");
+    return tr("Déconnecter cet écran cuisine ?");
 }
 
 QString KdsNetworkDialogModel::confirmText() const {
-    return QStringLiteral("L'appareil sera dissocié de la caisse principale (") + _storeName +
-           QStringLiteral(") et reviendra à l'écran d'appairage LAN.");
+    return tr("L'appareil sera dissocié de la caisse principale (%1) et reviendra à l'écran d'appairage LAN.")
+        .arg(_storeName);
 }
 
 QString KdsNetworkDialogModel::confirmCancelLabel() {
-    return QStringLiteral("Annuler");
+    return tr("Annuler");
 }
 
 QString KdsNetworkDialogModel::confirmActionLabel() {
-    return QStringLiteral("Déconnecter");
+    return tr("Déconnecter");
 }
 
 void KdsNetworkDialogModel::rebuild() {
@@ -146,21 +146,19 @@ void KdsNetworkDialogModel::rebuild() {
     const QString deviceName = source != nullptr ? source->deviceName() : QString();
     const QString deviceId = source != nullptr ? source->deviceId() : QString();
     _rows = {
-        infoRow(QStringLiteral("kds_network_row_store"), QStringLiteral("ÉTABLISSEMENT"), _storeName, normal,
-                false),
-        infoRow(QStringLiteral("kds_network_row_status"), QStringLiteral("STATUT"),
-                _connected ? QStringLiteral("Connecté (Temps réel)") : QStringLiteral("Hors ligne"),
-                statusColor(), false),
-        infoRow(QStringLiteral("kds_network_row_address"), QStringLiteral("ADRESSE CAISSE"),
+        infoRow(QStringLiteral("kds_network_row_store"), tr("ÉTABLISSEMENT"), _storeName, normal, false),
+        infoRow(QStringLiteral("kds_network_row_status"), tr("STATUT"),
+                _connected ? tr("Connecté (Temps réel)") : tr("Hors ligne"), statusColor(), false),
+        infoRow(QStringLiteral("kds_network_row_address"), tr("ADRESSE CAISSE"),
                 source != nullptr ? addressText(source->masterIp(), source->masterPort())
                                   : addressText({}, 0),
                 normal, true),
-        infoRow(QStringLiteral("kds_network_row_terminal"), QStringLiteral("TERMINAL KDS"),
+        infoRow(QStringLiteral("kds_network_row_terminal"), tr("TERMINAL KDS"),
                 deviceName + QStringLiteral(" (") + shortIdentifier(deviceId) + QLatin1Char(')'), normal,
                 true),
-        infoRow(QStringLiteral("kds_network_row_station"), QStringLiteral("POSTE ACTIF"),
+        infoRow(QStringLiteral("kds_network_row_station"), tr("POSTE ACTIF"),
                 stationText(source != nullptr ? source->stationFilter() : std::nullopt), normal, false),
-        infoRow(QStringLiteral("kds_network_row_last_sync"), QStringLiteral("DERNIÈRE SYNC"),
+        infoRow(QStringLiteral("kds_network_row_last_sync"), tr("DERNIÈRE SYNC"),
                 lastSyncText(source != nullptr ? source->lastSnapshotAt() : std::nullopt), normal, true),
     };
     _safeNotifyListeners();

@@ -47,21 +47,21 @@ class KdsNetworkDialogModel : public KdsDialogModel {
     QML_UNCREATABLE("made by the dialog that shows it")
     Q_PROPERTY(bool connected READ connected NOTIFY changed)
     Q_PROPERTY(QColor statusColor READ statusColor NOTIFY changed)
-    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
     // Six maps {key, label, value, valueColor, tabular} in display order.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
-    Q_PROPERTY(QString syncLabel READ syncLabel CONSTANT)
+    Q_PROPERTY(QString syncLabel READ syncLabel NOTIFY changed)
     Q_PROPERTY(QColor syncFill READ syncFill CONSTANT)
-    Q_PROPERTY(QString disconnectLabel READ disconnectLabel CONSTANT)
+    Q_PROPERTY(QString disconnectLabel READ disconnectLabel NOTIFY changed)
     Q_PROPERTY(QColor dangerColor READ dangerColor CONSTANT)
     Q_PROPERTY(QColor onFill READ onFill CONSTANT)
-    Q_PROPERTY(QString closeLabel READ closeLabel CONSTANT)
+    Q_PROPERTY(QString closeLabel READ closeLabel NOTIFY changed)
     Q_PROPERTY(bool confirming READ confirming NOTIFY changed)
-    Q_PROPERTY(QString confirmTitle READ confirmTitle CONSTANT)
+    Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY changed)
     Q_PROPERTY(QString confirmText READ confirmText NOTIFY changed)
-    Q_PROPERTY(QString confirmCancelLabel READ confirmCancelLabel CONSTANT)
-    Q_PROPERTY(QString confirmActionLabel READ confirmActionLabel CONSTANT)
+    Q_PROPERTY(QString confirmCancelLabel READ confirmCancelLabel NOTIFY changed)
+    Q_PROPERTY(QString confirmActionLabel READ confirmActionLabel NOTIFY changed)
 
 public:
     KdsNetworkDialogModel(VeltaSatelliteClient* client, KdsDialogAction onDisconnect,

@@ -87,25 +87,24 @@ QVariantMap KdsRecallDialogModel::layoutFor(qreal screenWidth, qreal screenHeigh
 }
 
 QString KdsRecallDialogModel::titleFor(int completedCount) {
-    return QStringLiteral("RAPPEL DE TICKETS SERVIS (") + QString::number(completedCount) + QLatin1Char(')');
+    return tr("RAPPEL DE TICKETS SERVIS (%1)").arg(completedCount);
 }
 
 QString KdsRecallDialogModel::emptyTitle() {
-    return QStringLiteral("Aucun ticket terminé à rappeler");
+    return tr("Aucun ticket terminé à rappeler");
 }
 
 QString KdsRecallDialogModel::emptyText() {
-    return QStringLiteral(
-        "Les commandes marquées « Servi » apparaissent ici pour un rappel instantané sur le "
-        "tableau cuisine.");
+    return tr("Les commandes marquées « Servi » apparaissent ici pour un rappel instantané sur le "
+              "tableau cuisine.");
 }
 
 QString KdsRecallDialogModel::closeLabel() {
-    return QStringLiteral("Fermer");
+    return tr("Fermer");
 }
 
 QString KdsRecallDialogModel::actionLabel() {
-    return QStringLiteral("Rappeler");
+    return tr("Rappeler");
 }
 
 void KdsRecallDialogModel::rebuild() {
@@ -123,9 +122,8 @@ void KdsRecallDialogModel::rebuild() {
                 {QStringLiteral("rowKey"), kRowKeyPrefix + order.id},
                 {QStringLiteral("actionKey"), kActionKeyPrefix + order.id},
                 {QStringLiteral("title"), KdsBoardLogic::formatOrderHeaderTitle(order)},
-                {QStringLiteral("chipText"), order.isVoidNotice
-                                                 ? QStringLiteral("ANNULATION")
-                                                 : KdsBoardLogic::formatChannelLabel(order.orderType)},
+                {QStringLiteral("chipText"),
+                 order.isVoidNotice ? tr("ANNULATION") : KdsBoardLogic::formatChannelLabel(order.orderType)},
                 {QStringLiteral("isVoid"), order.isVoidNotice},
                 {QStringLiteral("timeText"), KdsBoardLogic::formatLiveClock(order.createdAt)},
                 {QStringLiteral("summary"), KdsBoardLogic::buildDishSummary(order)},

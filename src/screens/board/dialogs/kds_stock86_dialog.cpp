@@ -1,9 +1,11 @@
 #include "screens/board/dialogs/kds_stock86_dialog.h"
 
+#include "core/utils/counted_text.h"
 #include "mesh_client/velta_satellite_client.h"
 #include "screens/board/dialogs/kds_dialog_host.h"
 #include "ui/kds_live_palette.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QQuickItem>
 
@@ -59,13 +61,13 @@ std::optional<Product> productById(const VeltaSatelliteClient* client, qint64 pr
 QString labelOf(KdsStock86Filter filter) {
     switch (filter) {
     case KdsStock86Filter::outOfStock:
-        return QStringLiteral("Épuisés (86)");
+        return QCoreApplication::translate("velta::KdsStock86DialogModel", "Épuisés (86)");
     case KdsStock86Filter::available:
-        return QStringLiteral("Disponibles");
+        return QCoreApplication::translate("velta::KdsStock86DialogModel", "Disponibles");
     case KdsStock86Filter::all:
         break;
     }
-    return QStringLiteral("Tous");
+    return QCoreApplication::translate("velta::KdsStock86DialogModel", "Tous");
 }
 
 QVariantMap KdsStock86DialogLayout::toVariantMap() const {
@@ -165,6 +167,14 @@ int KdsStock86DialogModel::countOutOfStock(const QList<Product>& products) {
 }
 
 QString KdsStock86DialogModel::titleFor(int outOfStockCount) {
+    // A catalogue gives the plural forms of its language; the French title agrees by hand.
+    const QString translated = countedText(
+        "velta::KdsStock86DialogModel",
+        QT_TRANSLATE_N_NOOP("velta::KdsStock86DialogModel", "RUPTURE CUISINE (86) · %n ÉPUISÉ(S)"),
+        outOfStockCount);
+    if (!translated.isEmpty()) {
+        return translated;
+    }
     QString title = QStringLiteral("RUPTURE CUISINE (86) · ") + QString::number(outOfStockCount) +
                     QStringLiteral(" ÉPUISÉ");
     if (outOfStockCount >= 2) {
@@ -181,7 +191,7 @@ QString KdsStock86DialogModel::chipLabel(KdsStock86Filter filter, int outOfStock
 }
 
 QString KdsStock86DialogModel::accessibleLabelFor(const Product& product) {
-    return (product.is86 ? QStringLiteral("Épuisé 86 — ") : QStringLiteral("Disponible — ")) + product.label;
+    return (product.is86 ? tr("Épuisé 86 — ") : tr("Disponible — ")) + product.label;
 }
 
 QColor KdsStock86DialogModel::titleIconColor() const {
@@ -189,15 +199,15 @@ QColor KdsStock86DialogModel::titleIconColor() const {
 }
 
 QString KdsStock86DialogModel::emptyText() {
-    return QStringLiteral("Aucun article trouvé dans cette vue.");
+    return tr("Aucun article trouvé dans cette vue.");
 }
 
 QString KdsStock86DialogModel::searchHint() {
-    return QStringLiteral("Rechercher un plat, boisson ou catégorie…");
+    return tr("Rechercher un plat, boisson ou catégorie…");
 }
 
 QString KdsStock86DialogModel::closeLabel() {
-    return QStringLiteral("Fermer");
+    return tr("Fermer");
 }
 
 void KdsStock86DialogModel::rebuild() {
@@ -238,10 +248,8 @@ void KdsStock86DialogModel::rebuild() {
             {QStringLiteral("category"), product.category},
             {QStringLiteral("is86"), product.is86},
             {QStringLiteral("busy"), _busyProductIds.contains(product.id)},
-            {QStringLiteral("stateLabel"),
-             product.is86 ? QStringLiteral("ÉPUISÉ (86)") : QStringLiteral("DISPONIBLE")},
-            {QStringLiteral("narrowStateLabel"),
-             product.is86 ? QStringLiteral("86") : QStringLiteral("Dispo")},
+            {QStringLiteral("stateLabel"), product.is86 ? tr("ÉPUISÉ (86)") : tr("DISPONIBLE")},
+            {QStringLiteral("narrowStateLabel"), product.is86 ? QStringLiteral("86") : tr("Dispo")},
             {QStringLiteral("stateIcon"), product.is86 ? QStringLiteral("block") : QStringLiteral("check")},
             {QStringLiteral("stateFill"),
              product.is86 ? kds_dialog_colors::danger() : kds_dialog_colors::available()},

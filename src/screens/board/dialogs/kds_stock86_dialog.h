@@ -79,9 +79,9 @@ class KdsStock86DialogModel : public KdsDialogModel {
     Q_PROPERTY(QVariantList filterChips READ filterChips NOTIFY changed)
     Q_PROPERTY(velta::KdsDialogRowModel* rows READ rows CONSTANT)
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY changed)
-    Q_PROPERTY(QString emptyText READ emptyText CONSTANT)
-    Q_PROPERTY(QString searchHint READ searchHint CONSTANT)
-    Q_PROPERTY(QString closeLabel READ closeLabel CONSTANT)
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
+    Q_PROPERTY(QString searchHint READ searchHint NOTIFY changed)
+    Q_PROPERTY(QString closeLabel READ closeLabel NOTIFY changed)
 
 public:
     // Row roles: id and productId (the product id as text), rowKey, toggleKey, label, category, is86, busy,

@@ -10,7 +10,7 @@ KdsTipButton {
 
     required property KdsLivePalette theme
     property bool iconOnly: false
-    property string label: "Fermer"
+    property string label: qsTr("Fermer")
 
     tooltip: iconOnly ? label : ""
     Accessible.role: Accessible.Button

@@ -16,7 +16,7 @@ Item {
     property real titleFontSize: 18
     property bool iconClose: false
     property string closeKey
-    property string closeLabel: "Fermer"
+    property string closeLabel: qsTr("Fermer")
     property real radius: 14
     // Any extra item before the icon (the network dialog's status dot).
     default property alias leading: leadingSlot.data
@@ -76,6 +76,9 @@ Item {
             // One line: a long title shrinks before it is cut, so the count at its end stays readable.
             fontSizeMode: Text.HorizontalFit
             minimumPointSize: 10
+            // Set, so that a mirrored dialog mirrors it: the title starts beside its icon whatever the
+            // direction of its own text, instead of drifting to the close button.
+            horizontalAlignment: Text.AlignLeft
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
             maximumLineCount: 1

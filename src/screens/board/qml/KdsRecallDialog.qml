@@ -178,6 +178,8 @@ Popup {
                         Text {
                             objectName: "kds_recall_ticket_summary"
                             Layout.fillWidth: true
+                            // Set, so that it mirrors: a Latin summary starts at the row's start too.
+                            horizontalAlignment: Text.AlignLeft
                             text: row.summary
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap

@@ -270,6 +270,8 @@ Popup {
                             Text {
                                 objectName: "kds_86_label"
                                 Layout.fillWidth: true
+                                // Set, so that it mirrors: a Latin name starts at the row's start too.
+                                horizontalAlignment: Text.AlignLeft
                                 text: slot.label
                                 textFormat: Text.PlainText
                                 wrapMode: Text.Wrap
@@ -283,6 +285,8 @@ Popup {
                             Text {
                                 objectName: "kds_86_category"
                                 Layout.fillWidth: true
+                                // Set, so that it mirrors: a Latin name starts at the row's start too.
+                                horizontalAlignment: Text.AlignLeft
                                 text: slot.category
                                 textFormat: Text.PlainText
                                 maximumLineCount: 1

@@ -33,6 +33,10 @@ Popup {
     }
 
     contentItem: ColumnLayout {
+        // The overlay is outside the root's mirrored tree: follow the application's direction, which
+        // the root sets with the locale.
+        LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft
+        LayoutMirroring.childrenInherit: true
         spacing: 14
         visible: dialog.model.hasUpdate
 
@@ -63,6 +67,7 @@ Popup {
                 Text {
                     textFormat: Text.PlainText
                     objectName: "velta_desktop_update_headline"
+                    horizontalAlignment: Text.AlignLeft // set, so that it mirrors
                     Layout.fillWidth: true
                     text: dialog.model.headline
                     color: dialog.model.inkColor
@@ -74,6 +79,7 @@ Popup {
                 Text {
                     textFormat: Text.PlainText
                     objectName: "velta_desktop_update_current_version"
+                    horizontalAlignment: Text.AlignLeft // set, so that it mirrors
                     Layout.fillWidth: true
                     text: dialog.model.currentVersionLine
                     color: dialog.model.secondaryInkColor
@@ -85,6 +91,7 @@ Popup {
         Text {
             textFormat: Text.PlainText
             objectName: "velta_desktop_update_title"
+            horizontalAlignment: Text.AlignLeft // set, so that it mirrors
             Layout.fillWidth: true
             text: dialog.model.updateTitle
             color: dialog.model.inkColor
@@ -120,6 +127,7 @@ Popup {
                 Text {
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignLeft // set, so that it mirrors
                     text: modelData
                     color: dialog.model.inkColor
                     font.pixelSize: 14
@@ -205,7 +213,7 @@ Popup {
                 id: later
                 objectName: "velta_desktop_update_later_btn"
                 visible: dialog.model.showLater
-                text: "Plus tard"
+                text: qsTr("Plus tard")
                 flat: true
                 onClicked: dialog.close()
 

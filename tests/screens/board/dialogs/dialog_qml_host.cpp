@@ -4,6 +4,7 @@
 #include "screens/board/dialogs/kds_dialog_types.h"
 #include "screens/board/kds_board_screen.h"
 
+#include <QCoreApplication>
 #include <QTest>
 
 #ifndef VELTA_DIALOGS_SCREENSHOT_DIR
@@ -91,6 +92,14 @@ DialogQmlHost::DialogQmlHost(DialogHostOptions options) {
     prepareDialogsTestEnvironment();
     // The root takes the screen and every dialog over it; their popups and models go before the engine.
     setFlushDeferredDeletes(true);
+    if (options.arabic) {
+        _catalogue = std::make_unique<QTranslator>();
+        if (_catalogue->load(QStringLiteral(":/velta/i18n/velta_kds_ar.qm"))) {
+            QCoreApplication::installTranslator(_catalogue.get());
+        } else {
+            qWarning() << "the Arabic catalogue is missing";
+        }
+    }
     _palette = new KdsLivePalette(options.light, _engine.get());
     QString error;
     _root = createInline(

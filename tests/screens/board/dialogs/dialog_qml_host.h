@@ -14,6 +14,7 @@
 #include <QQuickWindow>
 #include <QString>
 #include <QStringList>
+#include <QTranslator>
 
 #include <memory>
 
@@ -26,7 +27,7 @@ struct DialogHostOptions {
     bool light = false;
     int width = 1280;
     int height = 720;
-    bool arabic = false; // the Arabic (Morocco) locale, laid out right to left
+    bool arabic = false; // the Arabic (Morocco) locale and the display's Arabic texts, right to left
 };
 
 class DialogQmlHost : public QmlTestHost {
@@ -55,7 +56,8 @@ public:
     QObject* openedDialog(const QString& key);
 
 private:
-    KdsLivePalette* _palette = nullptr; // child of the engine
+    std::unique_ptr<QTranslator> _catalogue; // the Arabic texts, as the locale holder installs them
+    KdsLivePalette* _palette = nullptr;      // child of the engine
     QQuickItem* _screen = nullptr;
 };
 

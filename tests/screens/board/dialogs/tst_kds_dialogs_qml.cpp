@@ -503,6 +503,17 @@ Item {
         QQuickItem* stockRow = DialogQmlHost::find(stock, QStringLiteral("kds_86_row_2"));
         QVERIFY(sceneRect(DialogQmlHost::find(stock, QStringLiteral("kds_86_toggle_2"))).right() <
                 sceneRect(DialogQmlHost::findIn(stockRow, QStringLiteral("kds_86_label"))).left());
+
+        // The title starts beside its icon, on the right, even when its own text runs left to right (a
+        // Latin title), instead of drifting over to the close button.
+        QQuickItem* title = DialogQmlHost::find(stock, QStringLiteral("kds_dialog_title"));
+        QQuickItem* icon = DialogQmlHost::find(stock, QStringLiteral("kds_dialog_header_icon"));
+        QVERIFY(title != nullptr && icon != nullptr);
+        QCOMPARE(title->property("text").toString(), QStringLiteral("نفاد المخزون (86) · صنفان نافدان"));
+        title->setProperty("text", QStringLiteral("RUPTURE CUISINE (86) · 2 ÉPUISÉS"));
+        host.settle();
+        QCOMPARE(title->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignRight));
+        QVERIFY(sceneRect(icon).left() >= sceneRect(title).right());
     }
 
     void everyIconIsAGlyphOfTheIconFont() {
