@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake ninja-build g++ make pkg-config git clang-format xvfb xauth
+  cmake ninja-build g++ make pkg-config git clang-format xvfb xauth x11-utils
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-websockets-dev qt6-httpserver-dev qt6-multimedia-dev qt6-translations-l10n qt6-svg-dev
   qt6-l10n-tools qt6-tools-dev-tools qt6-tools-dev

@@ -75,7 +75,8 @@ void prepareVeltaApplication() {
     prepared = true;
     QCoreApplication::setOrganizationName(appOrganizationName());
     QCoreApplication::setApplicationName(appFolderName());
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Velta KDS"));
+    // No application display name: window systems append it to every window title, and the window's
+    // title must read exactly "velta_kds".
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     useQmlModules();
     loadFonts();

@@ -12,10 +12,12 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLibrary>
+#include <QList>
 #include <QLoggingCategory>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QPair>
 #include <QPoint>
 #include <QQuickView>
 #include <QSGRendererInterface>
@@ -23,10 +25,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef Q_OS_WIN
@@ -46,10 +50,38 @@ Q_LOGGING_CATEGORY(lcHost, "velta.host")
 
 QtMessageHandler qtMessageHandler = nullptr;
 
+// While the application object is being created, Qt's lines are held back: when no platform can be
+// opened Qt ends the process with a fatal message (an abort and a core dump); the host ends it instead
+// with exit code 1 and one line that says what failed and how to run without a screen.
+bool creatingApplication = false;
+QList<QPair<QtMsgType, QString>> heldStartLines;
+
+[[noreturn]] void endForMissingPlatform(const QString& fatalMessage) {
+    // Qt's first line names the cause ("could not connect to display"); its fatal line only the plugin.
+    QString reason = heldStartLines.isEmpty() ? fatalMessage : heldStartLines.first().second;
+    reason = reason.simplified();
+    const QString platform = qEnvironmentVariableIsSet("QT_QPA_PLATFORM")
+                                 ? QStringLiteral(" \"%1\"").arg(qEnvironmentVariable("QT_QPA_PLATFORM"))
+                                 : QString();
+    std::fprintf(stderr,
+                 "velta_kds: cannot open the display platform%s (%s); to run without a screen use "
+                 "xvfb-run or QT_QPA_PLATFORM=offscreen\n",
+                 platform.toLocal8Bit().constData(), reason.toLocal8Bit().constData());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
 // The application's categories (velta.*) are there to switch parts on and off (QT_LOGGING_RULES); their
 // lines read as they always have, without the category name Qt would put in front. Qt's own lines, or
 // everything when QT_MESSAGE_PATTERN asks for a layout, go through Qt's handler.
 void writeLogLine(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (creatingApplication) {
+        if (type == QtFatalMsg) {
+            endForMissingPlatform(message);
+        }
+        heldStartLines.append({type, message});
+        return;
+    }
     const bool ours = context.category != nullptr && std::strncmp(context.category, "velta.", 6) == 0;
     if (!ours || qEnvironmentVariableIsSet("QT_MESSAGE_PATTERN")) {
         qtMessageHandler(type, context, message);
@@ -186,7 +218,13 @@ int main(int argc, char** argv) {
         qtArgc = 1;
         qtArgv = fallbackArgv;
     }
+    creatingApplication = true;
     QGuiApplication application(qtArgc, qtArgv);
+    creatingApplication = false;
+    // The platform opened: what Qt said meanwhile is shown as usual.
+    for (const auto& [type, line] : std::exchange(heldStartLines, {})) {
+        qtMessageHandler(type, QMessageLogContext(), line);
+    }
 
 #ifndef Q_OS_WIN
     // Installed before the module starts, so that a stop request during start-up is kept for the loop.

@@ -33,6 +33,16 @@ QString trimmedOrEmpty(const std::optional<QString>& text) {
     return text.value_or(QString()).trimmed();
 }
 
+// The stored identity goes into the live channel's address: a value longer than any real id, name or
+// station code is a damaged store and counts as no value (so a fresh id or the default takes its place)
+// rather than producing an address servers refuse.
+constexpr qsizetype kLongestStoredIdentityText = 256;
+
+QString storedIdentityText(const std::optional<QString>& text) {
+    QString trimmed = trimmedOrEmpty(text);
+    return trimmed.size() > kLongestStoredIdentityText ? QString() : trimmed;
+}
+
 } // namespace
 
 VeltaSatelliteClient::VeltaSatelliteClient(PlatformServices services, QObject* parent)
@@ -211,14 +221,14 @@ QCoro::Task<void> VeltaSatelliteClient::_loadPreferences() {
             throw PlatformError("no preferences or credential store");
         }
 
-        const QString storedId = trimmedOrEmpty(prefs->getString(client_keys::kDeviceId));
+        const QString storedId = storedIdentityText(prefs->getString(client_keys::kDeviceId));
         if (!storedId.isEmpty()) {
             _deviceId = storedId;
         } else {
             prefs->setString(client_keys::kDeviceId, _deviceId);
         }
 
-        const QString storedName = trimmedOrEmpty(prefs->getString(client_keys::kDeviceName));
+        const QString storedName = storedIdentityText(prefs->getString(client_keys::kDeviceName));
         if (!storedName.isEmpty()) {
             _deviceName = storedName;
         } else {
@@ -226,7 +236,7 @@ QCoro::Task<void> VeltaSatelliteClient::_loadPreferences() {
             prefs->setString(client_keys::kDeviceName, _deviceName);
         }
 
-        const QString storedFilter = trimmedOrEmpty(prefs->getString(client_keys::kStationFilter));
+        const QString storedFilter = storedIdentityText(prefs->getString(client_keys::kStationFilter));
         if (!storedFilter.isEmpty()) {
             _stationFilter = storedFilter;
         } else if (!trimmedOrEmpty(_stationFilter).isEmpty()) {

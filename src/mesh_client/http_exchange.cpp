@@ -7,11 +7,15 @@
 #include <QTimer>
 #include <coroutine>
 
+#include <algorithm>
 #include <memory>
 
 namespace velta {
 
 namespace {
+
+// How much of an answer the network layer may read ahead of this loop.
+constexpr qint64 kReplyBufferBytes = 1024 * 1024;
 
 // Resumes the waiting coroutine directly from the reply's finished signal. QCoro's own wait resumes on a
 // later loop turn, so a reply aborted while its owner is being disposed would leave the coroutine
@@ -73,17 +77,49 @@ QCoro::Task<HttpResponse> sendHttpRequest(QNetworkAccessManager* network, HttpRe
         reply->abort();
     });
     deadline.start(spec.timeout);
+    // The body is taken out of the reply as it arrives and counted: an announced or received length over
+    // the limit ends the exchange at once. The reply's own buffer is kept small, so it stops reading from
+    // the network while this loop is busy instead of piling up what a fast peer sends. (Progress signals
+    // are throttled: they would come too late.)
+    auto tooLong = std::make_shared<bool>(false);
+    auto body = std::make_shared<QByteArray>();
+    const qint64 limit = spec.maxAnswerBytes;
+    reply->setReadBufferSize(std::min<qint64>(limit + 1, kReplyBufferBytes));
+    const auto takeBody = [reply, tooLong, body, limit] {
+        if (*tooLong) {
+            return;
+        }
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && announced.toLongLong() > limit) {
+            *tooLong = true;
+        } else {
+            body->append(reply->readAll());
+            *tooLong = body->size() > limit;
+        }
+        if (*tooLong) {
+            body->clear();
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, takeBody);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, takeBody);
     co_await ReplyFinished{reply, {}};
     deadline.stop();
 
+    // What the last read left in the reply counts too.
+    takeBody();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (*timedOut) {
+    if (*tooLong) {
+        response.outcome = HttpResponse::Outcome::networkError;
+        response.bodyComplete = false;
+        response.error = QStringLiteral("answer longer than %1 bytes").arg(limit);
+    } else if (*timedOut) {
         response.outcome = HttpResponse::Outcome::timedOut;
         response.error = QStringLiteral("timed out after %1 ms").arg(spec.timeout.count());
     } else if (status.isValid() && status.toInt() > 0) {
         response.outcome = HttpResponse::Outcome::answered;
         response.status = status.toInt();
-        response.body = reply->readAll();
+        response.body = std::move(*body);
         response.contentType = reply->rawHeader("Content-Type");
         // Transport, proxy and protocol errors after the status mean a cut body; an error status
         // (404, 500...) is an answer of its own.

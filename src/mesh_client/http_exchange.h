@@ -28,6 +28,11 @@ namespace velta {
 // Ordered request headers: (name, value).
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
+// What an answer may hold unless the request says otherwise: five times a large restaurant's snapshot
+// (about 1.7 MB). A longer answer fails its exchange as soon as the excess arrives, so an endless body
+// costs this much memory and no more.
+constexpr qint64 kDefaultMaxAnswerBytes = 8 * 1024 * 1024;
+
 struct HttpRequestSpec {
     QByteArray method = "GET";
     QUrl url;
@@ -35,6 +40,8 @@ struct HttpRequestSpec {
     QByteArray body;
     // A total deadline for the whole exchange, not a silence timer.
     std::chrono::milliseconds timeout{8000};
+    // The most body bytes read; past it the exchange ends as a network error.
+    qint64 maxAnswerBytes = kDefaultMaxAnswerBytes;
 };
 
 struct HttpResponse {
@@ -52,7 +59,8 @@ struct HttpResponse {
     // False when the status arrived but the body was cut off (connection lost, broken chunking, aborted
     // mid-body): `body` then holds only part of what was sent, and `error` says why.
     bool bodyComplete = true;
-    // Human-readable reason for timedOut / networkError / aborted / an incomplete body. Never holds the URL.
+    // Human-readable reason for timedOut / networkError / aborted / an incomplete body / an answer over
+    // its limit. Never holds the URL.
     QString error;
 
     bool answered() const { return outcome == Outcome::answered; }

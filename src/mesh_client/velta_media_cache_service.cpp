@@ -20,6 +20,9 @@ namespace velta {
 
 namespace {
 
+// The largest picture or sound taken when the manifest gives no size: far above any menu photo.
+constexpr qint64 kMaxUnannouncedMediaBytes = 32 * 1024 * 1024;
+
 // Like JavaScript's encodeURIComponent: everything but letters, digits and - _ . ! ~ * ' ( ).
 QString uriComponent(const QString& text) {
     return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("!'()*")));
@@ -288,6 +291,8 @@ VeltaMediaCacheService::downloadAsset(MediaAssetRef ref, HttpHeaders headers, QS
     spec.url = QUrl(url);
     spec.headers = std::move(headers);
     spec.timeout = _timings.downloadTimeout;
+    // A file is never longer than the manifest says; one it says nothing about has a cap of its own.
+    spec.maxAnswerBytes = ref.sizeBytes > 0 ? ref.sizeBytes : kMaxUnannouncedMediaBytes;
     QCoro::Task<HttpResponse> exchange =
         sendHttpRequest(_http, std::move(spec), [this](QNetworkReply* r) { _trackReply(r); });
     const HttpResponse response = co_await std::move(exchange);

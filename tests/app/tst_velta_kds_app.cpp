@@ -15,6 +15,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -177,9 +178,23 @@ private slots:
         QVERIFY(shell.item("kds_stats_screen") == nullptr);
 
         auto tap = [&](const char* key) {
-            QQuickItem* target = shell.item(key);
-            QVERIFY2(target != nullptr, key);
-            const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+            QQuickItem* target = nullptr;
+            QTRY_VERIFY2((target = shell.item(key)) != nullptr && target->isVisible() && target->width() > 0,
+                         key);
+            // The board may still be settling into place when it first shows (screen swap, header
+            // layout): tap only once the control stands still for a frame, or the tap lands elsewhere.
+            QSignalSpy frames(shell.view.get(), &QQuickWindow::frameSwapped);
+            QPointF centre;
+            QPointF previous(-1, -1);
+            for (int i = 0; i < 50; ++i) {
+                centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+                if (centre == previous) {
+                    break;
+                }
+                previous = centre;
+                shell.view->update();
+                frames.wait(200);
+            }
             QTest::mouseClick(shell.view.get(), Qt::LeftButton, {}, centre.toPoint());
         };
         tap("kds_stats_button");

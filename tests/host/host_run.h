@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -18,9 +20,18 @@ public:
     static constexpr char kFirstFrame[] = "velta_kds: first frame";
     static constexpr char kFailure[] = "Failed to create view controller.\n";
 
-    explicit HostRun(const QString& program, const QStringList& arguments = {}) {
+    // `environment`: variables set (a value) or removed (an empty value) on top of the test's own.
+    explicit HostRun(const QString& program, const QStringList& arguments = {},
+                     const QList<QPair<QString, QString>>& environmentChanges = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("VELTA_KDS_REPORT_FIRST_FRAME"), QStringLiteral("1"));
+        for (const auto& [name, value] : environmentChanges) {
+            if (value.isEmpty()) {
+                environment.remove(name);
+            } else {
+                environment.insert(name, value);
+            }
+        }
         _process.setProcessEnvironment(environment);
         _process.setProgram(program);
         _process.setArguments(arguments);

@@ -76,6 +76,8 @@ private slots:
     void closeRequestDuringModuleStart();
     void failureToCreateContent_data();
     void failureToCreateContent();
+    void platformThatCannotOpen_data();
+    void platformThatCannotOpen();
 };
 
 void TestHostModuleContract::handsOverHiddenWindowAndArguments() {
@@ -237,6 +239,40 @@ void TestHostModuleContract::failureToCreateContent() {
              text.constData());
     // The window was never shown.
     QVERIFY(!run.hasPrinted(HostRun::kFirstFrame));
+}
+
+using EnvironmentChanges = QList<QPair<QString, QString>>;
+
+void TestHostModuleContract::platformThatCannotOpen_data() {
+    QTest::addColumn<EnvironmentChanges>("environment");
+    // No X server answers on display :987 (nothing is ever started there).
+    QTest::newRow("X11 without a display")
+        << EnvironmentChanges{{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+    QTest::newRow("X11 display nobody serves")
+        << EnvironmentChanges{{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":987"}, {"WAYLAND_DISPLAY", ""}};
+    QTest::newRow("platform that does not exist") << EnvironmentChanges{{"QT_QPA_PLATFORM", "nosuchscreen"}};
+}
+
+// Qt's own path aborts (status 134 and a core dump); the host ends cleanly with one line that tells
+// how to run without a screen.
+void TestHostModuleContract::platformThatCannotOpen() {
+    QFETCH(EnvironmentChanges, environment);
+
+    QTemporaryDir folder;
+    QString program;
+    QVERIFY(layOutApplication(folder, Module::Fixture, &program));
+    HostRun run(program, {}, environment);
+    QVERIFY(run.waitForStarted());
+    QVERIFY(run.waitForFinished(kExitTimeoutMs));
+
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.exitCode(), 1);
+    const QByteArray text = run.stderrText();
+    const QByteArrayList lines = text.trimmed().split('\n');
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith("velta_kds: cannot open the display platform"), text.constData());
+    QVERIFY2(lines.first().contains("xvfb-run"), text.constData());
+    QVERIFY2(lines.first().contains("QT_QPA_PLATFORM=offscreen"), text.constData());
 }
 
 QTEST_GUILESS_MAIN(TestHostModuleContract)

@@ -64,6 +64,8 @@ private slots:
     void firstStartWritesIdentity();
     void storedSettingsAreRead_data();
     void storedSettingsAreRead();
+    void overlongStoredIdentity_data();
+    void overlongStoredIdentity();
     void identitySurvivesRestart();
     void storedLease_data();
     void storedLease();
@@ -177,6 +179,46 @@ void TstClientState::storedSettingsAreRead() {
     }
     QCOMPARE(actual, expected);
     QCOMPARE(fake.preferences->values.value(key), afterInit);
+}
+
+void TstClientState::overlongStoredIdentity_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("kept");
+    for (const QString& key : {kDeviceIdKey, kDeviceNameKey, kStationKey}) {
+        QTest::addRow("%s of 256 characters kept", qPrintable(key)) << key << 256 << true;
+        QTest::addRow("%s of 257 characters refused", qPrintable(key)) << key << 257 << false;
+        QTest::addRow("%s of 1 MB refused", qPrintable(key)) << key << (1 << 20) << false;
+    }
+}
+
+// A damaged store must not put a megabyte into the live channel's address: an overlong value counts as
+// no value, and what replaces it is what a first start would have written.
+void TstClientState::overlongStoredIdentity() {
+    QFETCH(QString, key);
+    QFETCH(int, length);
+    QFETCH(bool, kept);
+    const QString stored = QString(length, QLatin1Char('k'));
+    FakePlatform fake = testing::makeFakePlatformServices();
+    fake.preferences->values.insert(key, QVariant(QStringLiteral("  ") + stored + QStringLiteral("  ")));
+    auto client = makeClient(fake);
+    const QString generatedId = client->deviceId();
+    QCoro::waitFor(client->init());
+
+    const std::optional<QString> written = fake.preferences->storedText(key);
+    if (key == kDeviceIdKey) {
+        QCOMPARE(client->deviceId(), kept ? stored : generatedId);
+        if (!kept) {
+            QCOMPARE(written, std::optional<QString>(generatedId));
+        }
+    } else if (key == kDeviceNameKey) {
+        QCOMPARE(client->deviceName(), kept ? stored : QStringLiteral("Velta KDS"));
+        if (!kept) {
+            QCOMPARE(written, std::optional<QString>(QStringLiteral("Velta KDS")));
+        }
+    } else {
+        QCOMPARE(client->stationFilter(), kept ? std::optional<QString>(stored) : std::nullopt);
+    }
 }
 
 void TstClientState::identitySurvivesRestart() {

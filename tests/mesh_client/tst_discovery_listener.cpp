@@ -120,8 +120,9 @@ void TstDiscoveryListener::announcementsAreListedAndReplacedByKey() {
     // Another port on the same address, and an announced address, are other master registers.
     l.send(announcement(QStringLiteral("Bistro Atlas"), 9002));
     l.send(announcement(QStringLiteral("Bistro Atlas"), 9001, QStringLiteral("10.0.0.9")));
-    QTRY_COMPARE(changed.count(), 4);
-    QCOMPARE(l.keys(), QStringList({"10.0.0.9:9001", "127.0.0.1:9001", "127.0.0.1:9002"}));
+    QTRY_COMPARE(l.keys(), QStringList({"10.0.0.9:9001", "127.0.0.1:9001", "127.0.0.1:9002"}));
+    // Datagrams read in the same loop turn are announced in one notification.
+    QVERIFY(changed.count() == 3 || changed.count() == 4);
 }
 
 void TstDiscoveryListener::badDatagramsDoNotStopListening() {

@@ -31,6 +31,14 @@ constexpr int kHostsPerPrefix = 254;
 constexpr qsizetype kProbesPerBatch = 32;
 constexpr qsizetype kMostPrefixes = 2;
 
+// A flood of announcements from ever new senders must cost bounded memory and leave the loop free to
+// repaint: at most this many master registers are remembered (the oldest announcement gives way), a
+// datagram longer than any announcement is dropped unread, and one loop turn reads at most a batch of
+// datagrams, the rest on the next turn.
+constexpr qsizetype kMostDiscoveredMasters = 64;
+constexpr qsizetype kLongestAnnouncementBytes = 4096;
+constexpr int kDatagramsPerTurn = 64;
+
 // The "service" names under which master registers of every generation announce themselves.
 bool isAcceptedServiceName(const QString& name) {
     return name == QLatin1String("velta_pos_mesh") || name == QLatin1String("corvan_pos_mesh") ||
@@ -176,13 +184,25 @@ void MasterDiscovery::dispose() {
 }
 
 void MasterDiscovery::_readPendingDatagrams(QUdpSocket* socket) {
-    // Every pending datagram is read: the socket does not signal again for the ones left behind.
+    bool changedAny = false;
+    int read = 0;
     while (!_disposed && _udpSocket == socket && socket->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = socket->receiveDatagram();
-        if (!datagram.isValid()) {
-            return;
+        if (read == kDatagramsPerTurn) {
+            // The socket does not signal again for the datagrams left behind: they are read on a later
+            // turn, after whatever else (a repaint) waits.
+            QTimer::singleShot(0, this, [this, socket] { _readPendingDatagrams(socket); });
+            break;
         }
-        handleUdpDatagram(datagram.data(), senderText(datagram.senderAddress()));
+        ++read;
+        const QNetworkDatagram datagram = socket->receiveDatagram(kLongestAnnouncementBytes + 1);
+        if (!datagram.isValid()) {
+            break;
+        }
+        changedAny = _acceptDatagram(datagram.data(), senderText(datagram.senderAddress())) || changedAny;
+    }
+    // One notification for the whole batch: the pairing screen redraws its cards once.
+    if (changedAny) {
+        _notify();
     }
 }
 
@@ -200,6 +220,9 @@ void MasterDiscovery::pruneDiscoveredMasters() {
             ++it;
         }
     }
+    if (_discoveredMasters.size() < kMostDiscoveredMasters) {
+        _overflowReported = false;
+    }
     if (removed) {
         _notify();
     }
@@ -208,25 +231,57 @@ void MasterDiscovery::pruneDiscoveredMasters() {
 // Anything that is not an announcement of a master register (a stray datagram, broken JSON, invalid
 // UTF-8, another service) is dropped without a word.
 void MasterDiscovery::handleUdpDatagram(const QByteArray& datagram, const QString& senderAddress) {
-    if (_disposed) {
-        return;
+    if (_acceptDatagram(datagram, senderAddress)) {
+        _notify();
+    }
+}
+
+bool MasterDiscovery::_acceptDatagram(const QByteArray& datagram, const QString& senderAddress) {
+    // A datagram read with a bounded buffer is cut at one byte over the limit, so it is refused here too.
+    if (_disposed || datagram.size() > kLongestAnnouncementBytes) {
+        return false;
     }
     const std::optional<bj::value> parsed =
         jr::parseJson(std::string_view(datagram.constData(), static_cast<std::size_t>(datagram.size())));
     if (!parsed.has_value() || !parsed->is_object()) {
-        return;
+        return false;
     }
     const bj::object& announcement = parsed->get_object();
     const std::optional<QString> service = jr::readOptionalText(announcement, "service");
     if (!service.has_value() || !isAcceptedServiceName(service->trimmed().toLower())) {
-        return;
+        return false;
     }
     const DiscoveredMasterPos record = DiscoveredMasterPos::fromJson(announcement, senderAddress, _clock());
     if (record.ip.isEmpty()) {
+        return false;
+    }
+    _remember(record);
+    return true;
+}
+
+void MasterDiscovery::_remember(const DiscoveredMasterPos& record) {
+    const QString key = record.key();
+    if (!_discoveredMasters.contains(key) && _discoveredMasters.size() >= kMostDiscoveredMasters) {
+        _dropOldestDiscoveredMaster();
+    }
+    _discoveredMasters.insert(key, record);
+}
+
+void MasterDiscovery::_dropOldestDiscoveredMaster() {
+    const auto oldest = std::min_element(_discoveredMasters.begin(), _discoveredMasters.end(),
+                                         [](const DiscoveredMasterPos& a, const DiscoveredMasterPos& b) {
+                                             return a.discoveredAt < b.discoveredAt;
+                                         });
+    if (oldest == _discoveredMasters.end()) {
         return;
     }
-    _discoveredMasters.insert(record.key(), record);
-    _notify();
+    // Said once per flood, not once per datagram.
+    if (!_overflowReported) {
+        _overflowReported = true;
+        VELTA_CLIENT_LOG(lcMeshDiscovery) << "More than " << kMostDiscoveredMasters
+                                          << " master registers announced: the oldest are forgotten";
+    }
+    _discoveredMasters.erase(oldest);
 }
 
 QList<DiscoveredMasterPos> MasterDiscovery::discoveredMasters() const {
@@ -382,7 +437,7 @@ QCoro::Task<QList<DiscoveredMasterPos>> MasterDiscovery::scanSubnetPrefixes(QStr
                 break;
             }
             for (const DiscoveredMasterPos& record : std::as_const(batchFound)) {
-                _discoveredMasters.insert(record.key(), record);
+                _remember(record);
                 found.append(record);
             }
             if (!batchFound.isEmpty()) {

@@ -91,6 +91,11 @@ private:
 
     void _notify();
     void _readPendingDatagrams(QUdpSocket* socket);
+    // Takes one datagram in; true when the found list changed.
+    bool _acceptDatagram(const QByteArray& datagram, const QString& senderAddress);
+    // Adds or replaces an entry, within the bound on remembered master registers.
+    void _remember(const DiscoveredMasterPos& record);
+    void _dropOldestDiscoveredMaster();
 
     std::shared_ptr<NetworkInterfaces> _interfaces;
     QNetworkAccessManager* _http;
@@ -99,6 +104,7 @@ private:
     Timings _timings;
     bool _disposed = false;
     bool _isScanningSubnet = false;
+    bool _overflowReported = false;
     int _discoveryPort = kDefaultDiscoveryPort;
     int _probePort = kDefaultProbePort;
 

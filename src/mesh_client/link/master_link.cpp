@@ -29,6 +29,25 @@ QString formPart(const char* key, const QString& value) {
 // How long a polite close may wait for the master register's answer before the socket is cut.
 constexpr std::chrono::milliseconds kCloseGrace = 1000ms;
 
+// The largest envelope the display reads. A large restaurant's snapshot (2,000 products, 300 tickets) is
+// about 1.7 MB: this leaves ten times that, and anything longer is dropped unread, the channel kept.
+constexpr qsizetype kMaxLiveMessageBytes = 16 * 1024 * 1024;
+// What the socket itself may gather for one message before it gives up on the channel (close code 1009,
+// then the usual reconnection): past this, holding the message is itself the danger. The socket cannot
+// drop a message and stay open, so the cap above is checked here and this one sits above it.
+constexpr quint64 kMaxBufferedLiveMessageBytes = 2 * kMaxLiveMessageBytes;
+
+// The message's UTF-8 length is at least its length in UTF-16 units, and at most three times that.
+bool isOversizedLiveMessage(const QString& message) {
+    if (message.size() > kMaxLiveMessageBytes) {
+        return true;
+    }
+    if (message.size() * 3 <= kMaxLiveMessageBytes) {
+        return false;
+    }
+    return QStringView(message).toUtf8().size() > kMaxLiveMessageBytes;
+}
+
 QUrl channelUrl(const MasterLinkTarget& target) {
     QUrl url;
     url.setScheme(QStringLiteral("ws"));
@@ -130,7 +149,10 @@ MasterLink::~MasterLink() {
 }
 
 QWebSocket* MasterLink::_createSocket() {
-    return new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    socket->setMaxAllowedIncomingMessageSize(kMaxBufferedLiveMessageBytes);
+    socket->setMaxAllowedIncomingFrameSize(kMaxBufferedLiveMessageBytes);
+    return socket;
 }
 
 // Socket error texts may quote the address they failed on, which carries the lease token.
@@ -177,12 +199,19 @@ QCoro::Task<bool> MasterLink::open(MasterLinkTarget target) {
         _ws = socket;
         // Listening starts with the socket: what the master register sends right after the handshake,
         // before this coroutine runs again, is not lost.
-        _subscription = {connect(socket, &QWebSocket::textMessageReceived, this,
-                                 [this, generation](const QString& message) {
-                                     if (!_released && generation == _generation) {
-                                         emit textReceived(message);
-                                     }
-                                 })};
+        _subscription = {connect(
+            socket, &QWebSocket::textMessageReceived, this, [this, generation](const QString& message) {
+                if (_released || generation != _generation) {
+                    return;
+                }
+                if (isOversizedLiveMessage(message)) {
+                    VELTA_CLIENT_LOG(lcMeshLink)
+                        << "WebSocket message dropped: " << message.size()
+                        << " characters, over the limit of " << kMaxLiveMessageBytes << " bytes";
+                    return;
+                }
+                emit textReceived(message);
+            })};
         LiveSocketWatch watch(socket, QAbstractSocket::ConnectedState, _timings.openTimeout);
         socket->open(url);
         co_await waitFor(watch);
