@@ -2,6 +2,7 @@
 
 #include "core/models/kitchen_order.h"
 #include "rules/kds_board_logic.h"
+#include "rules/kds_ticket_changes.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -99,6 +100,10 @@ public:
     bool undoInFlight() const { return _undoInFlight; }
     const QSet<QString>& newlyArrivedOrderIds() const { return _newlyArrivedOrderIds; }
     bool hasHighlightTimer(const QString& orderId) const { return _newlyArrivedTimers.contains(orderId); }
+    // How many active tickets the board remembers a first-seen version of (never more than the client's
+    // active tickets), and what changed on one since (nothing when unknown or acknowledged).
+    int trackedTicketCount() const { return static_cast<int>(_seenTickets.size()); }
+    KdsTicketChanges ticketChanges(const QString& orderId) const;
 
     // --- values of the last rebuild ---
     KitchenStation selectedStation() const { return _selectedStation; }
@@ -150,6 +155,8 @@ public:
     Q_INVOKABLE void bumpOrder(const QString& orderId);
     Q_INVOKABLE void recallOrder(const QString& orderId);
     Q_INVOKABLE void reprintOrder(const QString& orderId);
+    // The cook has seen what changed: the marks go and the ticket as it is now becomes the first seen.
+    Q_INVOKABLE void acknowledgeChanges(const QString& orderId);
     Q_INVOKABLE void toggleItem(const QString& orderId, const QString& itemId);
     Q_INVOKABLE void undoLastServed();
     Q_INVOKABLE void toggleProduct86(qint64 productId, bool is86);
@@ -186,6 +193,9 @@ private:
     // Adds or removes the busy mark, then rebuilds so that the ticket's buttons follow.
     void _markBusy(QSet<QString>& marks, const QString& key, bool busy);
     void _safeNotifyListeners();
+    // Remembers the first-seen lines of tickets that appear, forgets those no longer active, and works
+    // out what changed on the others; a new change that concerns the station plays its cue.
+    void _trackTicketChanges(const QList<KitchenOrder>& active, KitchenStation station);
 
     Timings _timings;
     Clock _clock;
@@ -206,6 +216,13 @@ private:
     bool _undoInFlight = false;
     QSet<QString> _newlyArrivedOrderIds;
     QHash<QString, QTimer*> _newlyArrivedTimers;
+    // One per active ticket, in memory only: a restart starts from what it sees first.
+    struct SeenTicket {
+        QList<KitchenOrderItem> firstSeen;
+        KdsTicketChanges changes;           // against firstSeen, as of the last rebuild
+        std::optional<QDateTime> changedAt; // the last change the station's lines took, unacknowledged
+    };
+    QHash<QString, SeenTicket> _seenTickets;
     bool _disposed = false;
     bool _rebuildQueued = false;
     int _rebuildCount = 0;
