@@ -54,7 +54,7 @@ void VeltaSoundCue::changeAlert() {
         return;
     }
     alert();
-    // The second chime holds the player it started with, so the cue object may go meanwhile.
+    // The second chime goes to the player if it is still alive then; the cue object may be gone.
     std::weak_ptr<SoundPlayer> player = _player;
     QTimer::singleShot(std::chrono::milliseconds(260), [player] {
         if (const std::shared_ptr<SoundPlayer> current = player.lock()) {
