@@ -60,6 +60,8 @@ Item {
         Rectangle {
             id: check
             objectName: row.line.checkKey
+            // A removed line cannot be ticked: no circle, its place kept so the names stay aligned.
+            opacity: row.line.removed ? 0 : 1
             width: 26
             height: 26
             radius: 13
