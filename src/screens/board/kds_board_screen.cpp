@@ -38,31 +38,6 @@ bool spansSeveralStations(const QList<KitchenOrderItem>& lines) {
     return false;
 }
 
-bool concernsStation(const KitchenOrderItem& line, KitchenStation station) {
-    return station == KitchenStation::all || line.station == station;
-}
-
-// The changes the station's own lines took; a card on another station shows none of them.
-KdsTicketChanges changesForStation(const KitchenOrder& order, const KdsTicketChanges& changes,
-                                   KitchenStation station) {
-    KdsTicketChanges out;
-    if (changes.lines.size() != order.items.size()) {
-        return out;
-    }
-    out.lines = changes.lines;
-    for (qsizetype i = 0; i < order.items.size(); ++i) {
-        if (!concernsStation(order.items.at(i), station)) {
-            out.lines[i] = KdsLineMark{};
-        }
-    }
-    for (const KitchenOrderItem& gone : changes.removed) {
-        if (concernsStation(gone, station)) {
-            out.removed.append(gone);
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 KdsBoardScreen::KdsBoardScreen(VeltaSatelliteClient* client, KdsPreferencesController* preferences,
@@ -249,7 +224,9 @@ void KdsBoardScreen::rebuild() {
         _selectedStation = KitchenStation::all;
     }
     const KitchenStation station = _selectedStation;
-    _trackTicketChanges(active, station);
+    if (_changes.track(active, station, _now) && _cue != nullptr) {
+        _cue->changeAlert();
+    }
 
     _visibleOrders.clear();
     for (const KitchenOrder& order : KdsBoardLogic::filterOrdersForStation(active, station)) {
@@ -289,15 +266,10 @@ void KdsBoardScreen::rebuild() {
         card.showPaidBadge = showPaidBadge;
         card.selectedStation = station;
         card.animationsAllowed = animationsAllowed;
-        if (const auto seen = _seenTickets.constFind(order.id);
-            seen != _seenTickets.cend() && seen->changedAt) {
-            const KdsTicketChanges shown = changesForStation(order, seen->changes, station);
-            if (shown.any()) {
-                card.lineMarks = shown.lines;
-                card.removedLines = shown.removed;
-                card.changedAt = seen->changedAt;
-            }
-        }
+        const KdsTicketChangeTracker::Shown shown = _changes.shownFor(order, station);
+        card.lineMarks = shown.changes.lines;
+        card.removedLines = shown.changes.removed;
+        card.changedAt = shown.changedAt;
         cards.append(std::move(card));
     }
     _readyTicketCount = ready;
@@ -330,61 +302,19 @@ void KdsBoardScreen::rebuild() {
     }
 }
 
-void KdsBoardScreen::_trackTicketChanges(const QList<KitchenOrder>& active, KitchenStation station) {
-    QSet<QString> activeIds;
-    bool chime = false;
-    for (const KitchenOrder& order : active) {
-        activeIds.insert(order.id);
-        auto seen = _seenTickets.find(order.id);
-        if (seen == _seenTickets.end()) {
-            // First sight (a new ticket, a recalled one, or any ticket after a restart): nothing changed.
-            _seenTickets.insert(order.id, SeenTicket{order.items, {}, std::nullopt});
-            continue;
-        }
-        // A snapshot or a resend rebuilds like any client change: only lines that differ from the
-        // first-seen ones mark. The marks ignore line statuses, so the kitchen's own ticks never count.
-        KdsTicketChanges changes = diffKdsTicketLines(seen->firstSeen, order.items);
-        if (changes == seen->changes) {
-            continue;
-        }
-        const KdsTicketChanges before = changesForStation(order, seen->changes, station);
-        seen->changes = std::move(changes);
-        const KdsTicketChanges now = changesForStation(order, seen->changes, station);
-        if (!now.any()) {
-            // Changed back to what the station first saw, or changed only elsewhere.
-            seen->changedAt.reset();
-        } else if (now != before) {
-            seen->changedAt = _now;
-            chime = chime || !order.isVoidNotice;
-        }
-    }
-    // Bounded to the active tickets: a served or deleted ticket is forgotten with its first-seen lines.
-    for (auto it = _seenTickets.begin(); it != _seenTickets.end();) {
-        it = activeIds.contains(it.key()) ? std::next(it) : _seenTickets.erase(it);
-    }
-    if (chime && _cue != nullptr) {
-        _cue->changeAlert();
-    }
-}
-
 KdsTicketChanges KdsBoardScreen::ticketChanges(const QString& orderId) const {
-    const auto seen = _seenTickets.constFind(orderId);
-    return seen != _seenTickets.cend() && seen->changedAt ? seen->changes : KdsTicketChanges{};
+    return _changes.changes(orderId);
 }
 
 void KdsBoardScreen::acknowledgeChanges(const QString& orderId) {
     if (_disposed) {
         return;
     }
-    const auto seen = _seenTickets.find(orderId);
     const std::optional<KitchenOrder> order = _clientOrder(orderId);
-    if (seen == _seenTickets.end() || !order) {
+    if (!order || !_changes.acknowledge(orderId, order->items)) {
         return;
     }
     _click();
-    seen->firstSeen = order->items;
-    seen->changes = {};
-    seen->changedAt.reset();
     rebuild();
 }
 

@@ -3,6 +3,7 @@
 #include "core/models/kitchen_order.h"
 #include "rules/kds_board_logic.h"
 #include "rules/kds_ticket_changes.h"
+#include "screens/board/kds_ticket_change_tracker.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -102,7 +103,7 @@ public:
     bool hasHighlightTimer(const QString& orderId) const { return _newlyArrivedTimers.contains(orderId); }
     // How many active tickets the board remembers a first-seen version of (never more than the client's
     // active tickets), and what changed on one since (nothing when unknown or acknowledged).
-    int trackedTicketCount() const { return static_cast<int>(_seenTickets.size()); }
+    int trackedTicketCount() const { return _changes.size(); }
     KdsTicketChanges ticketChanges(const QString& orderId) const;
 
     // --- values of the last rebuild ---
@@ -193,9 +194,6 @@ private:
     // Adds or removes the busy mark, then rebuilds so that the ticket's buttons follow.
     void _markBusy(QSet<QString>& marks, const QString& key, bool busy);
     void _safeNotifyListeners();
-    // Remembers the first-seen lines of tickets that appear, forgets those no longer active, and works
-    // out what changed on the others; a new change that concerns the station plays its cue.
-    void _trackTicketChanges(const QList<KitchenOrder>& active, KitchenStation station);
 
     Timings _timings;
     Clock _clock;
@@ -216,13 +214,7 @@ private:
     bool _undoInFlight = false;
     QSet<QString> _newlyArrivedOrderIds;
     QHash<QString, QTimer*> _newlyArrivedTimers;
-    // One per active ticket, in memory only: a restart starts from what it sees first.
-    struct SeenTicket {
-        QList<KitchenOrderItem> firstSeen;
-        KdsTicketChanges changes;           // against firstSeen, as of the last rebuild
-        std::optional<QDateTime> changedAt; // the last change the station's lines took, unacknowledged
-    };
-    QHash<QString, SeenTicket> _seenTickets;
+    KdsTicketChangeTracker _changes; // the first-seen lines of the active tickets
     bool _disposed = false;
     bool _rebuildQueued = false;
     int _rebuildCount = 0;

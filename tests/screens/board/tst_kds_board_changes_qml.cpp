@@ -93,25 +93,11 @@ struct LiveBoard : velta::testing::AppShell {
 
 } // namespace
 
-class TestKdsBoardChangesQml : public QObject {
+class TestKdsBoardChangesQml : public velta::testing::WarningFreeTestCase {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        velta::prepareVeltaApplication();
-        _warnings.emplace();
-    }
-
-    void cleanupTestCase() { _warnings.reset(); }
-
-    void init() { _warnings->clear(); }
-
-    void cleanup() {
-        if (!_warnings->warnings().isEmpty()) {
-            QFAIL(qPrintable(QStringLiteral("warnings printed:\n") +
-                             _warnings->warnings().join(QLatin1Char('\n'))));
-        }
-    }
+    void initTestCase() { velta::prepareVeltaApplication(); }
 
     void resentTicketShowsWhatChangedUntilAcknowledged_data() {
         QTest::addColumn<bool>("animationsAllowed");
@@ -165,9 +151,6 @@ private slots:
         QVERIFY(!board.isShown("kds_line_change_7_c"));
         QVERIFY(!board.isShown("kds_ticket_change_mark_8"));
     }
-
-private:
-    std::optional<velta::testing::WarningGuard> _warnings;
 };
 
 QTEST_MAIN(TestKdsBoardChangesQml)
