@@ -2,6 +2,9 @@
 
 #include "platform/sound_player.h"
 
+#include <QTimer>
+
+#include <chrono>
 #include <exception>
 #include <utility>
 
@@ -44,6 +47,24 @@ void VeltaSoundCue::urgentAlert() {
 
 void VeltaSoundCue::click() {
     _play([](SoundPlayer& p) { p.playClick(); });
+}
+
+void VeltaSoundCue::changeAlert() {
+    if (!_enabled || _player == nullptr) {
+        return;
+    }
+    alert();
+    // The second chime goes to the player if it is still alive then; the cue object may be gone.
+    std::weak_ptr<SoundPlayer> player = _player;
+    QTimer::singleShot(std::chrono::milliseconds(260), [player] {
+        if (const std::shared_ptr<SoundPlayer> current = player.lock()) {
+            try {
+                current->playAlert();
+            } catch (...) {
+                // Silent, like every refused cue.
+            }
+        }
+    });
 }
 
 } // namespace velta

@@ -6,7 +6,7 @@ namespace velta {
 
 class SoundPlayer;
 
-// The display's three sound cues. Each returns as soon as the cue has been handed to the platform; none
+// The display's four sound cues. Each returns as soon as the cue has been handed to the platform; none
 // ever blocks or fails its caller, and all stay silent while the cue is switched off. The application
 // root makes one and hands it to whoever plays cues or switches them; tests make their own.
 class VeltaSoundCue {
@@ -25,6 +25,9 @@ public:
     // The alert, then a heavy haptic impact (nothing on a desktop without haptics).
     void urgentAlert();
     void click();
+    // A ticket already shown changed: the alert twice, a short beat apart and without the haptic, so
+    // that the cook tells it from a new ticket by ear.
+    void changeAlert();
 
 private:
     template <typename Action> void _play(Action action);

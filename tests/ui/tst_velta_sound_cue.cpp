@@ -106,6 +106,37 @@ private slots:
         QVERIFY(unplugged.enabled());
     }
 
+    // A changed ticket: the alert now and once more a beat later, never the haptic of a new ticket.
+    void changeAlertChimesTwiceWithoutHaptic() {
+        _cue->changeAlert();
+        QCOMPARE(_player->calls, QStringList{"alert"});
+        QTRY_COMPARE(_player->calls, (QStringList{"alert", "alert"}));
+        QTest::qWait(400);
+        QCOMPARE(_player->calls.size(), 2);
+
+        _cue->setEnabled(false);
+        _cue->changeAlert();
+        QTest::qWait(400);
+        QCOMPARE(_player->calls.size(), 2);
+    }
+
+    // A refused chime, or a player gone before the second beat, stays silent without failing anyone.
+    void changeAlertSurvivesRefusalAndAGonePlayer() {
+        _player->refuse = true;
+        _cue->changeAlert();
+        QTRY_COMPARE(_player->calls.size(), 2);
+
+        auto fake = std::make_shared<FakeSoundPlayer>();
+        {
+            VeltaSoundCue cues(fake);
+            cues.changeAlert();
+        }
+        std::weak_ptr<FakeSoundPlayer> gone = fake;
+        fake.reset();
+        QVERIFY(gone.expired());
+        QTest::qWait(400); // the second beat finds no player
+    }
+
     // Sound off, a ticket arrives: silence; sound back on, the switch's own click plays once.
     void switchingSoundBackOnPlaysOneClick() {
         auto fake = std::make_shared<FakeSoundPlayer>();

@@ -224,6 +224,9 @@ void KdsBoardScreen::rebuild() {
         _selectedStation = KitchenStation::all;
     }
     const KitchenStation station = _selectedStation;
+    if (_changes.track(active, station, _now) && _cue != nullptr) {
+        _cue->changeAlert();
+    }
 
     _visibleOrders.clear();
     for (const KitchenOrder& order : KdsBoardLogic::filterOrdersForStation(active, station)) {
@@ -263,6 +266,10 @@ void KdsBoardScreen::rebuild() {
         card.showPaidBadge = showPaidBadge;
         card.selectedStation = station;
         card.animationsAllowed = animationsAllowed;
+        const KdsTicketChangeTracker::Shown shown = _changes.shownFor(order, station);
+        card.lineMarks = shown.changes.lines;
+        card.removedLines = shown.changes.removed;
+        card.changedAt = shown.changedAt;
         cards.append(std::move(card));
     }
     _readyTicketCount = ready;
@@ -293,6 +300,22 @@ void KdsBoardScreen::rebuild() {
     if (station != previousStation || visibleCount() != previousVisible || _activeCount != previousActive) {
         _safeNotifyListeners();
     }
+}
+
+KdsTicketChanges KdsBoardScreen::ticketChanges(const QString& orderId) const {
+    return _changes.changes(orderId);
+}
+
+void KdsBoardScreen::acknowledgeChanges(const QString& orderId) {
+    if (_disposed) {
+        return;
+    }
+    const std::optional<KitchenOrder> order = _clientOrder(orderId);
+    if (!order || !_changes.acknowledge(orderId, order->items)) {
+        return;
+    }
+    _click();
+    rebuild();
 }
 
 // ---- computed texts ----

@@ -2,6 +2,8 @@
 
 #include "core/models/kitchen_order.h"
 #include "rules/kds_board_logic.h"
+#include "rules/kds_ticket_changes.h"
+#include "screens/board/kds_ticket_change_tracker.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -99,6 +101,10 @@ public:
     bool undoInFlight() const { return _undoInFlight; }
     const QSet<QString>& newlyArrivedOrderIds() const { return _newlyArrivedOrderIds; }
     bool hasHighlightTimer(const QString& orderId) const { return _newlyArrivedTimers.contains(orderId); }
+    // How many active tickets the board remembers a first-seen version of (never more than the client's
+    // active tickets), and what changed on one since (nothing when unknown or acknowledged).
+    int trackedTicketCount() const { return _changes.size(); }
+    KdsTicketChanges ticketChanges(const QString& orderId) const;
 
     // --- values of the last rebuild ---
     KitchenStation selectedStation() const { return _selectedStation; }
@@ -150,6 +156,8 @@ public:
     Q_INVOKABLE void bumpOrder(const QString& orderId);
     Q_INVOKABLE void recallOrder(const QString& orderId);
     Q_INVOKABLE void reprintOrder(const QString& orderId);
+    // The cook has seen what changed: the marks go and the ticket as it is now becomes the first seen.
+    Q_INVOKABLE void acknowledgeChanges(const QString& orderId);
     Q_INVOKABLE void toggleItem(const QString& orderId, const QString& itemId);
     Q_INVOKABLE void undoLastServed();
     Q_INVOKABLE void toggleProduct86(qint64 productId, bool is86);
@@ -206,6 +214,7 @@ private:
     bool _undoInFlight = false;
     QSet<QString> _newlyArrivedOrderIds;
     QHash<QString, QTimer*> _newlyArrivedTimers;
+    KdsTicketChangeTracker _changes; // the first-seen lines of the active tickets
     bool _disposed = false;
     bool _rebuildQueued = false;
     int _rebuildCount = 0;

@@ -74,6 +74,7 @@ Flickable {
 
                     onBumpRequested: board.controller.bumpOrder(slot.orderId)
                     onReprintRequested: board.controller.reprintOrder(slot.orderId)
+                    onChangeAcknowledged: board.controller.acknowledgeChanges(slot.orderId)
                     onItemToggleRequested: (itemId) => board.controller.toggleItem(slot.orderId, itemId)
                 }
             }

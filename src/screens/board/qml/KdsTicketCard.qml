@@ -4,7 +4,7 @@ import Velta.Ui
 import Velta.Board
 
 // One kitchen ticket, styled like a thermal printout: the coloured header with title and waiting
-// time, the facts strip, the callouts, the lines by course, and the reprint and bump buttons. Every
+// time (and the "MODIFIÉ" mark of a changed ticket), the facts strip, the callouts, the lines by course, and the reprint and bump buttons. Every
 // text and colour comes from the view-model; the card only lays them out and reports the taps.
 Item {
     id: card
@@ -15,6 +15,7 @@ Item {
     signal bumpRequested()
     signal reprintRequested()
     signal itemToggleRequested(string itemId)
+    signal changeAcknowledged()
 
     readonly property KdsTicketCardViewModel vm: viewModel
     readonly property real cornerRadius: 12
@@ -134,6 +135,65 @@ Item {
                         font.letterSpacing: 1.4
                         anchors.verticalCenter: parent.verticalCenter
                     }
+                }
+
+                // A changed ticket: one tap acknowledges it. The mark pulses a few beats on each new
+                // change unless reduced motion is asked.
+                AbstractButton {
+                    id: changeMark
+                    objectName: card.vm.changeMarkKey
+                    visible: card.vm.hasChangeMark
+                    anchors.left: parent.left // mirrored with the layout
+                    width: changeMarkRow.implicitWidth + 18
+                    height: visible ? changeMarkRow.implicitHeight + 10 : 0
+                    focusPolicy: Qt.NoFocus
+                    Accessible.name: card.vm.changeMarkText
+                    onClicked: card.changeAcknowledged()
+                    property real pulse: 0
+                    background: Rectangle {
+                        radius: 8
+                        color: card.vm.changeMarkFill
+                        border.color: card.palette.onPrimary
+                        border.width: 1 + 2 * changeMark.pulse
+                        opacity: changeMark.pressed ? 0.7 : 1
+                    }
+                    contentItem: Item {
+                        Row {
+                            id: changeMarkRow
+                            anchors.centerIn: parent
+                            spacing: 5
+                            KdsIcon {
+                                name: "edit"
+                                size: 16
+                                color: card.vm.changeMarkInk
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                            Text {
+                                textFormat: Text.PlainText
+                                objectName: "kds_ticket_change_text"
+                                text: card.vm.changeMarkText
+                                color: card.vm.changeMarkInk
+                                font: VeltaTypography.tabularFont(12, Font.Black)
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                        }
+                    }
+                    SequentialAnimation {
+                        id: changePulse
+                        objectName: "kds_change_pulse"
+                        loops: 3
+                        NumberAnimation { target: changeMark; property: "pulse"; from: 0; to: 1; duration: 260 }
+                        NumberAnimation { target: changeMark; property: "pulse"; from: 1; to: 0; duration: 260 }
+                        onStopped: changeMark.pulse = 0
+                    }
+                    function replay() {
+                        changePulse.stop()
+                        if (card.vm.changePulseAllowed)
+                            changePulse.start()
+                    }
+                    readonly property string stamp: card.vm.changeStamp
+                    onStampChanged: replay()
+                    Component.onCompleted: replay()
                 }
 
                 Item {
@@ -382,7 +442,7 @@ Item {
                         width: section.width
                         line: modelData
                         theme: card.palette
-                        tappable: card.vm.rowsTappable
+                        tappable: card.vm.rowsTappable && modelData.tappable
                         allergenCaption: card.vm.allergenCaption
                         onToggleRequested: itemId => card.itemToggleRequested(itemId)
                     }

@@ -4,7 +4,9 @@ import Velta.Ui
 import Velta.Board
 
 // One line of a ticket: tick circle, quantity chip, dish name (struck through once ticked), station
-// tag, modifier badges and note. The whole row is one tap target, except on cancellation notices.
+// tag, modifier badges and note, and what changed on it since the cook first saw the ticket ("NOUVEAU",
+// "MODIFIÉ", "SUPPRIMÉ"). The whole row is one tap target, except on cancellation notices and removed
+// lines.
 Item {
     id: row
 
@@ -29,7 +31,7 @@ Item {
     MouseArea {
         id: tapArea
         anchors.fill: parent
-        enabled: row.tappable
+        enabled: row.tappable && row.line.tappable
         onClicked: row.toggleRequested(row.line.itemId)
     }
 
@@ -37,6 +39,14 @@ Item {
         anchors.fill: parent
         visible: tapArea.pressed
         color: row.theme.band
+    }
+
+    // A removed line sits on a faint wash of the error colour.
+    Rectangle {
+        anchors.fill: parent
+        visible: row.line.removed
+        color: row.line.changeFill
+        opacity: 0.12
     }
 
     Row {
@@ -50,6 +60,8 @@ Item {
         Rectangle {
             id: check
             objectName: row.line.checkKey
+            // A removed line cannot be ticked: no circle, its place kept so the names stay aligned.
+            opacity: row.line.removed ? 0 : 1
             width: 26
             height: 26
             radius: 13
@@ -113,14 +125,35 @@ Item {
                     font.weight: Font.ExtraBold
                     wrapMode: Text.Wrap
                 }
-                // A thick stroke through the ticked dish; the font's own strike-out is a hairline.
+                // A thick stroke through the ticked or removed dish; the font's own strike-out is a
+                // hairline.
                 Rectangle {
-                    visible: row.line.ticked
+                    visible: row.line.ticked || row.line.removed
                     x: label.effectiveHorizontalAlignment === Text.AlignRight ? label.width - width : 0
                     y: Math.round(label.height / 2)
                     width: Math.min(label.paintedWidth, label.width)
                     height: 2.5
                     color: row.line.labelColor
+                }
+            }
+
+            Rectangle {
+                id: changeBadge
+                objectName: row.line.changeKey
+                visible: row.line.changeText.length > 0
+                width: changeText.implicitWidth + 12
+                height: changeText.implicitHeight + 4
+                radius: 5
+                color: row.line.changeFill
+                Text {
+                    id: changeText
+                    textFormat: Text.PlainText
+                    anchors.centerIn: parent
+                    text: row.line.changeText
+                    color: row.line.changeInk
+                    font.pointSize: 10.5
+                    font.weight: Font.Black
+                    font.letterSpacing: 1.2
                 }
             }
 
@@ -169,7 +202,8 @@ Item {
                                 text: badge.modelData.text
                                 color: badge.modelData.ink
                                 font.pointSize: 15
-                                font.weight: badge.modelData.allergen ? Font.Black : Font.ExtraBold
+                                font.weight: badge.modelData.allergen || badge.modelData.changed ? Font.Black : Font.ExtraBold
+                                font.strikeout: badge.modelData.struck
                                 elide: Text.ElideRight
                                 width: Math.min(implicitWidth, details.width - 34)
                                 anchors.verticalCenter: parent.verticalCenter
@@ -207,6 +241,8 @@ Item {
                     color: row.line.noteColor
                     font.pointSize: 14
                     font.italic: true
+                    font.weight: row.line.noteChanged ? Font.Black : Font.Normal
+                    font.strikeout: row.line.noteStruck
                     wrapMode: Text.Wrap
                 }
             }

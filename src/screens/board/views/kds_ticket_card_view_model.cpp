@@ -116,54 +116,193 @@ QVariantMap modifierBadge(const QString& orderId, const QString& text, bool tick
     return badge;
 }
 
-QVariantMap dishRow(const KitchenOrder& order, const KitchenOrderItem& line, bool ruleAbove,
-                    const KdsTicketCardInputs& inputs, const KdsSurfacePalette& palette) {
-    const bool ticked = isTicked(line);
-    const double quantity = shownQuantity(line.quantity);
-    QColor quantityFill = palette.neutralChip();
-    QColor quantityInk = palette.mainInk();
-    if (ticked) {
-        quantityFill = palette.band();
-        quantityInk = palette.doneInk();
-    } else if (quantity > 1.005) { // multiples stand out
-        quantityFill = KdsSurfacePalette::attention();
-        quantityInk = darkInk();
-    }
+// How a line changed since the station first saw it, as the row shows it.
+enum class RowChange { none, added, modified, removed };
 
+struct RowFacts {
+    const KdsLineMark* mark = nullptr; // null: unchanged, or nothing to compare with
+    bool removed = false;              // a line gone since first seen, kept struck through
+};
+
+QColor changeFillFor(RowChange change) {
+    switch (change) {
+    case RowChange::added:
+        return KdsSurfacePalette::ready();
+    case RowChange::modified:
+        return KdsSurfacePalette::attention();
+    case RowChange::removed:
+        return KdsSurfacePalette::danger();
+    case RowChange::none:
+        break;
+    }
+    return QColor(Qt::transparent);
+}
+
+QString changeTextFor(RowChange change) {
+    switch (change) {
+    case RowChange::added:
+        return QStringLiteral("NOUVEAU");
+    case RowChange::modified:
+        return QStringLiteral("MODIFIÉ");
+    case RowChange::removed:
+        return QStringLiteral("SUPPRIMÉ");
+    case RowChange::none:
+        break;
+    }
+    return {};
+}
+
+QVariantList modifierBadges(const QString& orderId, const KitchenOrderItem& line, bool dimmed,
+                            const KdsLineMark* mark, const KdsSurfacePalette& palette) {
+    QStringList added = mark != nullptr ? mark->addedModifiers : QStringList();
     QVariantList modifiers;
     for (const QString& raw : line.modifiers) {
         const QString text = raw.trimmed();
-        if (!text.isEmpty()) {
-            modifiers.append(modifierBadge(order.id, text, ticked, palette));
+        if (text.isEmpty()) {
+            continue;
+        }
+        QVariantMap badge = modifierBadge(orderId, text, dimmed, palette);
+        const qsizetype at = added.indexOf(text);
+        badge.insert(QStringLiteral("changed"), at >= 0);
+        badge.insert(QStringLiteral("struck"), false);
+        if (at >= 0) {
+            added.removeAt(at);
+            badge.insert(QStringLiteral("border"), KdsSurfacePalette::attention());
+            badge.insert(QStringLiteral("borderWidth"), 2.5);
+        }
+        modifiers.append(badge);
+    }
+    // What the waiter took off stays readable, struck through, so that the cook undoes it on the plate.
+    if (mark != nullptr) {
+        for (const QString& text : mark->removedModifiers) {
+            QVariantMap badge = modifierBadge(orderId, text, true, palette);
+            badge.insert(QStringLiteral("key"), QString());
+            badge.insert(QStringLiteral("changed"), true);
+            badge.insert(QStringLiteral("struck"), true);
+            badge.insert(QStringLiteral("border"), KdsSurfacePalette::attention());
+            badge.insert(QStringLiteral("borderWidth"), 2.5);
+            modifiers.append(badge);
         }
     }
+    return modifiers;
+}
 
-    const QString note = trimmedOrEmpty(line.notes);
-    const bool noteIsAllergen = !note.isEmpty() && isAllergenOrExclusionModifier(note);
+QVariantMap dishRow(const KitchenOrder& order, const KitchenOrderItem& line, bool ruleAbove,
+                    const KdsTicketCardInputs& inputs, const KdsSurfacePalette& palette, RowFacts facts) {
+    const bool removed = facts.removed;
+    const KdsLineMark* mark = facts.mark;
+    const bool ticked = !removed && isTicked(line);
+    const bool dimmed = ticked || removed;
+    const double quantity = shownQuantity(line.quantity);
+    const bool quantityChanged = mark != nullptr && mark->previousQuantity.has_value();
+    QColor quantityFill = palette.neutralChip();
+    QColor quantityInk = palette.mainInk();
+    if (dimmed) {
+        quantityFill = palette.band();
+        quantityInk = removed ? KdsSurfacePalette::danger() : palette.doneInk();
+    } else if (quantity > 1.005 || quantityChanged) { // multiples and changed counts stand out
+        quantityFill = KdsSurfacePalette::attention();
+        quantityInk = darkInk();
+    }
+    QString quantityText = KdsBoardLogic::formatQuantity(line.quantity);
+    if (quantityChanged) {
+        // "2 → 3": the two counts without the "×" each would carry alone.
+        const auto bare = [](double value) { return KdsBoardLogic::formatQuantity(value).chopped(1); };
+        quantityText = bare(*mark->previousQuantity) + QStringLiteral(" → ") + bare(line.quantity);
+    }
+
+    RowChange change = RowChange::none;
+    if (removed) {
+        change = RowChange::removed;
+    } else if (mark != nullptr && mark->added) {
+        change = RowChange::added;
+    } else if (mark != nullptr && mark->modifiersOrNoteChanged()) {
+        change = RowChange::modified;
+    }
+
+    QString note = trimmedOrEmpty(line.notes);
+    bool noteStruck = false;
+    const bool noteChanged = mark != nullptr && mark->noteChanged;
+    if (noteChanged && note.isEmpty() && mark->previousNote) {
+        note = *mark->previousNote; // a note taken off: shown struck through
+        noteStruck = true;
+    }
+    const bool noteIsAllergen = !note.isEmpty() && !noteStruck && isAllergenOrExclusionModifier(note);
+    QColor noteColor = dimmed ? palette.doneInk() : palette.mutedInk();
+    if (noteChanged && !removed) {
+        noteColor = palette.mainInk();
+    }
+    QColor labelColor = ticked ? palette.doneInk() : palette.mainInk();
+    if (removed) {
+        labelColor = KdsSurfacePalette::danger();
+    }
+    const QString rowKey =
+        (removed ? QStringLiteral("kds_dish_row_removed_") : QStringLiteral("kds_dish_row_")) + order.id +
+        u'_' + line.id;
 
     return QVariantMap{
         {QStringLiteral("itemId"), line.id},
-        {QStringLiteral("rowKey"), QStringLiteral("kds_dish_row_") + order.id + u'_' + line.id},
-        {QStringLiteral("checkKey"), QStringLiteral("kds_item_check_") + line.id},
+        {QStringLiteral("rowKey"), rowKey},
+        {QStringLiteral("checkKey"), removed ? QString() : QStringLiteral("kds_item_check_") + line.id},
         {QStringLiteral("noteAllergenKey"),
          noteIsAllergen ? QStringLiteral("kds_item_note_allergen_") + order.id + u'_' + line.id : QString()},
         {QStringLiteral("label"), line.productLabel},
-        {QStringLiteral("labelColor"), ticked ? palette.doneInk() : palette.mainInk()},
+        {QStringLiteral("labelColor"), labelColor},
         {QStringLiteral("ticked"), ticked},
-        {QStringLiteral("busy"), inputs.busyItemKeys.contains(order.id + u':' + line.id)},
-        {QStringLiteral("quantityText"), KdsBoardLogic::formatQuantity(line.quantity)},
+        {QStringLiteral("removed"), removed},
+        {QStringLiteral("tappable"), !removed},
+        {QStringLiteral("busy"), !removed && inputs.busyItemKeys.contains(order.id + u':' + line.id)},
+        {QStringLiteral("quantityText"), quantityText},
+        {QStringLiteral("quantityChanged"), quantityChanged},
         {QStringLiteral("quantityFill"), quantityFill},
         {QStringLiteral("quantityInk"), quantityInk},
         {QStringLiteral("stationTag"),
          inputs.showStationTags ? KdsStationTab::shortLabelFor(line.station).toUpper() : QString()},
-        {QStringLiteral("modifiers"), modifiers},
+        {QStringLiteral("modifiers"),
+         modifierBadges(order.id, line, dimmed, removed ? nullptr : mark, palette)},
         {QStringLiteral("noteText"), note},
         {QStringLiteral("noteIsAllergen"), noteIsAllergen},
-        {QStringLiteral("noteColor"), ticked ? palette.doneInk() : palette.mutedInk()},
-        {QStringLiteral("noteBannerFill"), withAlpha(KdsSurfacePalette::danger(), ticked ? 0.5 : 1.0)},
+        {QStringLiteral("noteChanged"), noteChanged && !removed},
+        {QStringLiteral("noteStruck"), noteStruck},
+        {QStringLiteral("noteColor"), noteColor},
+        {QStringLiteral("noteBannerFill"), withAlpha(KdsSurfacePalette::danger(), dimmed ? 0.5 : 1.0)},
+        {QStringLiteral("changeText"), changeTextFor(change)},
+        {QStringLiteral("changeKey"), change == RowChange::none
+                                          ? QString()
+                                          : QStringLiteral("kds_line_change_") + order.id + u'_' + line.id},
+        {QStringLiteral("changeFill"), changeFillFor(change)},
+        {QStringLiteral("changeInk"), change == RowChange::modified ? darkInk() : QColor(Qt::white)},
         {QStringLiteral("ruleAbove"), ruleAbove},
     };
 }
+
+// The mark of each shown line: the board hands one per line of the ticket, the card shows the station's
+// lines grouped by course, so each shown line finds its own mark by its place among equal lines.
+class LineMarkLookup {
+public:
+    LineMarkLookup(const QList<KitchenOrderItem>& items, const QList<KdsLineMark>& marks)
+        : _items(items)
+        , _marks(marks)
+        , _used(items.size(), false) {}
+
+    const KdsLineMark* take(const KitchenOrderItem& line) {
+        if (_marks.size() != _items.size()) {
+            return nullptr;
+        }
+        for (qsizetype i = 0; i < _items.size(); ++i) {
+            if (!_used.at(i) && _items.at(i) == line) {
+                _used[i] = true;
+                return _marks.at(i).any() ? &_marks.at(i) : nullptr;
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    const QList<KitchenOrderItem>& _items;
+    const QList<KdsLineMark>& _marks;
+    QList<bool> _used;
+};
 
 } // namespace
 
@@ -201,7 +340,9 @@ void KdsTicketCardViewModel::update(const KdsTicketCardInputs& inputs) {
         inputs.busy != _inputs.busy || inputs.highlighted != _inputs.highlighted ||
         inputs.showStationTags != _inputs.showStationTags || inputs.showPaidBadge != _inputs.showPaidBadge ||
         inputs.selectedStation != _inputs.selectedStation ||
-        inputs.animationsAllowed != _inputs.animationsAllowed || inputs.busyItemKeys != _inputs.busyItemKeys;
+        inputs.animationsAllowed != _inputs.animationsAllowed ||
+        inputs.busyItemKeys != _inputs.busyItemKeys || inputs.lineMarks != _inputs.lineMarks ||
+        inputs.removedLines != _inputs.removedLines || inputs.changedAt != _inputs.changedAt;
     const KdsUrgencyLevel level =
         resolveKdsUrgency(inputs.order, inputs.now, inputs.urgentMinutes, inputs.warningMinutes);
     const bool frameMayChange = contentInputsChanged || level != _level;
@@ -384,28 +525,62 @@ void KdsTicketCardViewModel::_computeContent() {
     _noteText = trimmedOrEmpty(order.generalNotes);
     _noteIsAllergen = !_noteText.isEmpty() && isAllergenOrExclusionModifier(_noteText);
 
-    // Body: the station's lines by course, in service order.
-    const QList<CourseItemGroup> groups = KdsBoardLogic::groupItemsByCourse(
-        KdsBoardLogic::filterItemsForStation(order, _inputs.selectedStation));
-    QVariantList sections;
-    sections.reserve(groups.size());
-    qsizetype drawn = 0;
-    qsizetype total = 0;
-    for (const CourseItemGroup& group : groups) {
-        total += group.items.size();
+    _computeSections();
+    if (!_sections.isEmpty()) {
+        _bodyEmptyText.clear();
+    } else {
+        _bodyEmptyText = order.isVoidNotice ? QStringLiteral("Commande annulée — stoppez la préparation.")
+                                            : QStringLiteral("Aucun plat détaillé sur ce ticket.");
     }
-    for (const CourseItemGroup& group : groups) {
+
+    _bump = _resolveBumpAction(order);
+}
+
+void KdsTicketCardViewModel::_computeSections() {
+    const KdsSurfacePalette palette(_inputs.isLight);
+    const KitchenOrder& order = _inputs.order;
+    // The station's lines by course, in service order; within a course the lines still on the ticket,
+    // then those removed since the station first saw it.
+    const QList<KitchenOrderItem> current =
+        KdsBoardLogic::filterItemsForStation(order, _inputs.selectedStation);
+    const QList<KitchenOrderItem>& removed = _inputs.removedLines;
+    const QList<CourseItemGroup> courses = KdsBoardLogic::groupItemsByCourse(QList(current) << removed);
+    const QList<CourseItemGroup> currentGroups = KdsBoardLogic::groupItemsByCourse(current);
+    const QList<CourseItemGroup> removedGroups = KdsBoardLogic::groupItemsByCourse(removed);
+    const auto itemsOf = [](const QList<CourseItemGroup>& groups, CourseType course) {
+        for (const CourseItemGroup& group : groups) {
+            if (group.course == course) {
+                return group.items;
+            }
+        }
+        return QList<KitchenOrderItem>();
+    };
+
+    LineMarkLookup marks(order.items, _inputs.lineMarks);
+    QVariantList sections;
+    sections.reserve(courses.size());
+    const qsizetype total = current.size() + removed.size();
+    qsizetype drawn = 0;
+    for (const CourseItemGroup& group : courses) {
         if (drawn >= kKdsCardLineLimit) {
             break;
         }
-        const CourseStyle style = courseStyleOf(group.course);
-        const qsizetype count = std::min<qsizetype>(group.items.size(), kKdsCardLineLimit - drawn);
-        drawn += count;
         QVariantList lines;
-        lines.reserve(count);
-        for (qsizetype i = 0; i < count; ++i) {
-            lines.append(dishRow(order, group.items.at(i), i > 0, _inputs, palette));
+        for (const KitchenOrderItem& line : itemsOf(currentGroups, group.course)) {
+            if (drawn >= kKdsCardLineLimit) {
+                break;
+            }
+            lines.append(dishRow(order, line, !lines.isEmpty(), _inputs, palette, {marks.take(line), false}));
+            ++drawn;
         }
+        for (const KitchenOrderItem& line : itemsOf(removedGroups, group.course)) {
+            if (drawn >= kKdsCardLineLimit) {
+                break;
+            }
+            lines.append(dishRow(order, line, !lines.isEmpty(), _inputs, palette, {nullptr, true}));
+            ++drawn;
+        }
+        const CourseStyle style = courseStyleOf(group.course);
         sections.append(QVariantMap{
             {QStringLiteral("course"), name(group.course)},
             {QStringLiteral("title"), QString::fromUtf16(style.title)},
@@ -417,14 +592,24 @@ void KdsTicketCardViewModel::_computeContent() {
     _hiddenLinesText = total > drawn
                            ? QStringLiteral("+") + QString::number(total - drawn) + QStringLiteral(" lignes")
                            : QString();
-    if (!groups.isEmpty()) {
-        _bodyEmptyText.clear();
-    } else {
-        _bodyEmptyText = order.isVoidNotice ? QStringLiteral("Commande annulée — stoppez la préparation.")
-                                            : QStringLiteral("Aucun plat détaillé sur ce ticket.");
-    }
+}
 
-    _bump = _resolveBumpAction(order);
+QString KdsTicketCardViewModel::changeMarkText() const {
+    return _inputs.changedAt
+               ? QStringLiteral("MODIFIÉ ") + _inputs.changedAt->toString(QStringLiteral("HH:mm"))
+               : QString();
+}
+
+QString KdsTicketCardViewModel::changeMarkKey() const {
+    return hasChangeMark() ? QStringLiteral("kds_ticket_change_mark_") + _inputs.order.id : QString();
+}
+
+QColor KdsTicketCardViewModel::changeMarkFill() {
+    return KdsSurfacePalette::attention();
+}
+
+QColor KdsTicketCardViewModel::changeMarkInk() {
+    return darkInk();
 }
 
 QString KdsTicketCardViewModel::cardKey() const {

@@ -9,6 +9,7 @@
 // so that a clock tick re-evaluates one text per card, not the whole card.
 
 #include "core/models/kitchen_order.h"
+#include "rules/kds_ticket_changes.h"
 #include "rules/kds_urgency_level.h"
 #include "rules/kds_urgency_thresholds.h"
 
@@ -19,6 +20,8 @@
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+
+#include <optional>
 
 namespace velta {
 
@@ -40,6 +43,12 @@ struct KdsTicketCardInputs {
     bool showPaidBadge = false;   // the store shows the paid badge on the kitchen display
     KitchenStation selectedStation = KitchenStation::all;
     bool animationsAllowed = true; // MotionSettings::animationsAllowed(); false stops the void pulse
+    // What changed since the station first saw the ticket, while the cook has not acknowledged it:
+    // one mark per line of `order.items` (empty when nothing changed), the lines gone since (already
+    // the station's), and when the last change came (none: no change to show).
+    QList<KdsLineMark> lineMarks;
+    QList<KitchenOrderItem> removedLines;
+    std::optional<QDateTime> changedAt;
 };
 
 // The bump button's look and effect.
@@ -93,6 +102,16 @@ class KdsTicketCardViewModel : public QObject {
     Q_PROPERTY(QColor stripeBaseColor READ stripeBaseColor NOTIFY changed)
     Q_PROPERTY(QColor stripePulseColor READ stripePulseColor NOTIFY changed)
     Q_PROPERTY(bool voidPulseRunning READ voidPulseRunning NOTIFY changed)
+    // The "MODIFIÉ" mark of a changed ticket; one tap on it acknowledges the change. The pulse runs a
+    // few beats each time changeStamp changes (a new change), never with reduced motion.
+    Q_PROPERTY(bool hasChangeMark READ hasChangeMark NOTIFY changed)
+    Q_PROPERTY(QString changeMarkText READ changeMarkText NOTIFY changed)
+    Q_PROPERTY(QString changeMarkKey READ changeMarkKey NOTIFY changed)
+    Q_PROPERTY(bool changePulseAllowed READ changePulseAllowed NOTIFY changed)
+    // Differs for each new change (its time to the millisecond): the pulse replays on it.
+    Q_PROPERTY(QString changeStamp READ changeStamp NOTIFY changed)
+    Q_PROPERTY(QColor changeMarkFill READ changeMarkFill CONSTANT)
+    Q_PROPERTY(QColor changeMarkInk READ changeMarkInk CONSTANT)
 
     // Metadata strip: list of maps {kind ("plain", "paid", "ready"), key, icon, text, color,
     // emphasized, tabular, fill, border}.
@@ -118,7 +137,9 @@ class KdsTicketCardViewModel : public QObject {
     // Course sections in service order: list of maps {course, title, barColor, lines}; each line a map
     // {itemId, rowKey, checkKey, noteAllergenKey, label, labelColor, ticked, busy, quantityText,
     // quantityFill, quantityInk, stationTag, modifiers, noteText, noteIsAllergen, noteColor,
-    // noteBannerOpacity, ruleAbove}; each modifier a map {text, key, allergen, fill, border, ink, opacity}.
+    // noteBannerOpacity, ruleAbove, tappable, removed, changeText, changeFill, changeInk, changeKey,
+    // quantityChanged, noteChanged}; each modifier a map {text, key, allergen, fill, border, ink,
+    // borderWidth, changed, struck}. A removed line is drawn struck through and never toggles.
     Q_PROPERTY(QVariantList sections READ sections NOTIFY sectionsChanged)
     // "+N lignes" when the card leaves N lines out (beyond kKdsCardLineLimit), else empty.
     Q_PROPERTY(QString hiddenLinesText READ hiddenLinesText NOTIFY sectionsChanged)
@@ -179,6 +200,15 @@ public:
     QColor stripeBaseColor() const;
     QColor stripePulseColor() const;
     bool voidPulseRunning() const { return isVoidNotice() && _inputs.animationsAllowed; }
+    bool hasChangeMark() const { return _inputs.changedAt.has_value(); }
+    QString changeMarkText() const;
+    QString changeMarkKey() const;
+    bool changePulseAllowed() const { return hasChangeMark() && _inputs.animationsAllowed; }
+    QString changeStamp() const {
+        return _inputs.changedAt ? _inputs.changedAt->toString(Qt::ISODateWithMs) : QString();
+    }
+    static QColor changeMarkFill();
+    static QColor changeMarkInk();
 
     QVariantList metadataChips() const { return _metadataChips; }
 
@@ -215,6 +245,7 @@ private:
     void _computeFrame();
     QVariantList _changedGroupValues() const;
     void _computeContent();
+    void _computeSections();
 
     KdsTicketCardInputs _inputs;
     bool _hasInputs = false;

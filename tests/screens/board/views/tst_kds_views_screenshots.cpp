@@ -1,7 +1,9 @@
 // Renders the board's views in their main states to PNG (<build>/screenshots/views) for review: a card
-// of each urgency level, a void notice, a held ticket, modifiers and allergens; the header at the
+// of each urgency level, a void notice, a held ticket, modifiers and allergens, a ticket changed since
+// first seen; the header at the
 // documented widths and a short window; the all-day bar with and without items; dark and light.
 
+#include "rules/kds_ticket_changes.h"
 #include "screens/board/views/kds_all_day_bar_view_model.h"
 #include "screens/board/views/kds_header_bar_view_model.h"
 #include "screens/board/views/kds_ticket_card_view_model.h"
@@ -73,7 +75,46 @@ KdsTicketCardInputs cardFor(const QString& state) {
         order.tableName.reset();
         order.orderNumber = QStringLiteral("#7");
     }
+    QList<KitchenOrderItem> firstSeen;
+    if (state == QLatin1String("modified")) {
+        // Every mark at once: a quantity up, a modifier added and one taken off, a note changed, a dish
+        // added and one removed.
+        firstSeen = {dish({.id = QStringLiteral("a"),
+                           .label = QStringLiteral("Salade César"),
+                           .course = CourseType::starter}),
+                     dish({.id = QStringLiteral("b"),
+                           .label = QStringLiteral("Entrecôte"),
+                           .quantity = 2,
+                           .modifiers = {QStringLiteral("Saignant"), QStringLiteral("Sauce poivre")}}),
+                     dish({.id = QStringLiteral("c"),
+                           .label = QStringLiteral("Frites"),
+                           .course = CourseType::side,
+                           .notes = QStringLiteral("Bien croustillantes")}),
+                     dish({.id = QStringLiteral("d"),
+                           .label = QStringLiteral("Tiramisu"),
+                           .course = CourseType::dessert})};
+        order.items = {dish({.id = QStringLiteral("a"),
+                             .label = QStringLiteral("Salade César"),
+                             .course = CourseType::starter}),
+                       dish({.id = QStringLiteral("b"),
+                             .label = QStringLiteral("Entrecôte"),
+                             .quantity = 3,
+                             .modifiers = {QStringLiteral("Saignant")}}),
+                       dish({.id = QStringLiteral("e"),
+                             .label = QStringLiteral("Burger maison"),
+                             .modifiers = {QStringLiteral("Sans gluten")}}),
+                       dish({.id = QStringLiteral("c"),
+                             .label = QStringLiteral("Frites"),
+                             .course = CourseType::side,
+                             .notes = QStringLiteral("Bien dorées")})};
+    }
     KdsTicketCardInputs inputs = cardInputs(order, minutes);
+    if (state == QLatin1String("modified")) {
+        const KdsTicketChanges changes = diffKdsTicketLines(firstSeen, inputs.order.items);
+        inputs.lineMarks = changes.lines;
+        inputs.removedLines = changes.removed;
+        inputs.changedAt = inputs.now;
+    }
     inputs.showPaidBadge = true;
     inputs.showStationTags = state == QLatin1String("allergens");
     inputs.busy = state == QLatin1String("busy");
@@ -93,7 +134,7 @@ private slots:
         QTest::addColumn<QString>("state");
         QTest::addColumn<bool>("light");
         for (const char* state : {"normal", "attention", "critique", "held", "void", "allergens", "ready",
-                                  "busy", "highlighted"}) {
+                                  "busy", "highlighted", "modified"}) {
             QTest::addRow("%s-dark", state) << QString::fromLatin1(state) << false;
             QTest::addRow("%s-light", state) << QString::fromLatin1(state) << true;
         }
