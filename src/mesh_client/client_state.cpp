@@ -16,6 +16,7 @@
 #include <QUuid>
 #include <QWebSocket>
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 #include <utility>
@@ -25,6 +26,13 @@ namespace velta {
 namespace jr = json_readers;
 
 namespace {
+
+// The outbox journal lives with the application's data; without a folder the preferences hold it.
+QString outboxJournalPath(const std::shared_ptr<AppFolders>& folders) {
+    const QString dir = folders ? folders->applicationSupportDir() : QString();
+    return dir.isEmpty() ? QString()
+                         : dir + QLatin1Char('/') + QString::fromLatin1(kOfflineOutboxJournalName);
+}
 
 QString trimmedOrEmpty(const std::optional<QString>& text) {
     return text.value_or(QString()).trimmed();
@@ -42,8 +50,20 @@ VeltaSatelliteClient::VeltaSatelliteClient(PlatformServices services, Timings ti
     , _timings(timings)
     , _store(
           kDefaultWarningMinutes, kDefaultUrgentMinutes, [this] { return now(); }, _storeHooks())
-    , _outbox(_services.preferences, [this] { return now(); }) {
+    , _outbox(
+          _services.preferences, [this] { return now(); }, outboxJournalPath(_services.folders)) {
     setClock(std::move(clock));
+    if (_services.folders && !_services.folders->applicationSupportDir().isEmpty()) {
+        _ticketCache = std::make_unique<TicketCache>(_services.folders->applicationSupportDir() +
+                                                     QStringLiteral("/kds_tickets_cache.json"));
+    }
+    _ticketCacheTimer = new QTimer(this);
+    _ticketCacheTimer->setSingleShot(true);
+    connect(_ticketCacheTimer, &QTimer::timeout, this, &VeltaSatelliteClient::_saveTicketCache);
+    _restoreTimer = new QTimer(this);
+    _restoreTimer->setSingleShot(true);
+    connect(_restoreTimer, &QTimer::timeout, this, &VeltaSatelliteClient::_restoreTicketsFromDisk);
+    connect(this, &VeltaSatelliteClient::changed, this, &VeltaSatelliteClient::_onChangedForTicketCache);
     _http = new QNetworkAccessManager(this);
     _mediaCache = new VeltaMediaCacheService(_services.folders, this);
     _discovery = new MasterDiscovery(
@@ -189,11 +209,15 @@ QCoro::Task<void> VeltaSatelliteClient::init() {
     // attempt that ends in pairing or revocation waits for the user instead.
     const QString rememberedIp = trimmedOrEmpty(_masterIp);
     if (_lease.has_value() && _lease->isValidAt(now()) && !rememberedIp.isEmpty()) {
+        _startRestoreWatch();
         auto connecting = connectToMaster(rememberedIp, _masterPort);
         const bool connected = co_await std::move(connecting);
         if (!self || connected || _disposed || _connectionState != SatelliteConnectionState::disconnected) {
             co_return;
         }
+        // The register may simply be down for now: keep trying on the reconnection schedule, as after
+        // a lost link, while discovery listens for it as well.
+        _scheduleReconnect();
     }
     co_await startDiscovery();
 }
@@ -355,9 +379,19 @@ void VeltaSatelliteClient::_abortOutstandingReplies() {
     abortPendingReplies(replies);
 }
 
+std::optional<std::chrono::milliseconds> VeltaSatelliteClient::nextReconnectIn() const {
+    if (_reconnectTimer == nullptr || !_reconnectTimer->isActive()) {
+        return std::nullopt;
+    }
+    return std::chrono::milliseconds(std::max(0, _reconnectTimer->remainingTime()));
+}
+
 void VeltaSatelliteClient::_releaseTimersAndSockets() {
     _discovery->dispose();
-    for (QTimer** timer : {&_heartbeatTimer, &_reconnectTimer}) {
+    for (QTimer* timer : {_ticketCacheTimer, _restoreTimer}) {
+        timer->stop();
+    }
+    for (QTimer** timer : {&_heartbeatTimer, &_reconnectTimer, &_outboxRetryTimer}) {
         if (*timer != nullptr) {
             (*timer)->stop();
             (*timer)->deleteLater();
