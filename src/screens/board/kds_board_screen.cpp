@@ -8,6 +8,7 @@
 #include "screens/board/kds_ticket_card_list_model.h"
 #include "screens/board/views/kds_all_day_bar_view_model.h"
 #include "screens/board/views/kds_header_bar_view_model.h"
+#include "screens/board/views/kds_offline_band_view_model.h"
 #include "screens/board/views/kds_ticket_card_view_model.h"
 #include "ui/kds_preferences_controller.h"
 #include "ui/velta_busy_mark.h"
@@ -53,7 +54,8 @@ KdsBoardScreen::KdsBoardScreen(VeltaSatelliteClient* client, KdsPreferencesContr
     , _clockTimer(new QTimer(this))
     , _cards(new KdsTicketCardListModel(this))
     , _header(new KdsHeaderBarViewModel(this))
-    , _allDay(new KdsAllDayBarViewModel(this)) {
+    , _allDay(new KdsAllDayBarViewModel(this))
+    , _offlineBand(new KdsOfflineBandViewModel(client, this, {}, _clock, _motion, _cue)) {
     connect(_cards, &KdsTicketCardListModel::geometryChanged, this, &KdsBoardScreen::_safeNotifyListeners);
     if (_preferences != nullptr) {
         _preferencesSubscription =
@@ -85,6 +87,7 @@ void KdsBoardScreen::setClient(VeltaSatelliteClient* client) {
     if (client != nullptr) {
         _attachClientStreams(client);
     }
+    _offlineBand->setClient(client);
     rebuild();
 }
 
@@ -94,6 +97,7 @@ void KdsBoardScreen::dispose() {
     }
     _disposed = true;
     _clockTimer->stop();
+    _offlineBand->dispose();
     _detachClientStreams();
     QObject::disconnect(_preferencesSubscription);
     for (QTimer* timer : std::as_const(_newlyArrivedTimers)) {
@@ -230,6 +234,8 @@ void KdsBoardScreen::rebuild() {
     QList<KdsTicketCardInputs> cards;
     cards.reserve(_visibleOrders.size());
     int ready = 0;
+    const QSet<QString> pendingWrites =
+        client != nullptr ? client->ticketsWithPendingWrites() : QSet<QString>();
     for (const KitchenOrder& order : std::as_const(_visibleOrders)) {
         const QList<KitchenOrderItem> lines = KdsBoardLogic::filterItemsForStation(order, station);
         KdsTicketCardInputs card;
@@ -243,6 +249,7 @@ void KdsBoardScreen::rebuild() {
         card.isLight = isLight;
         card.busy = _busyOrderIds.contains(order.id);
         card.busyItemKeys = _busyItemKeys;
+        card.pendingWrite = pendingWrites.contains(order.id);
         card.highlighted = _newlyArrivedOrderIds.contains(order.id);
         card.showStationTags = station == KitchenStation::all && spansSeveralStations(lines);
         card.showPaidBadge = showPaidBadge;

@@ -200,7 +200,8 @@ void KdsTicketCardViewModel::update(const KdsTicketCardInputs& inputs) {
         inputs.busy != _inputs.busy || inputs.highlighted != _inputs.highlighted ||
         inputs.showStationTags != _inputs.showStationTags || inputs.showPaidBadge != _inputs.showPaidBadge ||
         inputs.selectedStation != _inputs.selectedStation ||
-        inputs.animationsAllowed != _inputs.animationsAllowed || inputs.busyItemKeys != _inputs.busyItemKeys;
+        inputs.animationsAllowed != _inputs.animationsAllowed ||
+        inputs.busyItemKeys != _inputs.busyItemKeys || inputs.pendingWrite != _inputs.pendingWrite;
     const KdsUrgencyLevel level =
         resolveKdsUrgency(inputs.order, inputs.now, inputs.urgentMinutes, inputs.warningMinutes);
     const bool frameMayChange = contentInputsChanged || level != _level;
