@@ -48,8 +48,6 @@ Rectangle {
             color: "white"
             font.pointSize: 20
             font.weight: Font.ExtraBold
-            Layout.fillWidth: true
-            elide: Text.ElideRight
         }
         Text {
             objectName: "kds_offline_band_reconnect"
@@ -79,6 +77,9 @@ Rectangle {
         }
         Text {
             objectName: "kds_offline_band_data_age"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignRight
+            elide: Text.ElideRight
             textFormat: Text.PlainText
             text: band.viewModel.dataAgeText
             color: "white"
