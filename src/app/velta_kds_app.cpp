@@ -1,5 +1,6 @@
 #include "app/velta_kds_app.h"
 
+#include "app/screen_choice.h"
 #include "app/velta_locale_notifier.h"
 #include "mesh_client/velta_satellite_client.h"
 #include "screens/pairing/velta_pairing_screen.h"
@@ -128,12 +129,12 @@ void VeltaKdsApp::_rebuildScreenChoice() {
     if (_disposed) {
         return;
     }
-    const bool connected = _client->connectionState() == SatelliteConnectionState::connected;
-    if (connected == _showBoard) {
+    const bool board = showsBoard(_showBoard, *_client);
+    if (board == _showBoard) {
         return;
     }
-    _showBoard = connected;
-    if (connected) {
+    _showBoard = board;
+    if (board) {
         if (_pairing != nullptr) {
             _pairing->dispose();
         }

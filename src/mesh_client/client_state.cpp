@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 #include <utility>
@@ -28,6 +29,13 @@ namespace velta {
 namespace jr = json_readers;
 
 namespace {
+
+// The outbox journal lives with the application's data; without a folder the preferences hold it.
+QString outboxJournalPath(const std::shared_ptr<AppFolders>& folders) {
+    const QString dir = folders ? folders->applicationSupportDir() : QString();
+    return dir.isEmpty() ? QString()
+                         : dir + QLatin1Char('/') + QString::fromLatin1(kOfflineOutboxJournalName);
+}
 
 QString trimmedOrEmpty(const std::optional<QString>& text) {
     return text.value_or(QString()).trimmed();
@@ -55,8 +63,20 @@ VeltaSatelliteClient::VeltaSatelliteClient(PlatformServices services, Timings ti
     , _timings(timings)
     , _store(
           kDefaultWarningMinutes, kDefaultUrgentMinutes, [this] { return now(); }, _storeHooks())
-    , _outbox(_services.preferences, [this] { return now(); }) {
+    , _outbox(
+          _services.preferences, [this] { return now(); }, outboxJournalPath(_services.folders)) {
     setClock(std::move(clock));
+    if (_services.folders && !_services.folders->applicationSupportDir().isEmpty()) {
+        _ticketCache = std::make_unique<TicketCache>(_services.folders->applicationSupportDir() +
+                                                     QStringLiteral("/kds_tickets_cache.json"));
+    }
+    _ticketCacheTimer = new QTimer(this);
+    _ticketCacheTimer->setSingleShot(true);
+    connect(_ticketCacheTimer, &QTimer::timeout, this, &VeltaSatelliteClient::_saveTicketCache);
+    _restoreTimer = new QTimer(this);
+    _restoreTimer->setSingleShot(true);
+    connect(_restoreTimer, &QTimer::timeout, this, &VeltaSatelliteClient::_restoreTicketsFromDisk);
+    connect(this, &VeltaSatelliteClient::changed, this, &VeltaSatelliteClient::_onChangedForTicketCache);
     _http = new QNetworkAccessManager(this);
     _mediaCache = new VeltaMediaCacheService(_services.folders, this);
     _discovery = new MasterDiscovery(
@@ -203,11 +223,15 @@ QCoro::Task<void> VeltaSatelliteClient::init() {
     // attempt that ends in pairing or revocation waits for the user instead.
     const QString rememberedIp = trimmedOrEmpty(_masterIp);
     if (_lease.has_value() && _lease->isValidAt(now()) && !rememberedIp.isEmpty()) {
+        _startRestoreWatch();
         auto connecting = connectToMaster(rememberedIp, _masterPort);
         const bool connected = co_await std::move(connecting);
         if (!self || connected || _disposed || _connectionState != SatelliteConnectionState::disconnected) {
             co_return;
         }
+        // The register may simply be down for now: keep trying on the reconnection schedule, as after
+        // a lost link, while discovery listens for it as well.
+        _scheduleReconnect();
     }
     co_await startDiscovery();
 }
@@ -369,10 +393,26 @@ void VeltaSatelliteClient::_abortOutstandingReplies() {
     abortPendingReplies(replies);
 }
 
+std::optional<std::chrono::milliseconds> VeltaSatelliteClient::nextReconnectIn() const {
+    const QTimer* timer = _link->reconnectTimer();
+    if (timer == nullptr || !timer->isActive()) {
+        return std::nullopt;
+    }
+    return std::chrono::milliseconds(std::max(0, timer->remainingTime()));
+}
+
 void VeltaSatelliteClient::_releaseTimersAndSockets() {
     _discovery->dispose();
     _link->release();
     _failover->dispose();
+    for (QTimer* timer : {_ticketCacheTimer, _restoreTimer}) {
+        timer->stop();
+    }
+    if (_outboxRetryTimer != nullptr) {
+        _outboxRetryTimer->stop();
+        _outboxRetryTimer->deleteLater();
+        _outboxRetryTimer = nullptr;
+    }
 }
 
 void VeltaSatelliteClient::dispose() {

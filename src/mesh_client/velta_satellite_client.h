@@ -17,6 +17,7 @@
 #include "mesh_client/pairing_payload.h"
 #include "mesh_client/satellite_connection_state.h"
 #include "mesh_client/store/restaurant_store.h"
+#include "mesh_client/store/ticket_cache.h"
 #include "mesh_client/writes/offline_outbox.h"
 #include "platform/platform_services.h"
 
@@ -34,6 +35,8 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -70,6 +73,14 @@ public:
         std::chrono::milliseconds discoveryPruneInterval{5000};
         std::chrono::milliseconds discoveryMaxAge{25000};
         std::chrono::milliseconds subnetProbeTimeout{450};
+        // Delays between replays of writes that failed while the link stayed up; the last one repeats.
+        QList<std::chrono::milliseconds> outboxRetryDelays{
+            std::chrono::milliseconds(4000), std::chrono::milliseconds(8000),
+            std::chrono::milliseconds(12000), std::chrono::milliseconds(30000)};
+        // A start whose register has not answered by then shows the tickets kept on disk.
+        std::chrono::milliseconds restoreTicketsAfter{10000};
+        // The tickets kept on disk are written at most this often.
+        std::chrono::milliseconds ticketCacheInterval{1000};
     };
     using Clock = std::function<QDateTime()>;
 
@@ -119,6 +130,17 @@ public:
     const QList<KitchenOrder>& kitchenOrders() const { return _store.kitchenOrders(); }
     const QSet<QString>& readyTableIds() const { return _store.readyTableIds(); }
     const QList<OfflineOutboxRecord>& offlineOutbox() const { return _outbox.records(); }
+    // --- link resilience, read by the board ---
+    // Writes waiting to be sent, and those the full outbox had to give up since the start.
+    int pendingWriteCount() const { return int(_outbox.records().size()); }
+    int lostWriteCount() const { return _outbox.lostCount(); }
+    // Ids of the tickets with a write waiting in the outbox.
+    QSet<QString> ticketsWithPendingWrites() const;
+    // Time left before the next reconnection attempt; none while no attempt is scheduled.
+    std::optional<std::chrono::milliseconds> nextReconnectIn() const;
+    // Set while the tickets shown are the ones kept on disk by an earlier run (the register did not
+    // answer at start): the time they were current. Cleared by the first connection.
+    std::optional<QDateTime> restoredDataAt() const { return _restoredDataAt; }
     VeltaMediaCacheService* mediaCache() const { return _mediaCache; }
 
     // "http://" + trimmed address + ":" + port; none without an address.
@@ -216,6 +238,8 @@ public:
 
 signals:
     void changed();
+    // The outbox replay took a record or ended: writes waiting for their turn look again.
+    void outboxProgress();
     // Event streams, published by the client and delivered on the next loop turn; an event published
     // while nobody listens is lost, and nothing is delivered after dispose.
     void newKitchenOrder(velta::KitchenOrder order);
@@ -249,6 +273,25 @@ private:
     QCoro::Task<boost::json::object> _postRpc(QString path, boost::json::object body,
                                               bool queueOnNetworkFailure = false);
     QCoro::Task<void> _enqueueOfflineWrite(boost::json::object body, QString key, QString path);
+    // A queued kind of write: durable in the outbox before its first attempt, sent at once only when
+    // nothing waits before it, else left to the replay.
+    QCoro::Task<boost::json::object> _postQueuedWrite(QString path, boost::json::object request, QString key);
+    // One attempt at one outbox record; the caller decides what becomes of the record.
+    QCoro::Task<OutboxAttempt> _sendOutboxRecord(OfflineOutboxRecord record, QString baseUrl);
+    // Waits while the replay works through the outbox: the attempt at `key` once the replay made it, none
+    // when the replay stopped first (the write stays queued).
+    QCoro::Task<std::optional<OutboxAttempt>> _awaitOutboxTurn(QString key);
+    void _announceOutboxProgress();
+    // Starts a replay that nobody waits for.
+    void _startOutboxReplay();
+    // Replays again later while the link is up; one timer, so never two replays from it at once.
+    void _scheduleOutboxRetry();
+
+    // --- offline_start.cpp (private) ---
+    void _onChangedForTicketCache();
+    void _saveTicketCache();
+    void _startRestoreWatch();
+    void _restoreTicketsFromDisk();
 
     // --- media_sync.cpp (private) ---
     // Keeps the usable entries of a manifest and syncs them in the background when a master is known.
@@ -322,6 +365,16 @@ private:
 
     MasterLink* _link = nullptr;
     StandbyFailover* _failover = nullptr;
+    QTimer* _outboxRetryTimer = nullptr;
+    // Writes waiting for their turn, and the replay's attempt at each once made.
+    QSet<QString> _awaitedOutboxKeys;
+    QHash<QString, OutboxAttempt> _settledOutboxAttempts;
+    int _outboxRetryAttempt = 0;
+    std::unique_ptr<TicketCache> _ticketCache;
+    QTimer* _ticketCacheTimer = nullptr;
+    QTimer* _restoreTimer = nullptr;
+    std::optional<QDateTime> _lastTicketCacheSave;
+    std::optional<QDateTime> _restoredDataAt;
     // Generation of the current connection attempt: a superseded attempt never installs its socket.
     quint64 _connectGeneration = 0;
 

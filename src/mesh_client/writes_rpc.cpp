@@ -104,6 +104,64 @@ void copyIfObject(bj::object& target, const bj::object& source, std::string_view
     }
 }
 
+// An accepted write's result: an absent or null "success" means accepted; the answer's own null must
+// not undo that.
+bj::object acceptedResult(const bj::object& answer) {
+    bj::object result;
+    result["success"] = jr::isAbsent(answer, "success") ? bj::value(true) : answer.at("success");
+    for (const auto& entry : answer) {
+        if (entry.key() != "success") {
+            result[entry.key()] = entry.value();
+        }
+    }
+    return result;
+}
+
+bj::object refusedResult(int status, const bj::object& answer) {
+    bj::object result{{"success", false}, {"status_code", status}};
+    const bj::value* errorCode = jr::findFirstPresent(answer, {"error_code", "code"});
+    result["error_code"] = errorCode != nullptr ? *errorCode : bj::value(nullptr);
+    const bj::value* error = jr::findFirstPresent(answer, {"error", "message"});
+    result["error"] = error != nullptr ? *error : bj::value(jr::toJsonString(serverErrorMessage(status)));
+    copyAnswerOver(result, answer, false);
+    return result;
+}
+
+QString refusalMessage(int status, const bj::object& answer) {
+    const QString message = jr::readText(answer, "message", jr::readText(answer, "error")).trimmed();
+    return message.isEmpty() ? serverErrorMessage(status) : message;
+}
+
+bool isAuthRefusal(int status, const bj::object& answer) {
+    const QString code = writeRejectionCode(answer);
+    return (status == 401 || status == 403) && (code.isEmpty() || isAuthRejectionCode(code));
+}
+
+bj::object withoutKey(bj::object body) {
+    body.erase("idempotency_key");
+    return body;
+}
+
+// The key of the waiting write that `request` repeats: the newest write waiting for the same ticket is
+// the same action with the same body. An older one does not count, since something came in between.
+std::optional<QString> repeatedPendingWrite(const QList<OfflineOutboxRecord>& records, const QString& path,
+                                            const bj::object& request) {
+    const QString ticket = jr::readText(request, "order_id");
+    if (ticket.isEmpty()) {
+        return std::nullopt;
+    }
+    for (auto at = records.crbegin(); at != records.crend(); ++at) {
+        if (jr::readText(at->body, "order_id") != ticket) {
+            continue;
+        }
+        if (at->path == path && withoutKey(at->body) == withoutKey(request)) {
+            return at->idempotencyKey;
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QCoro::Task<bj::object> VeltaSatelliteClient::_postRpc(QString path, bj::object body,
@@ -111,111 +169,158 @@ QCoro::Task<bj::object> VeltaSatelliteClient::_postRpc(QString path, bj::object 
     if (_disposed) {
         co_return bj::object{{"success", false}};
     }
-    const QString key =
-        queueOnNetworkFailure ? QUuid::createUuid().toString(QUuid::WithoutBraces) : QString();
-    bj::object request = body;
-    if (!key.isEmpty()) {
-        request["idempotency_key"] = jr::toJsonString(key);
+    if (queueOnNetworkFailure) {
+        const QString key = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        body["idempotency_key"] = jr::toJsonString(key);
+        auto queued = _postQueuedWrite(std::move(path), std::move(body), key);
+        co_return co_await std::move(queued);
     }
 
     const std::optional<QString> base = masterBaseUrl();
     if (!base.has_value() || base->isEmpty()) {
-        if (!queueOnNetworkFailure) {
-            _lastRpcError = kNoMasterMessage;
-            co_return failure(kNoMasterMessage);
-        }
-        auto queueing = _enqueueOfflineWrite(request, key, path);
-        co_await std::move(queueing);
-        _lastRpcError = kOfflineQueuedMessage;
-        co_return queuedFailure(key, kOfflineQueuedMessage);
+        _lastRpcError = kNoMasterMessage;
+        co_return failure(kNoMasterMessage);
     }
 
-    HttpHeaders headers = _authHeaders();
-    if (!key.isEmpty()) {
-        headers.append({QByteArrayLiteral("X-Idempotency-Key"), key.toUtf8()});
-    }
     HttpRequestSpec spec;
     spec.method = "POST";
     spec.url = QUrl(*base + path);
-    spec.headers = std::move(headers);
-    spec.body = QByteArray::fromStdString(bj::serialize(request));
+    spec.headers = _authHeaders();
+    spec.body = QByteArray::fromStdString(bj::serialize(body));
     spec.timeout = _timings.requestTimeout;
     QCoro::Task<HttpResponse> exchange =
         sendHttpRequest(_http, std::move(spec), [this](QNetworkReply* r) { _trackReply(r); });
     const HttpResponse response = co_await std::move(exchange);
-
-    const bool passingFailure = !response.answered() || response.status >= 500;
     if (_disposed) {
-        // Closing the display while a queued kind of write is in flight: the master register may not
-        // have it, so it is kept for the next start (the key makes a second delivery harmless).
-        if (queueOnNetworkFailure && passingFailure) {
-            auto queueing = _enqueueOfflineWrite(request, key, path);
-            co_await std::move(queueing);
-        }
         co_return bj::object{{"success", false}};
     }
-
     if (!response.answered()) {
         VELTA_CLIENT_LOG(lcMeshWrites)
             << (QStringLiteral("RPC POST ") + path + QStringLiteral(" failed: ") + response.error);
-        if (!queueOnNetworkFailure) {
-            _lastRpcError = kNetworkErrorMessage;
-            co_return failure(kNetworkErrorMessage);
-        }
-        auto queueing = _enqueueOfflineWrite(request, key, path);
-        co_await std::move(queueing);
-        _lastRpcError = kNetworkQueuedMessage;
-        co_return queuedFailure(key, kNetworkQueuedMessage);
+        _lastRpcError = kNetworkErrorMessage;
+        co_return failure(kNetworkErrorMessage);
     }
 
     const int status = response.status;
     const bj::object answer =
         _tryDecodeMap(decodeHttpBody(response.body, response.contentType).value_or(QString()));
-
     if (status >= 200 && status <= 299) {
         _lastRpcError.reset();
-        bj::object result;
-        // An absent or null "success" means accepted; the answer's own null must not undo that.
-        result["success"] = jr::isAbsent(answer, "success") ? bj::value(true) : answer.at("success");
-        for (const auto& entry : answer) {
-            if (entry.key() != "success") {
-                result[entry.key()] = entry.value();
-            }
-        }
-        co_return result;
+        co_return acceptedResult(answer);
     }
-
-    if (status >= 500 && queueOnNetworkFailure) {
-        auto queueing = _enqueueOfflineWrite(request, key, path);
-        co_await std::move(queueing);
-        const QString message = unavailableQueuedMessage(status);
-        _lastRpcError = message;
-        bj::object result{{"success", false},
-                          {"queued", true},
-                          {"status_code", status},
-                          {"idempotency_key", jr::toJsonString(key)},
-                          {"error", jr::toJsonString(message)}};
-        copyAnswerOver(result, answer, true);
-        co_return result;
-    }
-
-    const QString code = writeRejectionCode(answer);
-    const QString message = jr::readText(answer, "message", jr::readText(answer, "error")).trimmed();
-    _lastRpcError = message.isEmpty() ? serverErrorMessage(status) : message;
-    if ((status == 401 || status == 403) && (code.isEmpty() || isAuthRejectionCode(code))) {
+    _lastRpcError = refusalMessage(status, answer);
+    if (isAuthRefusal(status, answer)) {
         auto rejection = _handleAuthRejection(answer, status);
         co_await std::move(rejection);
         if (_disposed) {
             co_return bj::object{{"success", false}};
         }
     }
-    bj::object result{{"success", false}, {"status_code", status}};
-    const bj::value* errorCode = jr::findFirstPresent(answer, {"error_code", "code"});
-    result["error_code"] = errorCode != nullptr ? *errorCode : bj::value(nullptr);
-    const bj::value* error = jr::findFirstPresent(answer, {"error", "message"});
-    result["error"] = error != nullptr ? *error : bj::value(jr::toJsonString(serverErrorMessage(status)));
-    copyAnswerOver(result, answer, false);
-    co_return result;
+    co_return refusedResult(status, answer);
+}
+
+// The write is in the outbox (and on disk) before anything is sent, so a crash during the attempt loses
+// nothing. It goes out at once only when nothing waits before it: the master register then sees every
+// write of this display in the order it was made.
+QCoro::Task<bj::object> VeltaSatelliteClient::_postQueuedWrite(QString path, bj::object request,
+                                                               QString key) {
+    if (const std::optional<QString> waiting = repeatedPendingWrite(_outbox.records(), path, request)) {
+        // A second tap while the first one waits: the cook asked for nothing new.
+        _lastRpcError = kOfflineQueuedMessage;
+        co_return queuedFailure(*waiting, kOfflineQueuedMessage);
+    }
+    const bool behindOthers = !_outbox.isEmpty() || _outbox.flushing();
+    auto queueing = _enqueueOfflineWrite(request, key, path);
+    co_await std::move(queueing);
+    const std::optional<QString> base = masterBaseUrl();
+    if (!base.has_value() || base->isEmpty() || _outbox.isEmpty() ||
+        _outbox.records().last().idempotencyKey != key) {
+        _lastRpcError = kOfflineQueuedMessage;
+        co_return queuedFailure(key, kOfflineQueuedMessage);
+    }
+    std::optional<OutboxAttempt> made;
+    if (behindOthers) {
+        // Its turn comes in the replay; while the replay goes on the write waits for its own answer.
+        _startOutboxReplay();
+        auto turn = _awaitOutboxTurn(key);
+        made = co_await std::move(turn);
+        if (!made.has_value()) {
+            if (_disposed) {
+                co_return bj::object{{"success", false}};
+            }
+            _lastRpcError = kOfflineQueuedMessage;
+            co_return queuedFailure(key, kOfflineQueuedMessage);
+        }
+    } else {
+        OutboxFlushingGuard flushing(_outbox.flushing());
+        auto sending = _sendOutboxRecord(_outbox.records().last(), *base);
+        made = co_await std::move(sending);
+        flushing.release();
+    }
+    const OutboxAttempt& attempt = *made;
+    using Result = OutboxAttempt::Result;
+    // A write refused for its lease is answered as refused (the cook sees the session is gone), so it
+    // does not stay queued behind the cook's back either.
+    const bool leaves = attempt.result != Result::retryLater;
+    if (leaves) {
+        // Even after dispose: a delivered write left on disk would only be sent again.
+        _outbox.remove(key);
+    }
+    if (_disposed) {
+        co_return bj::object{{"success", false}};
+    }
+    if (!behindOthers) {
+        // Writes queued behind this one during its attempt go next (they wait for their turn in that
+        // replay); after a refused lease or a failure they stay queued.
+        const bool goOn = attempt.result != Result::retryLater && attempt.result != Result::authRejected;
+        if (goOn && !_outbox.isEmpty()) {
+            _startOutboxReplay();
+        }
+        _announceOutboxProgress();
+    }
+    const auto replayTheRest = [this] { _safeNotifyListeners(); };
+    const HttpResponse& response = attempt.response;
+    if (attempt.result == Result::delivered) {
+        _outboxRetryAttempt = 0;
+        _lastRpcError.reset();
+        replayTheRest();
+        co_return acceptedResult(attempt.answer);
+    }
+    if (attempt.result == Result::retryLater) {
+        if (_connectionState == SatelliteConnectionState::connected) {
+            _scheduleOutboxRetry();
+        }
+        if (!response.answered() || response.status < 500) {
+            VELTA_CLIENT_LOG(lcMeshWrites)
+                << (QStringLiteral("RPC POST ") + path + QStringLiteral(" failed: ") + response.error);
+            _lastRpcError = kNetworkQueuedMessage;
+            co_return queuedFailure(key, kNetworkQueuedMessage);
+        }
+        const QString message = unavailableQueuedMessage(response.status);
+        _lastRpcError = message;
+        bj::object result{{"success", false},
+                          {"queued", true},
+                          {"status_code", response.status},
+                          {"idempotency_key", jr::toJsonString(key)},
+                          {"error", jr::toJsonString(message)}};
+        copyAnswerOver(result, attempt.answer, true);
+        co_return result;
+    }
+    if (attempt.result == Result::malformed) {
+        _lastRpcError = kNetworkErrorMessage;
+        co_return failure(kNetworkErrorMessage);
+    }
+    _lastRpcError = refusalMessage(response.status, attempt.answer);
+    if (attempt.result == Result::authRejected) {
+        auto rejection = _handleAuthRejection(attempt.answer, response.status);
+        co_await std::move(rejection);
+        if (_disposed) {
+            co_return bj::object{{"success", false}};
+        }
+    } else {
+        replayTheRest();
+    }
+    co_return refusedResult(response.status, attempt.answer);
 }
 
 QCoro::Task<bool> VeltaSatelliteClient::bumpKitchenOrder(QString orderId, KitchenStatus status,

@@ -4,6 +4,7 @@
 #include "mesh_client/velta_satellite_client.h"
 #include "support/app_shell.h"
 #include "support/fake_platform.h"
+#include "support/satellite_client_peer.h"
 #include "support/warning_guard.h"
 #include "ui/kds_live_palette.h"
 #include "ui/velta_sound_cue.h"
@@ -166,6 +167,53 @@ private slots:
         client->setConnectionState(SatelliteConnectionState::pairingRequired);
         QTRY_VERIFY(shell.shows("velta_pairing_pin_panel"));
         QVERIFY(!shell.app->showBoard());
+    }
+
+    // Once connected, the board stays through a lost link (with the offline band over it); only a session
+    // that is gone brings the pairing screen back.
+    void boardStaysWhileTheSessionHolds_data() {
+        QTest::addColumn<QString>("loss");
+        QTest::addColumn<bool>("boardStays");
+        QTest::newRow("link lost") << "disconnected" << true;
+        QTest::newRow("reconnecting") << "authenticating" << true;
+        QTest::newRow("lease refused") << "INVALID_LEASE" << false;
+        QTest::newRow("refused without a code") << "HTTP_401" << false;
+        QTest::newRow("revoked") << "revoked" << false;
+        QTest::newRow("disconnection chosen") << "forgotten" << false;
+    }
+    void boardStaysWhileTheSessionHolds() {
+        QFETCH(QString, loss);
+        QFETCH(bool, boardStays);
+        Shell shell;
+        QVERIFY(shell.start());
+        velta::VeltaSatelliteClient* client = shell.app->client();
+        velta::VeltaSatelliteClientTestPeer peer(*client);
+        peer.masterIp() = QStringLiteral("127.0.0.1");
+        peer.lease() = velta::LanLeaseToken{};
+        client->setConnectionState(SatelliteConnectionState::connected);
+        QTRY_VERIFY(shell.shows("kds_board_scaffold"));
+
+        if (loss == QLatin1String("authenticating")) {
+            client->setConnectionState(SatelliteConnectionState::authenticating);
+        } else if (loss == QLatin1String("revoked")) {
+            client->setConnectionState(SatelliteConnectionState::revoked);
+        } else {
+            if (loss == QLatin1String("forgotten")) {
+                peer.masterIp().reset();
+                peer.lease().reset();
+            } else if (loss != QLatin1String("disconnected")) {
+                peer.lastErrorCodeField() = loss;
+            }
+            client->setConnectionState(SatelliteConnectionState::disconnected);
+        }
+        if (boardStays) {
+            QTRY_VERIFY(shell.shows("kds_offline_band"));
+            QVERIFY(shell.app->showBoard());
+            QVERIFY(shell.item("velta_pairing_screen") == nullptr);
+        } else {
+            QTRY_VERIFY(shell.shows("velta_pairing_screen"));
+            QVERIFY(shell.item("kds_board_scaffold") == nullptr);
+        }
     }
 
     // The header's STATS button opens the stats screen over the board, with the history read from the

@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QHostAddress>
 #include <QList>
 #include <QSignalSpy>
@@ -93,6 +94,16 @@ inline void pointAt(VeltaSatelliteClient& client, quint16 port, const QString& t
     peer.masterPort() = port;
     peer.leaseToken() = token;
     peer.connectionStateField() = SatelliteConnectionState::connected;
+}
+
+// The outbox journal of a client over these fakes: its text, none while the file does not exist.
+inline std::optional<QString> storedOutboxJournal(const FakePlatform& fake) {
+    QFile file(fake.folders->applicationSupportDir() + QLatin1Char('/') +
+               QString::fromLatin1(kOfflineOutboxJournalName));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    return QString::fromUtf8(file.readAll());
 }
 
 // The idempotency keys of the outbox, in order.

@@ -1,4 +1,5 @@
-// The offline outbox as stored in the preferences: what a start loads back, and what is written.
+// The offline outbox on disk: in the preferences (displays without an application folder, and the
+// queue earlier versions left there) and in the journal: what a start loads back, and what is written.
 
 #include "core/models/json_readers.h"
 #include "mesh_client/velta_satellite_client.h"
@@ -30,9 +31,32 @@ QString record(const QString& key, const QString& path = QStringLiteral("/api/kd
         .arg(key, path, extra);
 }
 
+// Without an application folder the queue stays in the preferences.
 std::unique_ptr<VeltaSatelliteClient> makeClient(const FakePlatform& fake) {
+    PlatformServices services = fake.services;
+    services.folders.reset();
+    return std::make_unique<VeltaSatelliteClient>(services, VeltaSatelliteClient::Timings{},
+                                                  [] { return kNow; });
+}
+
+std::unique_ptr<VeltaSatelliteClient> makeJournalClient(const FakePlatform& fake) {
     return std::make_unique<VeltaSatelliteClient>(fake.services, VeltaSatelliteClient::Timings{},
                                                   [] { return kNow; });
+}
+
+QString journalPath(const FakePlatform& fake) {
+    return fake.folders->applicationSupportDir() + QLatin1Char('/') +
+           QString::fromLatin1(kOfflineOutboxJournalName);
+}
+
+QByteArrayList journalLines(const FakePlatform& fake) {
+    QFile file(journalPath(fake));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QByteArrayList lines = file.readAll().split('\n');
+    lines.removeAll(QByteArray());
+    return lines;
 }
 
 } // namespace
@@ -43,13 +67,16 @@ class TstOfflineOutboxStore : public QObject {
 private slots:
     void load_data();
     void load();
-    void loadKeepsFirstTwoHundred();
+    void loadKeepsFirstFullQueue();
     void recordIsRebuilt();
     void unusableStoredValueLeavesOutboxAlone_data();
     void unusableStoredValueLeavesOutboxAlone();
     void persistWritesListOrRemovesKey();
     void persistAndLoadFailuresAreLogged();
     void outboxSurvivesRestartOnDisk();
+    void earlierQueueMovesIntoTheJournal();
+    void journalReplaysAddsAndRemovesAfterRestart();
+    void journalIsCompactedAsTheQueueDrains();
 };
 
 void TstOfflineOutboxStore::load_data() {
@@ -86,18 +113,23 @@ void TstOfflineOutboxStore::load() {
     QCOMPARE(fake.preferences->writeCount(kKey), 0);
 }
 
-void TstOfflineOutboxStore::loadKeepsFirstTwoHundred() {
+void TstOfflineOutboxStore::loadKeepsFirstFullQueue() {
     QStringList records;
-    for (int i = 0; i < 250; ++i) {
+    for (int i = 0; i < kOfflineOutboxCapacity + 2; ++i) {
         records.append(record(QStringLiteral("k%1").arg(i)));
     }
     FakePlatform fake = testing::makeFakePlatformServices();
     fake.preferences->values.insert(kKey, "[" + records.join(',') + "]");
     auto client = makeClient(fake);
+    testing::LogCapture log;
     QCoro::waitFor(client->init());
-    QCOMPARE(client->offlineOutbox().size(), 200);
+    QCOMPARE(client->offlineOutbox().size(), kOfflineOutboxCapacity);
     QCOMPARE(client->offlineOutbox().first().idempotencyKey, QStringLiteral("k0"));
-    QCOMPARE(client->offlineOutbox().last().idempotencyKey, QStringLiteral("k199"));
+    QCOMPARE(client->offlineOutbox().last().idempotencyKey,
+             QStringLiteral("k%1").arg(kOfflineOutboxCapacity - 1));
+    // What does not fit is named, not dropped silently.
+    QCOMPARE(client->lostWriteCount(), 2);
+    QVERIFY(log.contains(QStringLiteral("Offline outbox full: write k%1 to").arg(kOfflineOutboxCapacity)));
 }
 
 void TstOfflineOutboxStore::recordIsRebuilt() {
@@ -228,6 +260,75 @@ void TstOfflineOutboxStore::outboxSurvivesRestartOnDisk() {
     for (int i = 0; i < 2; ++i) {
         QCOMPARE(bj::serialize(restarted->offlineOutbox()[i].toMap()), bj::serialize(before[i].toMap()));
     }
+}
+
+// A display updated from a version that kept the queue in the preferences keeps every write: the queue
+// joins the journal, leaves the preferences, and the next start reads it from the journal.
+void TstOfflineOutboxStore::earlierQueueMovesIntoTheJournal() {
+    FakePlatform fake = testing::makeFakePlatformServices();
+    fake.preferences->values.insert(kKey, QStringLiteral("[") + record("a") + "," + record("b") + "]");
+    {
+        auto client = makeJournalClient(fake);
+        QCoro::waitFor(client->init());
+        QCOMPARE(keysOf(client->offlineOutbox()), (QStringList{"a", "b"}));
+    }
+    QVERIFY(!fake.preferences->contains(kKey));
+    QCOMPARE(journalLines(fake).size(), 2);
+
+    auto restarted = makeJournalClient(fake);
+    QCoro::waitFor(restarted->init());
+    QCOMPARE(keysOf(restarted->offlineOutbox()), (QStringList{"a", "b"}));
+}
+
+// Queued and delivered records as appended lines; a line cut short by a power cut is left out.
+void TstOfflineOutboxStore::journalReplaysAddsAndRemovesAfterRestart() {
+    FakePlatform fake = testing::makeFakePlatformServices();
+    {
+        auto client = makeJournalClient(fake);
+        QCoro::waitFor(client->init());
+        VeltaSatelliteClientTestPeer peer(*client);
+        for (const char* key : {"a", "b", "c", "d"}) {
+            QCoro::waitFor(peer.enqueueOfflineWrite(bj::object{{"order_id", key}}, QString::fromLatin1(key),
+                                                    QStringLiteral("/api/kds/orders/%1/bump").arg(key)));
+        }
+        peer.removeOutboxRecord(QStringLiteral("b"));
+        QCOMPARE(journalLines(fake).size(), 5); // one line each: nothing rewritten
+    }
+    QFile file(journalPath(fake));
+    QVERIFY(file.open(QIODevice::Append));
+    file.write(R"({"add":{"idempotency_key":"e","pa)");
+    file.close();
+
+    testing::LogCapture log;
+    auto restarted = makeJournalClient(fake);
+    QCoro::waitFor(restarted->init());
+    QCOMPARE(keysOf(restarted->offlineOutbox()), (QStringList{"a", "c", "d"}));
+    QCOMPARE(restarted->offlineOutbox()[1].path, QStringLiteral("/api/kds/orders/c/bump"));
+    QVERIFY(log.contains(QStringLiteral("Offline outbox journal: 1 unreadable line(s) left out")));
+    // The start compacted the file to the live records.
+    QCOMPARE(journalLines(fake).size(), 3);
+}
+
+void TstOfflineOutboxStore::journalIsCompactedAsTheQueueDrains() {
+    FakePlatform fake = testing::makeFakePlatformServices();
+    auto client = makeJournalClient(fake);
+    QCoro::waitFor(client->init());
+    VeltaSatelliteClientTestPeer peer(*client);
+    const int count = 300;
+    for (int i = 0; i < count; ++i) {
+        QCoro::waitFor(peer.enqueueOfflineWrite(bj::object{{"order_id", i}}, QStringLiteral("k%1").arg(i),
+                                                QStringLiteral("/api/kds/orders/%1/bump").arg(i)));
+    }
+    for (int i = 0; i < count - 10; ++i) {
+        peer.removeOutboxRecord(QStringLiteral("k%1").arg(i));
+        // Never far more lines than records: the file does not grow without end during a long replay.
+        QVERIFY(journalLines(fake).size() <= 4 * client->offlineOutbox().size() + 65);
+    }
+    QCOMPARE(client->offlineOutbox().size(), 10);
+    for (int i = count - 10; i < count; ++i) {
+        peer.removeOutboxRecord(QStringLiteral("k%1").arg(i));
+    }
+    QVERIFY(!QFile::exists(journalPath(fake)));
 }
 
 QTEST_GUILESS_MAIN(TstOfflineOutboxStore)

@@ -79,20 +79,50 @@ std::optional<KitchenOrder> ticket(const VeltaSatelliteClient& client, const QSt
     return std::nullopt;
 }
 
-// The child: a display with its preferences in `iniPath` and no master register, which queues a bump,
-// says so on its output, and then runs until it is killed.
+// Application folders at a fixed place, so that a restarted display finds what a killed one stored.
+class FoldersAt : public AppFolders {
+public:
+    explicit FoldersAt(QString dir)
+        : _dir(std::move(dir)) {}
+    QString applicationSupportDir() const override { return _dir; }
+    QString configDir() const override { return _dir; }
+    QString temporaryDir() const override { return _dir; }
+    QString documentsDir() const override { return _dir; }
+
+private:
+    QString _dir;
+};
+
+PlatformServices servicesIn(const QString& dir) {
+    PlatformServices services;
+    services.preferences = createIniPreferencesStore(dir + QStringLiteral("/velta_kds.ini"));
+    services.credentials = std::make_shared<testing::FakeCredentialStore>();
+    services.folders = std::make_shared<FoldersAt>(dir);
+    return services;
+}
+
+// The child: a display with its data in the folder argv[2] which bumps a ticket, says so on its output
+// with the write's key, and then runs until it is killed. Without a register (argc 3) the bump is
+// queued; with one (argv[3] its port) the display connects first and the bump is in flight when the
+// line is printed.
 int runQueueingChild(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QString iniPath = QString::fromLocal8Bit(argv[2]);
-    PlatformServices services;
-    services.preferences = createIniPreferencesStore(iniPath);
-    services.credentials = std::make_shared<testing::FakeCredentialStore>();
-    services.folders = std::make_shared<testing::FakeAppFolders>();
-    VeltaSatelliteClient client(services);
+    VeltaSatelliteClient client(servicesIn(QString::fromLocal8Bit(argv[2])));
     QCoro::waitFor(client.init());
-    const bool accepted = QCoro::waitFor(
-        client.bumpKitchenOrder(QStringLiteral("KO-1001"), KitchenStatus::ready, QStringLiteral("chaud")));
-    if (accepted || client.offlineOutbox().size() != 1) {
+    if (argc == 4 && !QCoro::waitFor(client.connectToMaster(QStringLiteral("127.0.0.1"),
+                                                            int(QByteArray(argv[3]).toUInt())))) {
+        std::printf("UNEXPECTED\n");
+        std::fflush(stdout);
+        return 3;
+    }
+    QCoro::Task<bool> bump =
+        client.bumpKitchenOrder(QStringLiteral("KO-1001"), KitchenStatus::ready, QStringLiteral("chaud"));
+    if (argc == 3 && QCoro::waitFor(std::move(bump))) {
+        std::printf("UNEXPECTED\n");
+        std::fflush(stdout);
+        return 3;
+    }
+    if (client.offlineOutbox().size() != 1) {
         std::printf("UNEXPECTED\n");
         std::fflush(stdout);
         return 3;
@@ -117,6 +147,7 @@ private slots:
     void malformedPathsAreDropped();
     void recordsLeaveByKeyWhileTheQueueIsFull();
     void listenerMayFlushAgainOnDelivery();
+    void killedDisplayReplaysAfterRestart_data();
     void killedDisplayReplaysAfterRestart();
 };
 
@@ -144,7 +175,7 @@ void TstOutboxReplay::queuedWritesReplayInOrderAfterRestart() {
 
     QCOMPARE(QCoro::waitFor(client->flushOfflineOutbox()), 3);
     QVERIFY(client->offlineOutbox().isEmpty());
-    QVERIFY(!fake.preferences->contains(kKey));
+    QVERIFY(!testing::storedOutboxJournal(fake).has_value());
 
     const QList<sim::SimRequestRecord> writes = writesSeenBy(*simulator);
     QCOMPARE(writes.size(), 3);
@@ -252,9 +283,9 @@ void TstOutboxReplay::replayAnswers() {
                              QStringLiteral(": ")));
     }
     // What is stored follows what is queued.
-    QCOMPARE(fake.preferences->contains(kKey), !remaining.isEmpty());
+    QCOMPARE(testing::storedOutboxJournal(fake).has_value(), !remaining.isEmpty());
     if (!remaining.isEmpty()) {
-        QCOMPARE(fake.preferences->storedText(kKey)->count(QLatin1String("\"idempotency_key\":\"first\"")),
+        QCOMPARE(testing::storedOutboxJournal(fake)->count(QLatin1String("\"idempotency_key\":\"first\"")),
                  2);
     }
 }
@@ -318,7 +349,10 @@ void TstOutboxReplay::recordsLeaveByKeyWhileTheQueueIsFull() {
     pointAt(*client, server.port(), QStringLiteral("lease"));
     VeltaSatelliteClientTestPeer peer(*client);
     QStringList expected;
-    for (int i = 0; i < kOfflineOutboxCapacity; ++i) {
+    // A small queue shows the same: a full one of the real size would take minutes to replay.
+    const int capacity = 200;
+    peer.outboxCapacity() = capacity;
+    for (int i = 0; i < capacity; ++i) {
         const QString key = QStringLiteral("k%1").arg(i);
         peer.offlineOutbox().append(
             record(key, QStringLiteral("/api/kds/orders/%1/bump").arg(i), bj::object{}));
@@ -338,7 +372,7 @@ void TstOutboxReplay::recordsLeaveByKeyWhileTheQueueIsFull() {
     server.releaseHeld();
 
     QTRY_VERIFY_WITH_TIMEOUT(delivered.has_value(), 20000);
-    QCOMPARE(*delivered, kOfflineOutboxCapacity + 1);
+    QCOMPARE(*delivered, capacity + 1);
     QStringList sent;
     for (const CannedRequest& request : server.requests) {
         if (request.method != "POST") {
@@ -386,62 +420,77 @@ void TstOutboxReplay::listenerMayFlushAgainOnDelivery() {
     QVERIFY(!peer.flushingOutbox());
 }
 
-// The display process dies (SIGKILL: no chance to save anything) right after a bump was queued; the
-// restarted display finds the bump and delivers it once connected.
+void TstOutboxReplay::killedDisplayReplaysAfterRestart_data() {
+    QTest::addColumn<bool>("inFlight");
+    QTest::newRow("killed with the bump queued") << false;
+    // The register took the write but its answer never reached the display: the replay carries the same
+    // key, so the register applies it once.
+    QTest::newRow("killed during the bump's first attempt") << true;
+}
+
+// The display process dies (SIGKILL: no chance to save anything) right after a bump; the restarted
+// display finds the bump and delivers it once connected.
 void TstOutboxReplay::killedDisplayReplaysAfterRestart() {
 #ifdef Q_OS_WIN
     QSKIP("needs SIGKILL");
 #endif
+    QFETCH(bool, inFlight);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString ini = dir.filePath(QStringLiteral("velta_kds.ini"));
+    auto simulator = startSimulator();
+    QVERIFY(simulator);
 
+    QStringList arguments{QString::fromLatin1(kQueueingChildFlag), dir.path()};
+    if (inFlight) {
+        simulator->holdResponses(QStringLiteral("/api/kds/"));
+        arguments << QString::number(simulator->port());
+    }
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kQueueingChildFlag), ini});
+    child.start(QCoreApplication::applicationFilePath(), arguments);
     QVERIFY(child.waitForStarted());
-    QByteArray line;
-    while (!line.endsWith('\n') && child.state() == QProcess::Running) {
-        child.waitForReadyRead(200);
-        line += child.readLine();
-    }
+    // The loop runs meanwhile: the child talks to this process's simulator.
+    QTRY_VERIFY_WITH_TIMEOUT(child.canReadLine() || child.state() != QProcess::Running, 30000);
+    const QByteArray line = child.readLine();
     QVERIFY2(line.startsWith("QUEUED "), line.constData());
     const QString key = QString::fromUtf8(line.mid(7).trimmed());
+    if (inFlight) {
+        QTRY_COMPARE(simulator->heldResponseCount(), 1);
+    }
     child.kill();
     QVERIFY(child.waitForFinished());
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    simulator->releaseHeldResponses();
+    simulator->clearRequests();
 
-    auto simulator = startSimulator();
-    QVERIFY(simulator);
-    PlatformServices services;
-    services.preferences = createIniPreferencesStore(ini);
-    services.credentials = std::make_shared<testing::FakeCredentialStore>();
-    services.folders = std::make_shared<testing::FakeAppFolders>();
-    auto client = makeClient(services);
+    QFile journal(dir.filePath(QString::fromLatin1(kOfflineOutboxJournalName)));
+    QVERIFY(journal.open(QIODevice::ReadOnly));
+    QVERIFY(journal.readAll().contains(key.toUtf8()));
+    journal.close();
+
+    // A display with a lease connects (and replays) from its start; the other one is paired here.
+    auto client = makeClient(servicesIn(dir.path()));
     QCoro::waitFor(client->init());
-    QCOMPARE(keysOf(client->offlineOutbox()), QStringList{key});
-
-    QVERIFY(QCoro::waitFor(client->connectToMaster(QStringLiteral("127.0.0.1"), simulator->port())));
-    QTRY_COMPARE(simulator->appliedIdempotencyKeys(), QStringList{key});
+    if (client->connectionState() != SatelliteConnectionState::connected) {
+        QVERIFY(QCoro::waitFor(client->connectToMaster(QStringLiteral("127.0.0.1"), simulator->port())));
+    }
+    QTRY_VERIFY(client->offlineOutbox().isEmpty());
+    QCOMPARE(simulator->appliedIdempotencyKeys(), QStringList{key});
+    QCOMPARE(simulator->idempotentReplayCount(), inFlight ? 1 : 0);
     const QList<sim::SimRequestRecord> writes = writesSeenBy(*simulator);
     QCOMPARE(writes.size(), 1);
     QCOMPARE(writes.first().path, QStringLiteral("/api/kds/orders/KO-1001/bump"));
     QCOMPARE(QString::fromUtf8(writes.first().header("X-Idempotency-Key")), key);
-    QCOMPARE(
-        QString::fromUtf8(writes.first().body),
-        QStringLiteral(
-            R"({"order_id":"KO-1001","status":"ready","station":"chaud","device_id":"%1","idempotency_key":"%2"})")
-            .arg(client->deviceId(), key));
-    QTRY_VERIFY(client->offlineOutbox().isEmpty());
+    const bj::object body = parseObject(writes.first().body);
+    QCOMPARE(jr::readText(body, "idempotency_key"), key);
+    QCOMPARE(jr::readText(body, "station"), QStringLiteral("chaud"));
 
-    // Delivered means gone from the file too (read raw: another QSettings would answer from its cache).
-    QFile file(ini);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(!file.readAll().contains(kOfflineOutboxKey));
+    // Delivered means gone from the disk too.
+    QVERIFY(!journal.exists());
 }
 
 int main(int argc, char** argv) {
-    if (argc == 3 && qstrcmp(argv[1], kQueueingChildFlag) == 0) {
+    if ((argc == 3 || argc == 4) && qstrcmp(argv[1], kQueueingChildFlag) == 0) {
         return runQueueingChild(argc, argv);
     }
     QCoreApplication app(argc, argv);

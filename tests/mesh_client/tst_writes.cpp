@@ -26,6 +26,7 @@ using velta::testing::FakePlatform;
 namespace bj = boost::json;
 namespace jr = velta::json_readers;
 using velta::testing::ClientPtr;
+using velta::testing::keysOf;
 using velta::testing::parseObject;
 using velta::testing::startSimulator;
 
@@ -105,7 +106,7 @@ private slots:
     void bumpAppliesOnlyAcceptedWrites_data();
     void bumpAppliesOnlyAcceptedWrites();
     void writeInFlightAtDisposeIsKept();
-    void enqueueKeepsTwoHundredUniqueRecords();
+    void enqueueKeepsAFullQueueOfUniqueRecords();
     void demoModeAppliesLocallyAndSendsNothing();
 };
 
@@ -437,7 +438,7 @@ void TstWrites::answers() {
     }
     const QList<OfflineOutboxRecord>& outbox = rig.client->offlineOutbox();
     QCOMPARE(outbox.size(), queued ? 1 : 0);
-    QCOMPARE(rig.fake.preferences->contains(QString::fromLatin1(kOfflineOutboxKey)), queued);
+    QCOMPARE(testing::storedOutboxJournal(rig.fake).has_value(), queued);
     if (queued) {
         QVERIFY(!key.isEmpty());
         QCOMPARE(outbox.first().idempotencyKey, key);
@@ -491,8 +492,9 @@ void TstWrites::bumpAppliesOnlyAcceptedWrites() {
         QCOMPARE(line.status, applied ? KitchenStatus::ready : KitchenStatus::pending);
     }
     QCOMPARE(rig.client->offlineOutbox().size(), queued ? 1 : 0);
-    // Accepted: the board hears about the change; queued: about the queue; otherwise nothing changed.
-    QCOMPARE(changed.isEmpty(), !applied && !queued);
+    // Every bump is in the outbox during its attempt (its card shows it waiting), so the board always
+    // hears about it; the ticket itself changes only when accepted (above).
+    QVERIFY(!changed.isEmpty());
 }
 
 // Closing the display while a bump is on its way: the master register may never have seen it.
@@ -516,8 +518,7 @@ void TstWrites::writeInFlightAtDisposeIsKept() {
     QTRY_VERIFY(finished);
     QVERIFY(!result);
 
-    const std::optional<QString> stored =
-        rig.fake.preferences->storedText(QString::fromLatin1(kOfflineOutboxKey));
+    const std::optional<QString> stored = testing::storedOutboxJournal(rig.fake);
     QVERIFY(stored.has_value());
     const QString sentKey =
         QString::fromUtf8(server.requests.first().header("X-Idempotency-Key").value_or(""));
@@ -525,45 +526,43 @@ void TstWrites::writeInFlightAtDisposeIsKept() {
     QVERIFY2(stored->contains(sentKey), qPrintable(*stored));
 }
 
-void TstWrites::enqueueKeepsTwoHundredUniqueRecords() {
+void TstWrites::enqueueKeepsAFullQueueOfUniqueRecords() {
     Rig rig;
     VeltaSatelliteClientTestPeer peer = rig.peer();
     QSignalSpy changed(rig.client.get(), &VeltaSatelliteClient::changed);
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < kOfflineOutboxCapacity; ++i) {
         QCoro::waitFor(peer.enqueueOfflineWrite(bj::object{{"n", i}}, QStringLiteral("k%1").arg(i),
                                                 QStringLiteral("/api/kds/orders/%1/bump").arg(i)));
     }
-    QCOMPARE(rig.client->offlineOutbox().size(), 200);
-    QCOMPARE(changed.size(), 200);
+    QCOMPARE(rig.client->offlineOutbox().size(), kOfflineOutboxCapacity);
+    QCOMPARE(changed.size(), kOfflineOutboxCapacity);
+    QCOMPARE(rig.client->lostWriteCount(), 0);
 
     // Blank and already queued keys change nothing, not even the store.
-    const int writes = rig.fake.preferences->writeCount(QString::fromLatin1(kOfflineOutboxKey));
+    const std::optional<QString> before = testing::storedOutboxJournal(rig.fake);
     QCoro::waitFor(peer.enqueueOfflineWrite(bj::object{}, QStringLiteral("   "), QStringLiteral("/p")));
     QCoro::waitFor(
         peer.enqueueOfflineWrite(bj::object{{"n", -1}}, QStringLiteral(" k5 "), QStringLiteral("/p")));
-    QCOMPARE(rig.client->offlineOutbox().size(), 200);
-    QCOMPARE(rig.fake.preferences->writeCount(QString::fromLatin1(kOfflineOutboxKey)), writes);
-    QCOMPARE(changed.size(), 200);
+    QCOMPARE(rig.client->offlineOutbox().size(), kOfflineOutboxCapacity);
+    QCOMPARE(testing::storedOutboxJournal(rig.fake), before);
+    QCOMPARE(changed.size(), kOfflineOutboxCapacity);
 
-    // The 201st pushes out the oldest.
+    // One more pushes out the oldest, and says so.
     QCoro::waitFor(
         peer.enqueueOfflineWrite(bj::object{{"n", 200}}, QStringLiteral(" new "), QStringLiteral("/p")));
     const QList<OfflineOutboxRecord>& outbox = rig.client->offlineOutbox();
-    QCOMPARE(outbox.size(), 200);
+    QCOMPARE(outbox.size(), kOfflineOutboxCapacity);
     QCOMPARE(outbox.first().idempotencyKey, QStringLiteral("k1"));
     QCOMPARE(outbox.last().idempotencyKey, QStringLiteral("new"));
+    QCOMPARE(rig.client->lostWriteCount(), 1);
+    QVERIFY(testing::storedOutboxJournal(rig.fake)->endsWith(QStringLiteral(
+        R"({"add":{"idempotency_key":"new","path":"/p","body":{"n":200},"created_at":"2024-03-14T12:30:05.250"}})"
+        "\n")));
 
-    // What is stored is exactly what is queued.
-    const std::optional<QString> stored =
-        rig.fake.preferences->storedText(QString::fromLatin1(kOfflineOutboxKey));
-    QVERIFY(stored.has_value());
-    const std::optional<bj::value> parsed = jr::parseJson(*stored);
-    QVERIFY(parsed.has_value() && parsed->is_array());
-    QCOMPARE(parsed->as_array().size(), std::size_t(200));
-    QCOMPARE(
-        text(parsed->as_array().back().as_object()),
-        QStringLiteral(
-            R"({"idempotency_key":"new","path":"/p","body":{"n":200},"created_at":"2024-03-14T12:30:05.250"})"));
+    // What is stored is exactly what is queued: a start finds the same queue.
+    ClientPtr restarted(new VeltaSatelliteClient(rig.fake.services, {}, [] { return kNow; }));
+    QCoro::waitFor(VeltaSatelliteClientTestPeer(*restarted).loadOfflineOutbox());
+    QCOMPARE(keysOf(restarted->offlineOutbox()), keysOf(outbox));
 }
 
 void TstWrites::demoModeAppliesLocallyAndSendsNothing() {

@@ -29,6 +29,9 @@ struct VeltaSatelliteClientTestPeer {
     QCoro::Task<void> clearPersistedLease() { return c._clearPersistedLease(); }
     QCoro::Task<void> loadOfflineOutbox() { return c.loadOfflineOutbox(); }
     QCoro::Task<void> persistOfflineOutbox() { return c._persistOfflineOutbox(); }
+    // A record leaving the queue as a delivery removes it (the store follows).
+    void removeOutboxRecord(const QString& key) { c._outbox.remove(key); }
+    int& outboxCapacity() { return c._outbox._capacity; }
     void publishNewKitchenOrder(KitchenOrder order) { c._publishNewKitchenOrder(std::move(order)); }
     void publishOrderReady(KitchenOrder order) { c._publishOrderReady(std::move(order)); }
     void publishSessionRevoked(QString message) { c._publishSessionRevoked(std::move(message)); }

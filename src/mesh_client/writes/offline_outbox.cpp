@@ -69,49 +69,124 @@ std::optional<OfflineOutboxRecord> OfflineOutboxRecord::fromStored(const bj::val
     return record;
 }
 
-OfflineOutbox::OfflineOutbox(std::shared_ptr<PreferencesStore> preferences, Clock clock)
+OfflineOutbox::OfflineOutbox(std::shared_ptr<PreferencesStore> preferences, Clock clock, QString journalPath)
     : _preferences(std::move(preferences))
-    , _clock(std::move(clock)) {}
+    , _clock(std::move(clock)) {
+    if (!journalPath.isEmpty()) {
+        _journal = std::make_unique<OutboxJournal>(std::move(journalPath));
+    }
+}
+
+namespace {
+
+// Adds a stored element when it is a usable record with a key not seen yet.
+void retain(QList<OfflineOutboxRecord>& records, QSet<QString>& keys, const bj::value& element,
+            const QDateTime& now) {
+    std::optional<OfflineOutboxRecord> record = OfflineOutboxRecord::fromStored(element, now);
+    if (!record.has_value() || keys.contains(record->idempotencyKey)) {
+        return;
+    }
+    keys.insert(record->idempotencyKey);
+    records.append(std::move(*record));
+}
+
+} // namespace
 
 void OfflineOutbox::load() {
+    const QDateTime now = _clock();
+    QList<OfflineOutboxRecord> records;
+    QSet<QString> keys;
+    bool fromPreferences = false;
     try {
-        if (!_preferences) {
-            throw PlatformError("no preferences store");
+        const bool fromJournal = _journal && _journal->exists();
+        if (fromJournal) {
+            _loadFromJournal(records, keys, now);
         }
-        const std::optional<QString> stored = _preferences->getString(QString::fromLatin1(kOfflineOutboxKey));
-        if (!stored.has_value() || stored->trimmed().isEmpty()) {
-            return;
+        fromPreferences = _loadFromPreferences(records, keys, now);
+        if (!fromJournal && !fromPreferences) {
+            return; // nothing stored: the queue in memory stays
         }
-        const std::optional<bj::value> parsed = jr::parseJson(*stored);
-        if (!parsed.has_value()) {
-            throw std::runtime_error("the stored outbox is not valid JSON");
-        }
-        if (!parsed->is_array()) {
-            return;
-        }
-        const QDateTime now = _clock();
-        QList<OfflineOutboxRecord> retained;
-        QSet<QString> keys;
-        for (const bj::value& element : parsed->as_array()) {
-            std::optional<OfflineOutboxRecord> record = OfflineOutboxRecord::fromStored(element, now);
-            if (!record.has_value() || keys.contains(record->idempotencyKey)) {
-                continue;
-            }
-            keys.insert(record->idempotencyKey);
-            retained.append(std::move(*record));
-            if (retained.size() == kOfflineOutboxCapacity) {
-                break;
-            }
-        }
-        _records = std::move(retained);
     } catch (const std::exception& error) {
+        // A damaged store leaves the queue in memory as it is.
         VELTA_CLIENT_LOG(lcMeshWrites)
             << "Failed loading offline outbox: " << QString::fromStdString(error.what());
+        return;
+    }
+    while (records.size() > _capacity) {
+        // More than a full queue can only come from a store written by hand: the newest go.
+        _logLost(records.takeLast());
+    }
+    _records = std::move(records);
+    if (_journal && (fromPreferences || _journal->lineCount() > _records.size())) {
+        save();
+        if (fromPreferences) {
+            _removeFromPreferences();
+        }
+    }
+}
+
+void OfflineOutbox::_loadFromJournal(QList<OfflineOutboxRecord>& records, QSet<QString>& keys,
+                                     const QDateTime& now) {
+    int skipped = 0;
+    for (const OutboxJournal::Entry& entry : _journal->read(&skipped)) {
+        if (entry.added.has_value()) {
+            retain(records, keys, *entry.added, now);
+            continue;
+        }
+        if (keys.remove(entry.removed)) {
+            records.removeIf([&](const OfflineOutboxRecord& r) { return r.idempotencyKey == entry.removed; });
+        }
+    }
+    if (skipped > 0) {
+        VELTA_CLIENT_LOG(lcMeshWrites)
+            << QStringLiteral("Offline outbox journal: %1 unreadable line(s) left out").arg(skipped);
+    }
+}
+
+bool OfflineOutbox::_loadFromPreferences(QList<OfflineOutboxRecord>& records, QSet<QString>& keys,
+                                         const QDateTime& now) {
+    if (!_preferences) {
+        throw PlatformError("no preferences store");
+    }
+    const std::optional<QString> stored = _preferences->getString(QString::fromLatin1(kOfflineOutboxKey));
+    if (!stored.has_value() || stored->trimmed().isEmpty()) {
+        return false;
+    }
+    const std::optional<bj::value> parsed = jr::parseJson(*stored);
+    if (!parsed.has_value()) {
+        throw std::runtime_error("the stored outbox is not valid JSON");
+    }
+    if (!parsed->is_array()) {
+        return false;
+    }
+    for (const bj::value& element : parsed->as_array()) {
+        retain(records, keys, element, now);
+    }
+    return true;
+}
+
+void OfflineOutbox::_removeFromPreferences() {
+    try {
+        if (_preferences) {
+            _preferences->remove(QString::fromLatin1(kOfflineOutboxKey));
+        }
+    } catch (const std::exception& error) {
+        VELTA_CLIENT_LOG(lcMeshWrites)
+            << "Failed removing the earlier offline outbox: " << QString::fromStdString(error.what());
     }
 }
 
 void OfflineOutbox::save() {
     try {
+        if (_journal) {
+            QList<bj::object> maps;
+            maps.reserve(_records.size());
+            for (const OfflineOutboxRecord& record : std::as_const(_records)) {
+                maps.append(record.toMap());
+            }
+            _journal->rewrite(maps);
+            return;
+        }
         if (!_preferences) {
             throw PlatformError("no preferences store");
         }
@@ -132,6 +207,13 @@ void OfflineOutbox::save() {
     }
 }
 
+void OfflineOutbox::_logLost(const OfflineOutboxRecord& lost) {
+    ++_lostCount;
+    VELTA_CLIENT_LOG(lcMeshWrites) << (QStringLiteral("Offline outbox full: write ") + lost.idempotencyKey +
+                                       QStringLiteral(" to ") + lost.path + QStringLiteral(" of ") +
+                                       lost.createdAt + QStringLiteral(" is lost"));
+}
+
 bool OfflineOutbox::enqueue(bj::object body, const QString& key, QString path) {
     const QString trimmedKey = key.trimmed();
     if (trimmedKey.isEmpty()) {
@@ -142,8 +224,11 @@ bool OfflineOutbox::enqueue(bj::object body, const QString& key, QString path) {
             return false;
         }
     }
-    while (_records.size() >= kOfflineOutboxCapacity) {
-        _records.removeFirst();
+    QStringList evicted;
+    while (_records.size() >= _capacity) {
+        const OfflineOutboxRecord lost = _records.takeFirst();
+        _logLost(lost);
+        evicted.append(lost.idempotencyKey);
     }
     OfflineOutboxRecord record;
     record.idempotencyKey = trimmedKey;
@@ -151,15 +236,48 @@ bool OfflineOutbox::enqueue(bj::object body, const QString& key, QString path) {
     record.body = std::move(body);
     record.createdAt = localIsoText(_clock());
     _records.append(std::move(record));
-    save();
+    if (!_journal) {
+        save();
+        return true;
+    }
+    try {
+        for (const QString& lost : std::as_const(evicted)) {
+            _journal->appendRemove(lost);
+        }
+        _journal->appendAdd(_records.last().toMap());
+    } catch (const std::exception& error) {
+        VELTA_CLIENT_LOG(lcMeshWrites)
+            << "Failed persisting offline outbox: " << QString::fromStdString(error.what());
+    }
     return true;
 }
 
 void OfflineOutbox::remove(const QString& key) {
     const auto at = std::find_if(_records.begin(), _records.end(),
                                  [&](const OfflineOutboxRecord& r) { return r.idempotencyKey == key; });
-    if (at != _records.end()) {
-        _records.erase(at);
+    if (at == _records.end()) {
+        return;
+    }
+    _records.erase(at);
+    if (!_journal) {
+        save();
+        return;
+    }
+    try {
+        _journal->appendRemove(key);
+    } catch (const std::exception& error) {
+        VELTA_CLIENT_LOG(lcMeshWrites)
+            << "Failed persisting offline outbox: " << QString::fromStdString(error.what());
+    }
+    _compactIfWorthIt();
+}
+
+// Removals only add lines: the file is rewritten with the live records once they are a small part of it,
+// and as soon as the queue is empty.
+void OfflineOutbox::_compactIfWorthIt() {
+    const int lines = _journal->lineCount();
+    if (_records.isEmpty() || lines > 4 * _records.size() + 64) {
+        save();
     }
 }
 

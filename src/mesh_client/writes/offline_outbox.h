@@ -1,9 +1,13 @@
 #pragma once
 
+#include "mesh_client/http_exchange.h"
+#include "mesh_client/writes/outbox_journal.h"
+
 #include <boost/json.hpp>
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -31,8 +35,14 @@ struct OfflineOutboxRecord {
                                                          const QDateTime& now);
 };
 
-inline constexpr int kOfflineOutboxCapacity = 200;
+// Sized for a long outage at a rush's write rate: nothing is folded, since the master register may act on
+// every intermediate status.
+inline constexpr int kOfflineOutboxCapacity = 5000;
+// Where earlier versions kept the queue (a JSON array in the preferences): still read at start, moved
+// into the journal, then removed.
 inline constexpr char kOfflineOutboxKey[] = "velta_satellite_outbox_v1";
+// The journal's file name, in the application-support folder.
+inline constexpr char kOfflineOutboxJournalName[] = "offline_outbox.jsonl";
 
 // Local time as the ISO 8601 text the outbox and the live channel use: no zone designator.
 QString localIsoText(const QDateTime& time);
@@ -45,37 +55,90 @@ bool isAuthRejectionCode(const QString& upperCaseCode);
 // Accepted only when "success" is exactly the boolean true.
 bool isAcceptedWriteResult(const boost::json::object& result);
 
-// The queue itself, oldest first, at most kOfflineOutboxCapacity records with distinct keys, kept in the
-// preferences. Saving rewrites the whole queue; a store failure is logged and the queue in memory stays.
+// How one attempt at an outbox record ended.
+struct OutboxAttempt {
+    enum class Result {
+        delivered,    // 2xx with its whole body: the record leaves
+        retryLater,   // no answer, a 5xx, or a 2xx whose body broke: the record stays first
+        refused,      // refused for good (4xx): the record leaves
+        authRejected, // 401/403 about the lease: the record stays, the rejection is handled
+        malformed,    // the record cannot be sent (its path leaves the master register): it leaves
+    };
+    Result result = Result::retryLater;
+    HttpResponse response;
+    boost::json::object request; // the body as sent
+    boost::json::object answer;  // the decoded answer, empty when none
+};
+
+// The queue itself, oldest first, at most kOfflineOutboxCapacity records with distinct keys. Kept in the
+// journal when it has a path (queueing or removing one record appends one line), else in the
+// preferences (every change rewrites the whole queue). A store failure is logged and the queue in
+// memory stays.
 class OfflineOutbox {
 public:
     using Clock = std::function<QDateTime()>;
 
-    OfflineOutbox(std::shared_ptr<PreferencesStore> preferences, Clock clock);
+    OfflineOutbox(std::shared_ptr<PreferencesStore> preferences, Clock clock, QString journalPath = {});
 
     const QList<OfflineOutboxRecord>& records() const { return _records; }
     bool isEmpty() const { return _records.isEmpty(); }
     // Set while a replay runs: a second replay does not start meanwhile.
     bool& flushing() { return _flushing; }
 
-    // Reads the stored queue: unusable or repeated records are left out, the first ones kept.
+    // Reads the stored queue: unusable or repeated records are left out, the first ones kept. A queue
+    // left in the preferences by an earlier version joins the journal and leaves the preferences.
     void load();
+    // Rewrites the whole stored queue from memory.
     void save();
-    // Queues a write under its trimmed key and saves, the oldest records making room; false (and
+    // Queues a write under its trimmed key and stores it, the oldest records making room; false (and
     // nothing changes) for a blank key or one already queued.
     bool enqueue(boost::json::object body, const QString& key, QString path);
-    void removeFirst() { _records.removeFirst(); }
     // Records leave by key, never by position: while one is in flight a new write may push the oldest
-    // one out of a full queue.
+    // one out of a full queue. The store follows.
     void remove(const QString& key);
+    // Writes pushed out of the full queue since the start (each one is named in the log).
+    int lostCount() const { return _lostCount; }
 
 private:
     friend struct VeltaSatelliteClientTestPeer;
 
+    void _loadFromJournal(QList<OfflineOutboxRecord>& records, QSet<QString>& keys, const QDateTime& now);
+    // The earlier versions' queue; true when one was found.
+    bool _loadFromPreferences(QList<OfflineOutboxRecord>& records, QSet<QString>& keys, const QDateTime& now);
+    void _removeFromPreferences();
+    void _compactIfWorthIt();
+    void _logLost(const OfflineOutboxRecord& lost);
+
     std::shared_ptr<PreferencesStore> _preferences;
     Clock _clock;
+    std::unique_ptr<OutboxJournal> _journal;
     QList<OfflineOutboxRecord> _records;
     bool _flushing = false;
+    int _lostCount = 0;
+    int _capacity = kOfflineOutboxCapacity;
+};
+
+// Sets the replay flag for a scope and clears it however the scope ends, an unexpected error included.
+struct OutboxFlushingGuard {
+    explicit OutboxFlushingGuard(bool& flag)
+        : _flag(flag) {
+        _flag = true;
+    }
+    ~OutboxFlushingGuard() { release(); }
+    OutboxFlushingGuard(const OutboxFlushingGuard&) = delete;
+    OutboxFlushingGuard& operator=(const OutboxFlushingGuard&) = delete;
+
+    // Clears the flag now; the guard then leaves it alone, since a later flush may have set it again.
+    void release() {
+        if (_armed) {
+            _armed = false;
+            _flag = false;
+        }
+    }
+
+private:
+    bool& _flag;
+    bool _armed = true;
 };
 
 } // namespace velta

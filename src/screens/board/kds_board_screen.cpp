@@ -8,6 +8,7 @@
 #include "screens/board/kds_ticket_card_list_model.h"
 #include "screens/board/views/kds_all_day_bar_view_model.h"
 #include "screens/board/views/kds_header_bar_view_model.h"
+#include "screens/board/views/kds_offline_band_view_model.h"
 #include "screens/board/views/kds_ticket_card_view_model.h"
 #include "ui/kds_preferences_controller.h"
 #include "ui/velta_busy_mark.h"
@@ -54,7 +55,8 @@ KdsBoardScreen::KdsBoardScreen(VeltaSatelliteClient* client, KdsPreferencesContr
     , _rebuildTimer(new QTimer(this))
     , _cards(new KdsTicketCardListModel(this))
     , _header(new KdsHeaderBarViewModel(this))
-    , _allDay(new KdsAllDayBarViewModel(this)) {
+    , _allDay(new KdsAllDayBarViewModel(this))
+    , _offlineBand(new KdsOfflineBandViewModel(client, this, {}, _clock, _motion, _cue)) {
     connect(_cards, &KdsTicketCardListModel::geometryChanged, this, &KdsBoardScreen::_safeNotifyListeners);
     if (_preferences != nullptr) {
         _preferencesSubscription =
@@ -92,6 +94,7 @@ void KdsBoardScreen::setClient(VeltaSatelliteClient* client) {
     if (client != nullptr) {
         _attachClientStreams(client);
     }
+    _offlineBand->setClient(client);
     rebuild();
 }
 
@@ -103,6 +106,7 @@ void KdsBoardScreen::dispose() {
     _clockTimer->stop();
     _rebuildTimer->stop();
     _rebuildQueued = false;
+    _offlineBand->dispose();
     _detachClientStreams();
     QObject::disconnect(_preferencesSubscription);
     for (QTimer* timer : std::as_const(_newlyArrivedTimers)) {
@@ -248,6 +252,8 @@ void KdsBoardScreen::rebuild() {
     QList<KdsTicketCardInputs> cards;
     cards.reserve(_visibleOrders.size());
     int ready = 0;
+    const QSet<QString> pendingWrites =
+        client != nullptr ? client->ticketsWithPendingWrites() : QSet<QString>();
     for (const KitchenOrder& order : std::as_const(_visibleOrders)) {
         const QList<KitchenOrderItem> lines = KdsBoardLogic::filterItemsForStation(order, station);
         KdsTicketCardInputs card;
@@ -261,6 +267,7 @@ void KdsBoardScreen::rebuild() {
         card.isLight = isLight;
         card.busy = _busyOrderIds.contains(order.id);
         card.busyItemKeys = _busyItemKeys;
+        card.pendingWrite = pendingWrites.contains(order.id);
         card.highlighted = _newlyArrivedOrderIds.contains(order.id);
         card.showStationTags = station == KitchenStation::all && spansSeveralStations(lines);
         card.showPaidBadge = showPaidBadge;

@@ -30,6 +30,7 @@ namespace velta {
 class KdsAllDayBarViewModel;
 class KdsBottomMessageHost;
 class KdsHeaderBarViewModel;
+class KdsOfflineBandViewModel;
 class KdsPreferencesController;
 class KdsTicketCardListModel;
 class MotionSettings;
@@ -61,10 +62,12 @@ class KdsBoardScreen : public QObject {
     Q_MOC_INCLUDE("screens/board/kds_ticket_card_list_model.h")
     Q_MOC_INCLUDE("screens/board/views/kds_all_day_bar_view_model.h")
     Q_MOC_INCLUDE("screens/board/views/kds_header_bar_view_model.h")
+    Q_MOC_INCLUDE("screens/board/views/kds_offline_band_view_model.h")
     Q_MOC_INCLUDE("mesh_client/velta_satellite_client.h")
     Q_PROPERTY(velta::KdsTicketCardListModel* cards READ cards CONSTANT)
     Q_PROPERTY(velta::KdsHeaderBarViewModel* header READ header CONSTANT)
     Q_PROPERTY(velta::KdsAllDayBarViewModel* allDay READ allDay CONSTANT)
+    Q_PROPERTY(velta::KdsOfflineBandViewModel* offlineBand READ offlineBand CONSTANT)
     Q_PROPERTY(QString selectedStationCode READ selectedStationCode NOTIFY changed)
     Q_PROPERTY(int visibleCount READ visibleCount NOTIFY changed)
     Q_PROPERTY(bool showEmptyState READ showEmptyState NOTIFY changed)
@@ -128,6 +131,7 @@ public:
     KdsTicketCardListModel* cards() const { return _cards; }
     KdsHeaderBarViewModel* header() const { return _header; }
     KdsAllDayBarViewModel* allDay() const { return _allDay; }
+    KdsOfflineBandViewModel* offlineBand() const { return _offlineBand; }
 
     // Recomputes everything from the client and the preferences and updates the views, now.
     void rebuild();
@@ -233,9 +237,10 @@ private:
     int _readyTicketCount = 0;
     int _outOfStockCount = 0;
 
-    KdsTicketCardListModel* _cards = nullptr; // child
-    KdsHeaderBarViewModel* _header = nullptr; // child
-    KdsAllDayBarViewModel* _allDay = nullptr; // child
+    KdsTicketCardListModel* _cards = nullptr;        // child
+    KdsHeaderBarViewModel* _header = nullptr;        // child
+    KdsAllDayBarViewModel* _allDay = nullptr;        // child
+    KdsOfflineBandViewModel* _offlineBand = nullptr; // child
 };
 
 } // namespace velta

@@ -27,6 +27,14 @@ Item {
         anchors.fill: parent
         spacing: 0
 
+        // While the register cannot be reached the board stays, with this band above it.
+        KdsOfflineBand {
+            Layout.fillWidth: true
+            Layout.preferredHeight: implicitHeight
+            viewModel: screen.controller.offlineBand
+            palette: screen.theme
+        }
+
         KdsHeaderBar {
             Layout.fillWidth: true
             viewModel: screen.controller.header

@@ -205,7 +205,7 @@ Item {
                         id: titleText
                         objectName: "kds_ticket_title"
                         anchors.left: parent.left
-                        anchors.right: timerChip.left
+                        anchors.right: pendingMark.visible ? pendingMark.left : timerChip.left
                         anchors.rightMargin: 8
                         anchors.verticalCenter: parent.verticalCenter
                         text: card.vm.title
@@ -214,6 +214,20 @@ Item {
                         font: VeltaTypography.tabularFont(22, Font.Black)
                         elide: Text.ElideRight
                         maximumLineCount: 1
+                    }
+                    // A write of this ticket waits in the outbox to be sent.
+                    KdsIcon {
+                        id: pendingMark
+                        objectName: "kds_ticket_pending_write"
+                        visible: card.vm.pendingWrite
+                        anchors.right: timerChip.left
+                        anchors.rightMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "schedule_send"
+                        size: 24
+                        color: card.vm.titleColor
+                        Accessible.ignored: false
+                        Accessible.name: card.vm.pendingWriteText
                     }
                     Rectangle {
                         id: timerChip

@@ -342,7 +342,8 @@ void KdsTicketCardViewModel::update(const KdsTicketCardInputs& inputs) {
         inputs.selectedStation != _inputs.selectedStation ||
         inputs.animationsAllowed != _inputs.animationsAllowed ||
         inputs.busyItemKeys != _inputs.busyItemKeys || inputs.lineMarks != _inputs.lineMarks ||
-        inputs.removedLines != _inputs.removedLines || inputs.changedAt != _inputs.changedAt;
+        inputs.removedLines != _inputs.removedLines || inputs.changedAt != _inputs.changedAt ||
+        inputs.pendingWrite != _inputs.pendingWrite;
     const KdsUrgencyLevel level =
         resolveKdsUrgency(inputs.order, inputs.now, inputs.urgentMinutes, inputs.warningMinutes);
     const bool frameMayChange = contentInputsChanged || level != _level;

@@ -49,6 +49,7 @@ struct KdsTicketCardInputs {
     QList<KdsLineMark> lineMarks;
     QList<KitchenOrderItem> removedLines;
     std::optional<QDateTime> changedAt;
+    bool pendingWrite = false; // a write of this ticket waits in the outbox to be sent
 };
 
 // The bump button's look and effect.
@@ -82,6 +83,8 @@ class KdsTicketCardViewModel : public QObject {
     Q_PROPERTY(bool isReady READ isReady NOTIFY changed)
     Q_PROPERTY(bool highlighted READ highlighted NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(bool pendingWrite READ pendingWrite NOTIFY changed)
+    Q_PROPERTY(QString pendingWriteText READ pendingWriteText CONSTANT)
     Q_PROPERTY(bool hasShadow READ hasShadow NOTIFY changed)
     Q_PROPERTY(QColor shadowColor READ shadowColor CONSTANT)
     Q_PROPERTY(QColor borderColor READ borderColor NOTIFY changed)
@@ -183,6 +186,8 @@ public:
     bool isReady() const;
     bool highlighted() const { return _inputs.highlighted; }
     bool busy() const { return _inputs.busy; }
+    bool pendingWrite() const { return _inputs.pendingWrite; }
+    static QString pendingWriteText() { return QStringLiteral("en attente d'envoi"); }
     bool hasShadow() const { return _inputs.isLight; }
     static QColor shadowColor();
     QColor borderColor() const { return _borderColor; }

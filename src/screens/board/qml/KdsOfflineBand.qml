@@ -1,0 +1,90 @@
+import QtQuick
+import QtQuick.Layouts
+import Velta.Ui
+import Velta.Board
+
+// The band across the top of the board while the register cannot be reached: readable from across
+// the kitchen, in the palette's error colour. Every text and the alarm come from the view model.
+Rectangle {
+    id: band
+    objectName: "kds_offline_band"
+
+    required property KdsOfflineBandViewModel viewModel
+    required property KdsLivePalette palette
+
+    visible: viewModel.visible
+    implicitHeight: visible ? Math.max(64, content.implicitHeight + 16) : 0
+    color: palette.error
+
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: viewModel.lostText + ". " + viewModel.reconnectText + ". " + viewModel.pendingText
+
+    // The alarm: a slow pulse of the whole band; none when motion is reduced.
+    SequentialAnimation on opacity {
+        running: band.visible && band.viewModel.pulsing
+        loops: Animation.Infinite
+        alwaysRunToEnd: false
+        NumberAnimation { from: 1; to: 0.55; duration: 600; easing.type: Easing.InOutQuad }
+        NumberAnimation { from: 0.55; to: 1; duration: 600; easing.type: Easing.InOutQuad }
+        onRunningChanged: if (!running) band.opacity = 1
+    }
+
+    RowLayout {
+        id: content
+        anchors.fill: parent
+        anchors.leftMargin: 20
+        anchors.rightMargin: 20
+        spacing: 24
+
+        KdsIcon {
+            name: "wifi_off"
+            size: 30
+            color: "white"
+        }
+        Text {
+            objectName: "kds_offline_band_lost"
+            textFormat: Text.PlainText
+            text: band.viewModel.lostText
+            color: "white"
+            font.pointSize: 20
+            font.weight: Font.ExtraBold
+        }
+        Text {
+            objectName: "kds_offline_band_reconnect"
+            textFormat: Text.PlainText
+            text: band.viewModel.reconnectText
+            color: "white"
+            font.pointSize: 16
+            font.weight: Font.Bold
+        }
+        Text {
+            objectName: "kds_offline_band_pending"
+            textFormat: Text.PlainText
+            text: band.viewModel.pendingText
+            color: "white"
+            font.pointSize: 16
+            font.weight: Font.Bold
+        }
+        Text {
+            objectName: "kds_offline_band_lost_writes"
+            visible: text.length > 0
+            textFormat: Text.PlainText
+            text: band.viewModel.lostWritesText
+            color: "white"
+            font.pointSize: 16
+            font.weight: Font.ExtraBold
+            font.underline: true
+        }
+        Text {
+            objectName: "kds_offline_band_data_age"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignRight
+            elide: Text.ElideRight
+            textFormat: Text.PlainText
+            text: band.viewModel.dataAgeText
+            color: "white"
+            font.pointSize: 16
+            font.weight: Font.Bold
+        }
+    }
+}
