@@ -58,6 +58,7 @@ class KdsLivePalette : public QObject {
     // State colours, the same in both palettes.
     Q_PROPERTY(QColor primary READ accent CONSTANT)
     Q_PROPERTY(QColor onPrimary READ onPrimary CONSTANT)
+    Q_PROPERTY(QColor onError READ onError CONSTANT)
     Q_PROPERTY(QColor error READ danger CONSTANT)
     Q_PROPERTY(QColor accent READ accent CONSTANT)
     Q_PROPERTY(QColor ready READ ready CONSTANT)
@@ -109,6 +110,8 @@ public:
     qreal dialogBorderWidth() const { return KdsDialogTheme{}.borderWidth; }
 
     static QColor onPrimary() { return Qt::white; }
+    // Ink on the error fill (the offline band, error notices).
+    static QColor onError() { return Qt::white; }
     static QColor accent() { return KdsSurfacePalette::accent(); }
     static QColor ready() { return KdsSurfacePalette::ready(); }
     static QColor attention() { return KdsSurfacePalette::attention(); }

@@ -39,13 +39,13 @@ Rectangle {
         KdsIcon {
             name: "wifi_off"
             size: 30
-            color: "white"
+            color: band.palette.onError
         }
         Text {
             objectName: "kds_offline_band_lost"
             textFormat: Text.PlainText
             text: band.viewModel.lostText
-            color: "white"
+            color: band.palette.onError
             font.pointSize: 20
             font.weight: Font.ExtraBold
         }
@@ -53,7 +53,7 @@ Rectangle {
             objectName: "kds_offline_band_reconnect"
             textFormat: Text.PlainText
             text: band.viewModel.reconnectText
-            color: "white"
+            color: band.palette.onError
             font.pointSize: 16
             font.weight: Font.Bold
         }
@@ -61,7 +61,7 @@ Rectangle {
             objectName: "kds_offline_band_pending"
             textFormat: Text.PlainText
             text: band.viewModel.pendingText
-            color: "white"
+            color: band.palette.onError
             font.pointSize: 16
             font.weight: Font.Bold
         }
@@ -70,7 +70,7 @@ Rectangle {
             visible: text.length > 0
             textFormat: Text.PlainText
             text: band.viewModel.lostWritesText
-            color: "white"
+            color: band.palette.onError
             font.pointSize: 16
             font.weight: Font.ExtraBold
             font.underline: true
@@ -82,7 +82,7 @@ Rectangle {
             elide: Text.ElideRight
             textFormat: Text.PlainText
             text: band.viewModel.dataAgeText
-            color: "white"
+            color: band.palette.onError
             font.pointSize: 16
             font.weight: Font.Bold
         }
