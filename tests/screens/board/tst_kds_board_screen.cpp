@@ -11,6 +11,7 @@
 
 #include <boost/json.hpp>
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -347,10 +348,14 @@ private slots:
         QTRY_VERIFY(screen->newlyArrivedOrderIds().contains(QStringLiteral("42")));
         QTest::qWait(400);
         f.peer().publishNewKitchenOrder(order);
-        QTest::qWait(400);
-        // 800 ms after the first arrival, 400 after the second: still highlighted.
-        QVERIFY(screen->newlyArrivedOrderIds().contains(QStringLiteral("42")));
+        QElapsedTimer sinceSecond;
+        sinceSecond.start();
+        QTRY_VERIFY(screen->newlyArrivedOrderIds().contains(QStringLiteral("42")));
         QTRY_VERIFY(screen->newlyArrivedOrderIds().isEmpty());
+        // Kept from the first arrival the highlight would go about 200 ms after the second; restarted, it
+        // lasts its full 600 ms from the second. A lower bound, so a slow machine cannot fail it (500
+        // leaves room for a coarse timer firing a little early).
+        QVERIFY2(sinceSecond.elapsed() >= 500, qPrintable(QString::number(sinceSecond.elapsed())));
         QCOMPARE(f.alerts(), 2);
     }
 
