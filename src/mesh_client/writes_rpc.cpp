@@ -232,6 +232,10 @@ QCoro::Task<bj::object> VeltaSatelliteClient::_postQueuedWrite(QString path, bj:
     const bool behindOthers = !_outbox.isEmpty() || _outbox.flushing();
     auto queueing = _enqueueOfflineWrite(request, key, path);
     co_await std::move(queueing);
+    if (_disposed) {
+        // The write is on disk already; the next start sends it.
+        co_return bj::object{{"success", false}};
+    }
     const std::optional<QString> base = masterBaseUrl();
     if (!base.has_value() || base->isEmpty() || _outbox.isEmpty() ||
         _outbox.records().last().idempotencyKey != key) {
