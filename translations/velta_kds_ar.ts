@@ -339,6 +339,57 @@
     </message>
 </context>
 <context>
+    <name>velta::KdsOfflineBandViewModel</name>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 ث</translation>
+    </message>
+    <message>
+        <source>%1 min %2 s</source>
+        <translation>%1 د %2 ث</translation>
+    </message>
+    <message>
+        <source>%1 h %2 min</source>
+        <translation>%1 س %2 د</translation>
+    </message>
+    <message>
+        <source>Liaison perdue depuis %1</source>
+        <translation>انقطع الاتصال منذ %1</translation>
+    </message>
+    <message>
+        <source>Reconnexion en cours…</source>
+        <translation>جارٍ إعادة الاتصال…</translation>
+    </message>
+    <message>
+        <source>Reconnexion dans %1 s</source>
+        <translation>إعادة الاتصال خلال %1 ث</translation>
+    </message>
+    <message>
+        <source>Aucune action en attente d&apos;envoi</source>
+        <translation>لا توجد عمليات في انتظار الإرسال</translation>
+    </message>
+    <message>
+        <source>1 action en attente d&apos;envoi</source>
+        <translation>عملية واحدة في انتظار الإرسال</translation>
+    </message>
+    <message>
+        <source>%1 actions en attente d&apos;envoi</source>
+        <translation>%1 عمليات في انتظار الإرسال</translation>
+    </message>
+    <message>
+        <source>1 action perdue</source>
+        <translation>عملية واحدة ضائعة</translation>
+    </message>
+    <message>
+        <source>%1 actions perdues</source>
+        <translation>%1 عمليات ضائعة</translation>
+    </message>
+    <message>
+        <source>Données de %1</source>
+        <translation>بيانات الساعة %1</translation>
+    </message>
+</context>
+<context>
     <name>velta::KdsRecallDialogModel</name>
     <message>
         <source>RAPPEL DE TICKETS SERVIS (%1)</source>

@@ -56,7 +56,14 @@ KdsBoardScreen::KdsBoardScreen(VeltaSatelliteClient* client, KdsPreferencesContr
     , _cards(new KdsTicketCardListModel(this))
     , _header(new KdsHeaderBarViewModel(this))
     , _allDay(new KdsAllDayBarViewModel(this))
-    , _offlineBand(new KdsOfflineBandViewModel(client, this, {}, _clock, _motion, _cue)) {
+    , _offlineBand(new KdsOfflineBandViewModel(
+          client, this,
+          KdsOfflineBandViewModel::timingsFrom(preferences != nullptr ? preferences->store().get() : nullptr),
+          _clock, _motion, _cue)) {
+    // The header tells how old the board's data is while the band is up.
+    connect(_offlineBand, &KdsOfflineBandViewModel::changed, _header,
+            [this] { _header->setDataAgeText(_offlineBand->dataAgeText()); });
+    _header->setDataAgeText(_offlineBand->dataAgeText());
     connect(_cards, &KdsTicketCardListModel::geometryChanged, this, &KdsBoardScreen::_safeNotifyListeners);
     if (_preferences != nullptr) {
         _preferencesSubscription =

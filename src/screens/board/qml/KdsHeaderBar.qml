@@ -67,6 +67,24 @@ Item {
                 height: 1
                 color: bar.palette.line
             }
+
+            // While the register cannot be reached: how old the board's data is, as a second line
+            // under the brand, where it fits at every width without pushing a control away.
+            Text {
+                objectName: "kds_header_data_age"
+                visible: text.length > 0
+                anchors.left: parent.left
+                anchors.leftMargin: bar.lay.sidePadding + 19 // under the brand's text, past its dot
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: bar.lay.isShort ? 1 : 3
+                width: bar.lay.brandMaxWidth > 0 ? Math.min(implicitWidth, bar.lay.brandMaxWidth - 19)
+                                                 : implicitWidth
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+                text: bar.viewModel.dataAgeText
+                color: bar.palette.danger
+                font: VeltaTypography.tabularFont(bar.lay.isShort ? 9.5 : 11, Font.ExtraBold)
+            }
         }
 
         // ---- station row ----

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Velta.Ui
 import Velta.Board
 
@@ -29,20 +28,34 @@ Rectangle {
         onRunningChanged: if (!running) band.opacity = 1
     }
 
-    RowLayout {
+    // The texts wrap onto a second line rather than be cut: at 1280 px a count of lost actions no
+    // longer fits beside the others, and it is the one a cook must not miss. The data age is in the
+    // header. Each text pads itself, so the gaps are the same in both directions and when mirrored.
+    Flow {
         id: content
-        anchors.fill: parent
-        anchors.leftMargin: 20
-        anchors.rightMargin: 20
-        spacing: 24
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        spacing: 8
 
-        KdsIcon {
-            name: "wifi_off"
-            size: 30
-            color: band.palette.onError
+        Item {
+            width: 46
+            height: 40
+            KdsIcon {
+                anchors.centerIn: parent
+                name: "wifi_off"
+                size: 30
+                color: band.palette.onError
+            }
         }
         Text {
             objectName: "kds_offline_band_lost"
+            height: 40
+            leftPadding: 8
+            rightPadding: 8
+            verticalAlignment: Text.AlignVCenter
             textFormat: Text.PlainText
             text: band.viewModel.lostText
             color: band.palette.onError
@@ -51,6 +64,10 @@ Rectangle {
         }
         Text {
             objectName: "kds_offline_band_reconnect"
+            height: 40
+            leftPadding: 8
+            rightPadding: 8
+            verticalAlignment: Text.AlignVCenter
             textFormat: Text.PlainText
             text: band.viewModel.reconnectText
             color: band.palette.onError
@@ -59,6 +76,10 @@ Rectangle {
         }
         Text {
             objectName: "kds_offline_band_pending"
+            height: 40
+            leftPadding: 8
+            rightPadding: 8
+            verticalAlignment: Text.AlignVCenter
             textFormat: Text.PlainText
             text: band.viewModel.pendingText
             color: band.palette.onError
@@ -68,23 +89,16 @@ Rectangle {
         Text {
             objectName: "kds_offline_band_lost_writes"
             visible: text.length > 0
+            height: 40
+            leftPadding: 8
+            rightPadding: 8
+            verticalAlignment: Text.AlignVCenter
             textFormat: Text.PlainText
             text: band.viewModel.lostWritesText
             color: band.palette.onError
             font.pointSize: 16
             font.weight: Font.ExtraBold
             font.underline: true
-        }
-        Text {
-            objectName: "kds_offline_band_data_age"
-            Layout.fillWidth: true
-            horizontalAlignment: Text.AlignRight
-            elide: Text.ElideRight
-            textFormat: Text.PlainText
-            text: band.viewModel.dataAgeText
-            color: band.palette.onError
-            font.pointSize: 16
-            font.weight: Font.Bold
         }
     }
 }

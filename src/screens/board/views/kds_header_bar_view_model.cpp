@@ -225,6 +225,12 @@ void KdsHeaderBarViewModel::setNow(const QDateTime& now) {
     }
 }
 
+void KdsHeaderBarViewModel::setDataAgeText(const QString& text) {
+    if (assignIfDifferent(_dataAgeText, text)) {
+        emit dataAgeChanged();
+    }
+}
+
 void KdsHeaderBarViewModel::_rebuild() {
     const KdsHeaderBarInputs& in = _inputs;
     const KdsSurfacePalette palette(in.lightMode);

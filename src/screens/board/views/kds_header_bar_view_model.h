@@ -99,6 +99,9 @@ class KdsHeaderBarViewModel : public QObject {
     Q_PROPERTY(QVariantList stationPills READ stationPills NOTIFY changed)
 
     Q_PROPERTY(QString clockText READ clockText NOTIFY clockChanged)
+    // How old the board's data is while the register cannot be reached ("Données de 12:31:05"); empty
+    // while the link is up.
+    Q_PROPERTY(QString dataAgeText READ dataAgeText NOTIFY dataAgeChanged)
 
 public:
     explicit KdsHeaderBarViewModel(QObject* parent = nullptr);
@@ -135,10 +138,13 @@ public:
     QVariantList overflowEntries() const { return _overflowEntries; }
     QVariantList stationPills() const { return _stationPills; }
     QString clockText() const { return _clockText; }
+    QString dataAgeText() const { return _dataAgeText; }
+    void setDataAgeText(const QString& text);
 
 signals:
     void changed();
     void clockChanged();
+    void dataAgeChanged();
 
 private:
     void _rebuild();
@@ -157,6 +163,7 @@ private:
     QVariantList _overflowEntries;
     QVariantList _stationPills;
     QString _clockText;
+    QString _dataAgeText;
 };
 
 } // namespace velta

@@ -2,13 +2,51 @@
 
 #include "mesh_client/velta_satellite_client.h"
 #include "platform/motion_settings.h"
+#include "platform/preferences_store.h"
 #include "ui/velta_sound_cue.h"
 
+#include <QLoggingCategory>
 #include <QTimer>
+
+#include <exception>
 
 namespace velta {
 
+Q_LOGGING_CATEGORY(lcOfflineBand, "velta.board.offline")
+
 using namespace std::chrono;
+
+KdsOfflineBandTimings KdsOfflineBandViewModel::timingsFrom(PreferencesStore* store, Timings defaults) {
+    if (store == nullptr) {
+        return defaults;
+    }
+    const qint64 defaultSeconds = duration_cast<seconds>(defaults.alarmAfter).count();
+    std::optional<qint64> stored;
+    try {
+        if (!store->value(alarmSecondsKey).has_value()) {
+            return defaults;
+        }
+        stored = store->getInt(alarmSecondsKey);
+    } catch (const std::exception& error) {
+        qCWarning(lcOfflineBand).noquote()
+            << QStringLiteral("[KdsOfflineBand] Alarm delay setting %1 unreadable (%2), using %3 s")
+                   .arg(alarmSecondsKey, QString::fromUtf8(error.what()))
+                   .arg(defaultSeconds);
+        return defaults;
+    }
+    if (!stored.has_value() || *stored < minAlarmSeconds || *stored > maxAlarmSeconds) {
+        qCWarning(lcOfflineBand).noquote()
+            << QStringLiteral("[KdsOfflineBand] Alarm delay setting %1 is not a number of seconds from %2 "
+                              "to %3, using %4 s")
+                   .arg(alarmSecondsKey)
+                   .arg(minAlarmSeconds)
+                   .arg(maxAlarmSeconds)
+                   .arg(defaultSeconds);
+        return defaults;
+    }
+    defaults.alarmAfter = seconds(*stored);
+    return defaults;
+}
 
 KdsOfflineBandViewModel::KdsOfflineBandViewModel(VeltaSatelliteClient* client, QObject* parent,
                                                  Timings timings, Clock clock,
@@ -63,6 +101,7 @@ void KdsOfflineBandViewModel::refresh() {
         _lostAt.reset();
         _lastCueAt.reset();
         _alarming = false;
+        _dataAgeText.clear();
         _tick->stop();
         if (wasShown) {
             emit changed();
@@ -104,41 +143,40 @@ QString KdsOfflineBandViewModel::lostSinceText(seconds elapsed) {
     const qint64 total = elapsed.count();
     QString span;
     if (total < 60) {
-        span = QStringLiteral("%1 s").arg(total);
+        span = tr("%1 s").arg(total);
     } else if (total < 3600) {
-        span = QStringLiteral("%1 min %2 s").arg(total / 60).arg(total % 60);
+        span = tr("%1 min %2 s").arg(total / 60).arg(total % 60);
     } else {
-        span = QStringLiteral("%1 h %2 min").arg(total / 3600).arg((total % 3600) / 60);
+        span = tr("%1 h %2 min").arg(total / 3600).arg((total % 3600) / 60);
     }
-    return QStringLiteral("Liaison perdue depuis ") + span;
+    return tr("Liaison perdue depuis %1").arg(span);
 }
 
 QString KdsOfflineBandViewModel::reconnectInText(std::optional<milliseconds> remaining) {
     if (!remaining.has_value()) {
-        return QStringLiteral("Reconnexion en cours…");
+        return tr("Reconnexion en cours…");
     }
     // Rounded up: "dans 0 s" would read as a promise already broken.
     const qint64 secondsLeft = (remaining->count() + 999) / 1000;
-    return QStringLiteral("Reconnexion dans %1 s").arg(std::max<qint64>(1, secondsLeft));
+    return tr("Reconnexion dans %1 s").arg(std::max<qint64>(1, secondsLeft));
 }
 
 QString KdsOfflineBandViewModel::pendingWritesText(int count) {
     if (count <= 0) {
-        return QStringLiteral("Aucune action en attente d'envoi");
+        return tr("Aucune action en attente d'envoi");
     }
-    return count == 1 ? QStringLiteral("1 action en attente d'envoi")
-                      : QStringLiteral("%1 actions en attente d'envoi").arg(count);
+    return count == 1 ? tr("1 action en attente d'envoi") : tr("%1 actions en attente d'envoi").arg(count);
 }
 
 QString KdsOfflineBandViewModel::lostWritesCountText(int count) {
     if (count <= 0) {
         return QString();
     }
-    return count == 1 ? QStringLiteral("1 action perdue") : QStringLiteral("%1 actions perdues").arg(count);
+    return count == 1 ? tr("1 action perdue") : tr("%1 actions perdues").arg(count);
 }
 
 QString KdsOfflineBandViewModel::dataAgeAt(const QDateTime& time) {
-    return QStringLiteral("Données de ") + time.toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+    return tr("Données de %1").arg(time.toLocalTime().toString(QStringLiteral("HH:mm:ss")));
 }
 
 } // namespace velta

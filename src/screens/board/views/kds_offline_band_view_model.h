@@ -22,6 +22,7 @@ class QTimer;
 namespace velta {
 
 class MotionSettings;
+class PreferencesStore;
 class VeltaSatelliteClient;
 class VeltaSoundCue;
 
@@ -48,6 +49,15 @@ class KdsOfflineBandViewModel : public QObject {
 public:
     using Clock = std::function<QDateTime()>;
     using Timings = KdsOfflineBandTimings;
+
+    // How long the link may be lost, in seconds, before the alarm; read once when the board opens.
+    static inline const QString alarmSecondsKey = QStringLiteral("velta_kds_offline_alarm_seconds");
+    static constexpr int minAlarmSeconds = 10; // below this, every short drop of the link would alarm
+    static constexpr int maxAlarmSeconds = 3600;
+
+    // `defaults` with the stored alarm delay when there is a usable one; a missing setting keeps the
+    // default silently, an unreadable or out-of-range one keeps it with a log line.
+    static Timings timingsFrom(PreferencesStore* store, Timings defaults = {});
 
     KdsOfflineBandViewModel(VeltaSatelliteClient* client, QObject* parent = nullptr, Timings timings = {},
                             Clock clock = {}, std::shared_ptr<MotionSettings> motion = {},

@@ -6,6 +6,7 @@
 #include "screens/board/views/kds_offline_band_view_model.h"
 #include "support/fake_motion_settings.h"
 #include "support/fake_platform.h"
+#include "support/log_capture.h"
 #include "support/satellite_client_peer.h"
 #include "ui/velta_sound_cue.h"
 
@@ -26,7 +27,8 @@ KitchenOrder openTicket() {
 }
 
 struct BandFixture {
-    explicit BandFixture(bool openTickets = true, bool motionAllowed = true, bool soundOn = true)
+    explicit BandFixture(bool openTickets = true, bool motionAllowed = true, bool soundOn = true,
+                         KdsOfflineBandViewModel::Timings timings = {})
         : motion(std::make_shared<testing::FakeMotionSettings>(motionAllowed))
         , cue(std::make_shared<VeltaSoundCue>(player)) {
         cue->setEnabled(soundOn);
@@ -35,7 +37,7 @@ struct BandFixture {
             VeltaSatelliteClientTestPeer(client).kitchenOrders() = {openTicket()};
         }
         band = std::make_unique<KdsOfflineBandViewModel>(
-            &client, nullptr, KdsOfflineBandViewModel::Timings{}, [this] { return now; }, motion, cue);
+            &client, nullptr, timings, [this] { return now; }, motion, cue);
     }
     void advance(seconds by) {
         now = now.addSecs(by.count());
@@ -110,6 +112,8 @@ private slots:
         f.client.setConnectionState(SatelliteConnectionState::connected);
         QVERIFY(!f.band->isVisible());
         QVERIFY(!f.band->isAlarming());
+        // The header shows the data age only while the link is lost.
+        QVERIFY(f.band->dataAgeText().isEmpty());
         // A new loss counts from its own start.
         f.advance(seconds(30));
         f.client.setConnectionState(SatelliteConnectionState::disconnected);
@@ -151,6 +155,49 @@ private slots:
         QVERIFY(!f.band->isAlarming());
         f.advance(seconds(30));
         QCOMPARE(f.player->alerts, cues);
+    }
+
+    // The alarm's delay is a stored setting; one that cannot be used leaves the minute in place and
+    // says why in the log.
+    void alarmDelaySetting_data() {
+        QTest::addColumn<QVariant>("stored"); // invalid: no setting
+        QTest::addColumn<bool>("unreadableStore");
+        QTest::addColumn<int>("alarmSeconds");
+        QTest::addColumn<bool>("logged");
+        QTest::newRow("no setting") << QVariant() << false << 60 << false;
+        QTest::newRow("two minutes, as the ini gives it back")
+            << QVariant(QStringLiteral("120")) << false << 120 << false;
+        QTest::newRow("stored as a number") << QVariant(30) << false << 30 << false;
+        QTest::newRow("lowest allowed") << QVariant(10) << false << 10 << false;
+        QTest::newRow("not a number") << QVariant(QStringLiteral("une minute")) << false << 60 << true;
+        QTest::newRow("too short") << QVariant(QStringLiteral("5")) << false << 60 << true;
+        QTest::newRow("negative") << QVariant(QStringLiteral("-30")) << false << 60 << true;
+        QTest::newRow("longer than an hour") << QVariant(QStringLiteral("7200")) << false << 60 << true;
+        QTest::newRow("store unreadable") << QVariant(QStringLiteral("120")) << true << 60 << true;
+    }
+    void alarmDelaySetting() {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, unreadableStore);
+        QFETCH(int, alarmSeconds);
+        QFETCH(bool, logged);
+        testing::FakePreferencesStore store;
+        if (stored.isValid()) {
+            store.values.insert(KdsOfflineBandViewModel::alarmSecondsKey, stored);
+        }
+        store.failReads = unreadableStore;
+        testing::LogCapture log;
+        const KdsOfflineBandViewModel::Timings timings = KdsOfflineBandViewModel::timingsFrom(&store);
+        QCOMPARE(log.contains(KdsOfflineBandViewModel::alarmSecondsKey), logged);
+        QCOMPARE(timings.alarmAfter, milliseconds(seconds(alarmSeconds)));
+        QCOMPARE(timings.cueEvery, KdsOfflineBandViewModel::Timings{}.cueEvery);
+
+        // The band built with it raises the alarm at that delay, not before.
+        BandFixture f(true, true, true, timings);
+        f.client.setConnectionState(SatelliteConnectionState::disconnected);
+        f.advance(seconds(alarmSeconds - 1));
+        QVERIFY(!f.band->isAlarming());
+        f.advance(seconds(1));
+        QVERIFY(f.band->isAlarming());
     }
 };
 
