@@ -67,24 +67,6 @@ Item {
                 height: 1
                 color: bar.palette.line
             }
-
-            // While the register cannot be reached: how old the board's data is, as a second line
-            // under the brand, where it fits at every width without pushing a control away.
-            Text {
-                objectName: "kds_header_data_age"
-                visible: text.length > 0
-                anchors.left: parent.left
-                anchors.leftMargin: bar.lay.sidePadding + 19 // under the brand's text, past its dot
-                anchors.bottom: parent.bottom
-                anchors.bottomMargin: bar.lay.isShort ? 1 : 3
-                width: bar.lay.brandMaxWidth > 0 ? Math.min(implicitWidth, bar.lay.brandMaxWidth - 19)
-                                                 : implicitWidth
-                elide: Text.ElideRight
-                textFormat: Text.PlainText
-                text: bar.viewModel.dataAgeText
-                color: bar.palette.danger
-                font: VeltaTypography.tabularFont(bar.lay.isShort ? 9.5 : 11, Font.ExtraBold)
-            }
         }
 
         // ---- station row ----
@@ -265,6 +247,36 @@ Item {
             Item {
                 width: 8
                 height: 1
+            }
+            // While the register cannot be reached: how old the board's data is, beside the clock
+            // that tells the time now; on two short lines, so the brand keeps its room.
+            Item {
+                visible: dataAge.text.length > 0
+                width: dataAgeChip.width + 6
+                height: bar.lay.controlHeight
+                anchors.verticalCenter: parent.verticalCenter
+                Rectangle {
+                    id: dataAgeChip
+                    objectName: "kds_header_data_age_chip"
+                    width: dataAge.width + 16
+                    height: parent.height
+                    radius: 8
+                    color: bar.palette.error // the band's colour: the same alert
+                    Text {
+                        id: dataAge
+                        objectName: "kds_header_data_age"
+                        anchors.centerIn: parent
+                        width: Math.min(implicitWidth, 100)
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.WordWrap
+                        maximumLineCount: 2
+                        lineHeight: 0.9
+                        textFormat: Text.PlainText
+                        text: bar.viewModel.dataAgeText
+                        color: bar.palette.onError
+                        font: VeltaTypography.tabularFont(bar.lay.isShort ? 9.5 : 11, Font.ExtraBold)
+                    }
+                }
             }
             KdsLiveClock {
                 anchors.verticalCenter: parent.verticalCenter
