@@ -549,7 +549,7 @@
     </message>
     <message>
         <source>Cuisine Chaude</source>
-        <translation>المطبخ الساخن</translation>
+        <translation>الساخن</translation>
     </message>
     <message>
         <source>Grill</source>
@@ -557,15 +557,15 @@
     </message>
     <message>
         <source>Four / Pizza</source>
-        <translation>الفرن / البيتزا</translation>
+        <translation>البيتزا</translation>
     </message>
     <message>
         <source>Bar / Boissons</source>
-        <translation>المشروبات</translation>
+        <translation>البار</translation>
     </message>
     <message>
         <source>Froid</source>
-        <translation>المطبخ البارد</translation>
+        <translation>البارد</translation>
     </message>
     <message>
         <source>Desserts</source>
@@ -788,8 +788,8 @@
         <source>%n couv.</source>
         <translation>
             <numerusform>%n أشخاص</numerusform>
-            <numerusform>%n شخص</numerusform>
-            <numerusform>%n شخصان</numerusform>
+            <numerusform>شخص واحد</numerusform>
+            <numerusform>شخصان</numerusform>
             <numerusform>%n أشخاص</numerusform>
             <numerusform>%n شخصاً</numerusform>
             <numerusform>%n شخص</numerusform>
@@ -798,12 +798,12 @@
     <message numerus="yes">
         <source>+%n lignes</source>
         <translation>
-            <numerusform>+%n أسطر</numerusform>
-            <numerusform>+%n سطر</numerusform>
-            <numerusform>+%n سطران</numerusform>
-            <numerusform>+%n أسطر</numerusform>
-            <numerusform>+%n سطراً</numerusform>
-            <numerusform>+%n سطر</numerusform>
+            <numerusform>لا أسطر إضافية</numerusform>
+            <numerusform>سطر إضافي واحد</numerusform>
+            <numerusform>سطران إضافيان</numerusform>
+            <numerusform>%n أسطر إضافية</numerusform>
+            <numerusform>%n سطراً إضافياً</numerusform>
+            <numerusform>%n سطر إضافي</numerusform>
         </translation>
     </message>
     <message>
@@ -836,7 +836,7 @@
     </message>
     <message>
         <source>PRÊT AU PASSE</source>
-        <translation>جاهز للتسليم</translation>
+        <translation>جاهز</translation>
     </message>
     <message>
         <source>ANNULATION CUISINE</source>
@@ -848,7 +848,7 @@
     </message>
     <message>
         <source>Sur Place %1</source>
-        <translation>في المطعم ⁨%1⁩</translation>
+        <translation>⁨%1⁩ · في المطعم</translation>
     </message>
     <message>
         <source>Chevalet %1</source>
@@ -881,6 +881,10 @@
     <message>
         <source>Réimprimer le ticket %1</source>
         <translation>أعد طباعة الطلب ⁨%1⁩</translation>
+    </message>
+    <message>
+        <source>%1 → %2</source>
+        <translation>؜%1 ← %2</translation>
     </message>
 </context>
 <context>

@@ -230,7 +230,9 @@ QVariantMap dishRow(const KitchenOrder& order, const KitchenOrderItem& line, boo
     if (quantityChanged) {
         // "2 → 3": the two counts without the "×" each would carry alone.
         const auto bare = [](double value) { return KdsBoardLogic::formatQuantity(value).chopped(1); };
-        quantityText = bare(*mark->previousQuantity) + QStringLiteral(" → ") + bare(line.quantity);
+        // A pattern, so that a right-to-left language can point its arrow the way it reads.
+        quantityText = text(QT_TRANSLATE_NOOP("velta::KdsTicketCardViewModel", "%1 → %2"))
+                           .arg(bare(*mark->previousQuantity), bare(line.quantity));
     }
 
     RowChange change = RowChange::none;

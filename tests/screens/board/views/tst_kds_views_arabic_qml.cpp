@@ -11,6 +11,7 @@
 #include "views_qml_harness.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTest>
 #include <QTranslator>
 
@@ -19,16 +20,19 @@ using namespace velta::testing;
 
 namespace {
 
-// The Arabic catalogue for the life of a test, installed before the views are made.
+// The Arabic catalogue and direction for the life of a test, as the locale holder sets them, before
+// the views are made.
 class ArabicTexts {
 public:
     ArabicTexts() {
         _loaded = _translator.load(QStringLiteral(":/velta/i18n/velta_kds_ar.qm")) &&
                   QCoreApplication::installTranslator(&_translator);
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
         VeltaLanguage::instance()->announceChange();
     }
     ~ArabicTexts() {
         QCoreApplication::removeTranslator(&_translator);
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
         VeltaLanguage::instance()->announceChange();
     }
     ArabicTexts(const ArabicTexts&) = delete;
@@ -161,15 +165,23 @@ private slots:
         QTest::addColumn<QString>("scrollerName");
         QTest::addColumn<QString>("firstName");
         QTest::addColumn<QString>("lastName");
-        for (const qreal width : {390.0, 1000.0, 1280.0, 1920.0}) {
-            QTest::addRow("header %g", width)
+        QTest::addColumn<bool>("wholeRow"); // the row fits: its far end is in view too
+        for (const qreal width : {390.0, 1000.0, 1140.0, 1280.0, 1920.0}) {
+            QTest::addRow("stations %g", width)
                 << QStringLiteral("KdsHeaderBar") << width << QStringLiteral("kds_station_scroller")
-                << QStringLiteral("kds_station_pill_all") << QStringLiteral("kds_station_pill_dessert");
+                << QStringLiteral("kds_station_pill_all") << QStringLiteral("kds_station_pill_dessert")
+                << (width >= 1140);
+        }
+        // The medium header scrolls its buttons: it opens on the stock button, beside the brand.
+        for (const qreal width : {720.0, 1000.0}) {
+            QTest::addRow("controls %g", width)
+                << QStringLiteral("KdsHeaderBar") << width << QStringLiteral("kds_control_scroller")
+                << QStringLiteral("kds_stock_86_button") << QStringLiteral("kds_network_button") << false;
         }
         for (const qreal width : {700.0, 1920.0}) {
             QTest::addRow("all-day %g", width)
                 << QStringLiteral("KdsAllDayBar") << width << QStringLiteral("kds_all_day_scroller")
-                << QStringLiteral("kds_all_day_chip_0") << QStringLiteral("kds_all_day_chip_11");
+                << QStringLiteral("kds_all_day_chip_0") << QStringLiteral("kds_all_day_chip_11") << false;
         }
     }
 
@@ -179,6 +191,7 @@ private slots:
         QFETCH(QString, scrollerName);
         QFETCH(QString, firstName);
         QFETCH(QString, lastName);
+        QFETCH(bool, wholeRow);
         ArabicTexts arabic;
         QVERIFY(arabic.loaded());
         KdsHeaderBarViewModel header;
@@ -197,9 +210,11 @@ private slots:
         QVERIFY(scroller != nullptr && first != nullptr && last != nullptr);
         QTRY_VERIFY(textsFullyInView(first, scroller));
         QVERIFY(first->mapToScene(QPointF(0, 0)).x() > last->mapToScene(QPointF(0, 0)).x());
-        // Where the row fits, nothing of it is cut, its far end included.
-        if (scroller->property("contentWidth").toReal() <= scroller->width() + 0.5) {
-            QVERIFY(textsFullyInView(last, scroller));
+        if (wholeRow) {
+            QVERIFY2(textsFullyInView(last, scroller),
+                     qPrintable(QStringLiteral("row %1 wide in %2")
+                                    .arg(scroller->property("contentWidth").toReal())
+                                    .arg(scroller->width())));
         }
     }
 

@@ -86,7 +86,10 @@ private slots:
         QTest::addColumn<QString>("french");
         QTest::addColumn<QString>("arabic");
         QTest::newRow("bump") << QStringLiteral("bump") << QStringLiteral("PRÊT AU PASSE")
-                              << QStringLiteral("جاهز للتسليم");
+                              << QStringLiteral("جاهز");
+        // The previous count first in reading order, the arrow pointing the way Arabic reads.
+        QTest::newRow("quantity change") << QStringLiteral("quantity") << QStringLiteral("1 → 3")
+                                         << QChar(0x061C) + QStringLiteral("1 ← 3");
         QTest::newRow("guests") << QStringLiteral("guests") << QStringLiteral("4 couv.")
                                 << QStringLiteral("4 أشخاص");
         QTest::newRow("tent") << QStringLiteral("tent") << QStringLiteral("Chevalet 14")
@@ -98,7 +101,7 @@ private slots:
         QTest::newRow("change mark") << QStringLiteral("changeMark") << QStringLiteral("MODIFIÉ 12:10")
                                      << QStringLiteral("معدَّل ") + isolated(QStringLiteral("12:10"));
         QTest::newRow("hidden lines, eleven")
-            << QStringLiteral("hidden") << QStringLiteral("+11 lignes") << QStringLiteral("+11 سطراً");
+            << QStringLiteral("hidden") << QStringLiteral("+11 lignes") << QStringLiteral("11 سطراً إضافياً");
         QTest::newRow("allergen caption")
             << QStringLiteral("allergen") << QStringLiteral("ALLERGÈNE / ATTENTION")
             << QStringLiteral("حساسية / انتباه");
@@ -120,7 +123,8 @@ private slots:
                                      .label = QStringLiteral("Plat %1").arg(i),
                                      .course = CourseType::starter}));
         }
-        const QList<KitchenOrderItem> firstSeen = order.items.mid(1); // the first line is new
+        QList<KitchenOrderItem> firstSeen = order.items.mid(1); // the first line is new
+        order.items[1].quantity = 3;                            // and the second went from 1 to 3
         KdsTicketCardInputs inputs = cardInputs(order, 3);
         const KdsTicketChanges changes = diffKdsTicketLines(firstSeen, inputs.order.items);
         inputs.lineMarks = changes.lines;
@@ -139,6 +143,12 @@ private slots:
                  const QVariantList lines =
                      vm.sections().value(0).toMap().value(QStringLiteral("lines")).toList();
                  return lines.value(0).toMap().value(QStringLiteral("changeText")).toString();
+             }},
+            {QStringLiteral("quantity"),
+             [&] {
+                 const QVariantList lines =
+                     vm.sections().value(0).toMap().value(QStringLiteral("lines")).toList();
+                 return lines.value(1).toMap().value(QStringLiteral("quantityText")).toString();
              }},
             {QStringLiteral("changeMark"), [&] { return vm.changeMarkText(); }},
             {QStringLiteral("hidden"), [&] { return vm.hiddenLinesText(); }},
