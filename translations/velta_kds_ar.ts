@@ -213,6 +213,32 @@
     </message>
 </context>
 <context>
+    <name>velta::KdsAllDayBarViewModel</name>
+    <message>
+        <source>Aucun plat à lancer sur ce poste</source>
+        <translation>لا أطباق للإطلاق في هذا القسم</translation>
+    </message>
+    <message numerus="yes">
+        <source>Aucune cuisson en attente · %n ticket(s) prêt(s) au passe</source>
+        <translation>
+            <numerusform>لا طهي في الانتظار</numerusform>
+            <numerusform>لا طهي في الانتظار · طلب واحد جاهز للتسليم</numerusform>
+            <numerusform>لا طهي في الانتظار · طلبان جاهزان للتسليم</numerusform>
+            <numerusform>لا طهي في الانتظار · %n طلبات جاهزة للتسليم</numerusform>
+            <numerusform>لا طهي في الانتظار · %n طلباً جاهزاً للتسليم</numerusform>
+            <numerusform>لا طهي في الانتظار · %n طلب جاهز للتسليم</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>À PRODUIRE</source>
+        <translation>للتحضير</translation>
+    </message>
+    <message>
+        <source>À produire</source>
+        <translation>للتحضير</translation>
+    </message>
+</context>
+<context>
     <name>velta::KdsBoardLogic</name>
     <message>
         <source>Sur Place</source>
@@ -261,6 +287,156 @@
     <message>
         <source>Ticket %1 mis à jour.</source>
         <translation>حُدِّث الطلب ⁨%1⁩.</translation>
+    </message>
+</context>
+<context>
+    <name>velta::KdsBoardScreen</name>
+    <message>
+        <source>Session cuisine révoquée par la caisse principale.</source>
+        <translation>ألغى الصندوق الرئيسي جلسة المطبخ.</translation>
+    </message>
+    <message>
+        <source>Tableau cuisine synchronisé.</source>
+        <translation>تمت مزامنة لوحة المطبخ.</translation>
+    </message>
+    <message>
+        <source>Passe cuisine dégagé</source>
+        <translation>منطقة التسليم فارغة</translation>
+    </message>
+    <message>
+        <source>Aucun ticket sur « %1 »</source>
+        <translation>لا طلبات في قسم «%1»</translation>
+    </message>
+    <message>
+        <source>Les prochains bons de commande s&apos;afficheront ici automatiquement avec alerte sonore.</source>
+        <translation>ستظهر الطلبات القادمة هنا تلقائياً مع تنبيه صوتي.</translation>
+    </message>
+    <message>
+        <source>Aucune commande active n&apos;est routée vers ce poste pour le moment.</source>
+        <translation>لا توجد طلبات نشطة موجَّهة إلى هذا القسم حالياً.</translation>
+    </message>
+    <message>
+        <source>Voir tous les postes (%1)</source>
+        <translation>عرض كل الأقسام (%1)</translation>
+    </message>
+    <message>
+        <source>Échec de mise à jour du ticket %1.</source>
+        <translation>تعذَّر تحديث الطلب ⁨%1⁩.</translation>
+    </message>
+    <message>
+        <source>Ticket %1 rappelé en cuisine.</source>
+        <translation>استُرجع الطلب ⁨%1⁩ إلى المطبخ.</translation>
+    </message>
+    <message>
+        <source>Impossible de rappeler le ticket %1.</source>
+        <translation>تعذَّر استرجاع الطلب ⁨%1⁩.</translation>
+    </message>
+    <message>
+        <source>Ticket %1 envoyé à l&apos;imprimante cuisine.</source>
+        <translation>أُرسل الطلب ⁨%1⁩ إلى طابعة المطبخ.</translation>
+    </message>
+    <message>
+        <source>Échec de réimpression du ticket %1.</source>
+        <translation>تعذَّرت إعادة طباعة الطلب ⁨%1⁩.</translation>
+    </message>
+    <message>
+        <source>Impossible de mettre à jour « %1 ».</source>
+        <translation>تعذَّر تحديث «⁨%1⁩».</translation>
+    </message>
+    <message>
+        <source>« %1 » marqué ÉPUISÉ (86).</source>
+        <translation>«⁨%1⁩» نفد (86).</translation>
+    </message>
+    <message>
+        <source>« %1 » remis DISPONIBLE.</source>
+        <translation>«⁨%1⁩» متوفر من جديد.</translation>
+    </message>
+</context>
+<context>
+    <name>velta::KdsHeaderBarViewModel</name>
+    <message>
+        <source>SOMBRE</source>
+        <translation>داكن</translation>
+    </message>
+    <message>
+        <source>CLAIR</source>
+        <translation>فاتح</translation>
+    </message>
+    <message>
+        <source>86 / Stock</source>
+        <translation>86 / المخزون</translation>
+    </message>
+    <message>
+        <source>86 / Stock (%1)</source>
+        <translation>86 / المخزون (%1)</translation>
+    </message>
+    <message>
+        <source>Déclarer un article en rupture cuisine (86)</source>
+        <translation>أعلِن نفاد صنف في المطبخ (86)</translation>
+    </message>
+    <message>
+        <source>SON</source>
+        <translation>الصوت</translation>
+    </message>
+    <message>
+        <source>Son actif — appuyer pour couper</source>
+        <translation>الصوت مفعَّل — اضغط لكتمه</translation>
+    </message>
+    <message>
+        <source>Son coupé — appuyer pour activer</source>
+        <translation>الصوت مكتوم — اضغط لتفعيله</translation>
+    </message>
+    <message>
+        <source>Passer en mode Cuisine Sombre</source>
+        <translation>التحويل إلى وضع المطبخ الداكن</translation>
+    </message>
+    <message>
+        <source>Passer en mode Bar Lumineux</source>
+        <translation>التحويل إلى وضع البار الفاتح</translation>
+    </message>
+    <message>
+        <source>RAPPEL (%1)</source>
+        <translation>استرجاع (%1)</translation>
+    </message>
+    <message>
+        <source>Afficher les tickets servis pour rappel</source>
+        <translation>عرض الطلبات المقدَّمة لاسترجاعها</translation>
+    </message>
+    <message>
+        <source>ANNULER DERNIER</source>
+        <translation>تراجع عن الأخير</translation>
+    </message>
+    <message>
+        <source>Rappeler le dernier ticket servi en 1 geste</source>
+        <translation>استرجع آخر طلب مقدَّم بلمسة واحدة</translation>
+    </message>
+    <message>
+        <source>RÉSEAU</source>
+        <translation>الشبكة</translation>
+    </message>
+    <message>
+        <source>État réseau LAN &amp; Caisse Principale</source>
+        <translation>حالة الشبكة المحلية والصندوق الرئيسي</translation>
+    </message>
+    <message>
+        <source>STATS</source>
+        <translation>إحصاءات</translation>
+    </message>
+    <message>
+        <source>Statistiques de service : temps et retards</source>
+        <translation>إحصاءات الخدمة: الأوقات والتأخيرات</translation>
+    </message>
+    <message>
+        <source>SON · Actif</source>
+        <translation>الصوت · مفعَّل</translation>
+    </message>
+    <message>
+        <source>SON · Coupé</source>
+        <translation>الصوت · مكتوم</translation>
+    </message>
+    <message>
+        <source>Plus d&apos;options</source>
+        <translation>خيارات أخرى</translation>
     </message>
 </context>
 <context>
@@ -424,7 +600,7 @@
     </message>
     <message>
         <source>Cuisine Chaude</source>
-        <translation>المطبخ الساخن</translation>
+        <translation>الساخن</translation>
     </message>
     <message>
         <source>Grill</source>
@@ -432,15 +608,15 @@
     </message>
     <message>
         <source>Four / Pizza</source>
-        <translation>الفرن / البيتزا</translation>
+        <translation>البيتزا</translation>
     </message>
     <message>
         <source>Bar / Boissons</source>
-        <translation>المشروبات</translation>
+        <translation>البار</translation>
     </message>
     <message>
         <source>Froid</source>
-        <translation>المطبخ البارد</translation>
+        <translation>البارد</translation>
     </message>
     <message>
         <source>Desserts</source>
@@ -635,6 +811,131 @@
     <message>
         <source>Dispo</source>
         <translation>متوفر</translation>
+    </message>
+</context>
+<context>
+    <name>velta::KdsTicketCardViewModel</name>
+    <message>
+        <source>BOISSONS</source>
+        <translation>مشروبات</translation>
+    </message>
+    <message>
+        <source>ENTRÉE</source>
+        <translation>مقبلات</translation>
+    </message>
+    <message>
+        <source>PLAT</source>
+        <translation>طبق رئيسي</translation>
+    </message>
+    <message>
+        <source>ACCOMPAGNEMENT</source>
+        <translation>أطباق جانبية</translation>
+    </message>
+    <message>
+        <source>DESSERT</source>
+        <translation>حلويات</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n couv.</source>
+        <translation>
+            <numerusform>%n أشخاص</numerusform>
+            <numerusform>شخص واحد</numerusform>
+            <numerusform>شخصان</numerusform>
+            <numerusform>%n أشخاص</numerusform>
+            <numerusform>%n شخصاً</numerusform>
+            <numerusform>%n شخص</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>+%n lignes</source>
+        <translation>
+            <numerusform>لا أسطر إضافية</numerusform>
+            <numerusform>سطر إضافي واحد</numerusform>
+            <numerusform>سطران إضافيان</numerusform>
+            <numerusform>%n أسطر إضافية</numerusform>
+            <numerusform>%n سطراً إضافياً</numerusform>
+            <numerusform>%n سطر إضافي</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>NOUVEAU</source>
+        <translation>جديد</translation>
+    </message>
+    <message>
+        <source>MODIFIÉ</source>
+        <translation>معدَّل</translation>
+    </message>
+    <message>
+        <source>SUPPRIMÉ</source>
+        <translation>محذوف</translation>
+    </message>
+    <message>
+        <source>en attente d&apos;envoi</source>
+        <translation>في انتظار الإرسال</translation>
+    </message>
+    <message>
+        <source>ACQUITTER</source>
+        <translation>إقرار</translation>
+    </message>
+    <message>
+        <source>LANCER SUITE</source>
+        <translation>أطلق التالي</translation>
+    </message>
+    <message>
+        <source>SERVI</source>
+        <translation>قُدِّم</translation>
+    </message>
+    <message>
+        <source>PRÊT AU PASSE</source>
+        <translation>جاهز</translation>
+    </message>
+    <message>
+        <source>ANNULATION CUISINE</source>
+        <translation>إلغاء في المطبخ</translation>
+    </message>
+    <message>
+        <source>EN ATTENTE SUITE</source>
+        <translation>في انتظار التالي</translation>
+    </message>
+    <message>
+        <source>Sur Place %1</source>
+        <translation>⁨%1⁩ · في المطعم</translation>
+    </message>
+    <message>
+        <source>Chevalet %1</source>
+        <translation>حامل ⁨%1⁩</translation>
+    </message>
+    <message>
+        <source>PAYÉ</source>
+        <translation>مدفوع</translation>
+    </message>
+    <message>
+        <source>MOTIF : %1</source>
+        <translation>السبب: ⁨%1⁩</translation>
+    </message>
+    <message>
+        <source>Commande annulée — stoppez la préparation.</source>
+        <translation>أُلغي الطلب — أوقفوا التحضير.</translation>
+    </message>
+    <message>
+        <source>Aucun plat détaillé sur ce ticket.</source>
+        <translation>لا أطباق مفصَّلة في هذا الطلب.</translation>
+    </message>
+    <message>
+        <source>MODIFIÉ %1</source>
+        <translation>معدَّل ⁨%1⁩</translation>
+    </message>
+    <message>
+        <source>ALLERGÈNE / ATTENTION</source>
+        <translation>حساسية / انتباه</translation>
+    </message>
+    <message>
+        <source>Réimprimer le ticket %1</source>
+        <translation>أعد طباعة الطلب ⁨%1⁩</translation>
+    </message>
+    <message>
+        <source>%1 → %2</source>
+        <translation>؜%1 ← %2</translation>
     </message>
 </context>
 <context>

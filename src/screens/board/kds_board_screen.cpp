@@ -12,6 +12,7 @@
 #include "screens/board/views/kds_ticket_card_view_model.h"
 #include "ui/kds_preferences_controller.h"
 #include "ui/velta_busy_mark.h"
+#include "ui/velta_language.h"
 #include "ui/velta_sound_cue.h"
 
 #include <QTimer>
@@ -22,8 +23,9 @@ namespace velta {
 
 namespace {
 
-const QString kRevokedFallback = QStringLiteral("Session cuisine révoquée par la caisse principale.");
-const QString kResyncDone = QStringLiteral("Tableau cuisine synchronisé.");
+constexpr char kRevokedFallback[] =
+    QT_TRANSLATE_NOOP("velta::KdsBoardScreen", "Session cuisine révoquée par la caisse principale.");
+constexpr char kResyncDone[] = QT_TRANSLATE_NOOP("velta::KdsBoardScreen", "Tableau cuisine synchronisé.");
 
 bool isTicked(KitchenStatus status) {
     return status == KitchenStatus::ready || status == KitchenStatus::served;
@@ -83,6 +85,8 @@ KdsBoardScreen::KdsBoardScreen(VeltaSatelliteClient* client, KdsPreferencesContr
         }
     });
     rebuild();
+    // Another language: the empty state's texts are read again.
+    connect(VeltaLanguage::instance(), &VeltaLanguage::changed, this, &KdsBoardScreen::_safeNotifyListeners);
 }
 
 KdsBoardScreen::~KdsBoardScreen() {
@@ -340,18 +344,16 @@ QString KdsBoardScreen::selectedStationCode() const {
 
 QString KdsBoardScreen::emptyTitle() const {
     if (_selectedStation == KitchenStation::all) {
-        return QStringLiteral("Passe cuisine dégagé");
+        return tr("Passe cuisine dégagé");
     }
-    return QStringLiteral("Aucun ticket sur « ") + KdsStationTab::shortLabelFor(_selectedStation) +
-           QStringLiteral(" »");
+    return tr("Aucun ticket sur « %1 »").arg(KdsStationTab::shortLabelFor(_selectedStation));
 }
 
 QString KdsBoardScreen::emptyText() const {
     if (_selectedStation == KitchenStation::all) {
-        return QStringLiteral(
-            "Les prochains bons de commande s'afficheront ici automatiquement avec alerte sonore.");
+        return tr("Les prochains bons de commande s'afficheront ici automatiquement avec alerte sonore.");
     }
-    return QStringLiteral("Aucune commande active n'est routée vers ce poste pour le moment.");
+    return tr("Aucune commande active n'est routée vers ce poste pour le moment.");
 }
 
 bool KdsBoardScreen::showAllButtonVisible() const {
@@ -359,7 +361,7 @@ bool KdsBoardScreen::showAllButtonVisible() const {
 }
 
 QString KdsBoardScreen::showAllButtonText() const {
-    return QStringLiteral("Voir tous les postes (") + QString::number(_activeCount) + QLatin1Char(')');
+    return tr("Voir tous les postes (%1)").arg(_activeCount);
 }
 
 QString KdsBoardScreen::masonryKey() const {
@@ -387,7 +389,7 @@ void KdsBoardScreen::_onSessionRevoked(const QString& message) {
         return;
     }
     const QString text = message.trimmed();
-    _showFeedback(text.isEmpty() ? kRevokedFallback : text, true);
+    _showFeedback(text.isEmpty() ? tr(kRevokedFallback) : text, true);
 }
 
 void KdsBoardScreen::_markOrderNewlyArrived(const QString& orderId) {
@@ -496,7 +498,7 @@ QCoro::Task<void> KdsBoardScreen::_handleBumpOrder(KitchenOrder order, KitchenSt
     QCoro::Task<void> running = _runOrderWrite(
         id, [client, id, status, stationCode] { return client->bumpKitchenOrder(id, status, stationCode); },
         KdsBoardLogic::bumpSuccessMessage(order, status),
-        QStringLiteral("Échec de mise à jour du ticket ") + order.orderNumber + QLatin1Char('.'));
+        tr("Échec de mise à jour du ticket %1.").arg(order.orderNumber));
     co_await std::move(running);
 }
 
@@ -508,8 +510,8 @@ QCoro::Task<void> KdsBoardScreen::_handleRecallOrder(KitchenOrder order) {
     const QString id = order.id;
     QCoro::Task<void> running = _runOrderWrite(
         id, [client, id] { return client->recallKitchenOrder(id); },
-        QStringLiteral("Ticket ") + order.orderNumber + QStringLiteral(" rappelé en cuisine."),
-        QStringLiteral("Impossible de rappeler le ticket ") + order.orderNumber + QLatin1Char('.'));
+        tr("Ticket %1 rappelé en cuisine.").arg(order.orderNumber),
+        tr("Impossible de rappeler le ticket %1.").arg(order.orderNumber));
     co_await std::move(running);
 }
 
@@ -522,8 +524,8 @@ QCoro::Task<void> KdsBoardScreen::_handleReprintOrder(KitchenOrder order) {
     const QString id = order.id;
     QCoro::Task<void> running = _runOrderWrite(
         id, [client, id, stationCode] { return client->reprintKitchenOrder(id, stationCode); },
-        QStringLiteral("Ticket ") + order.orderNumber + QStringLiteral(" envoyé à l'imprimante cuisine."),
-        QStringLiteral("Échec de réimpression du ticket ") + order.orderNumber + QLatin1Char('.'));
+        tr("Ticket %1 envoyé à l'imprimante cuisine.").arg(order.orderNumber),
+        tr("Échec de réimpression du ticket %1.").arg(order.orderNumber));
     co_await std::move(running);
 }
 
@@ -544,9 +546,7 @@ QCoro::Task<void> KdsBoardScreen::_handleToggleItem(KitchenOrder order, KitchenO
         co_return;
     }
     if (!applied) {
-        _showFeedback(QStringLiteral("Impossible de mettre à jour « ") + line.productLabel +
-                          QStringLiteral(" »."),
-                      true);
+        _showFeedback(tr("Impossible de mettre à jour « %1 ».").arg(line.productLabel), true);
     }
 }
 
@@ -585,11 +585,11 @@ QCoro::Task<void> KdsBoardScreen::_handleToggle86(qint64 productId, bool is86) {
         co_return;
     }
     if (!applied) {
-        _showFeedback(QStringLiteral("Impossible de mettre à jour « ") + label + QStringLiteral(" »."), true);
+        _showFeedback(tr("Impossible de mettre à jour « %1 ».").arg(label), true);
     } else if (is86) {
-        _showFeedback(QStringLiteral("« ") + label + QStringLiteral(" » marqué ÉPUISÉ (86)."));
+        _showFeedback(tr("« %1 » marqué ÉPUISÉ (86).").arg(label));
     } else {
-        _showFeedback(QStringLiteral("« ") + label + QStringLiteral(" » remis DISPONIBLE."));
+        _showFeedback(tr("« %1 » remis DISPONIBLE.").arg(label));
     }
 }
 
@@ -602,7 +602,7 @@ QCoro::Task<void> KdsBoardScreen::_handleResync() {
     if (self == nullptr || _disposed) {
         co_return;
     }
-    _showFeedback(kResyncDone);
+    _showFeedback(tr(kResyncDone));
 }
 
 // ---- QML forms ----

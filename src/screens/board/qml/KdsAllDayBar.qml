@@ -141,6 +141,8 @@ Rectangle {
                             spacing: 7
                             Rectangle {
                                 objectName: "kds_all_day_quantity"
+                                // Centred on its own: an Arabic label is taller than the box.
+                                anchors.verticalCenter: parent.verticalCenter
                                 width: Math.max(height, quantityText.implicitWidth + 10)
                                 height: bar.lay.quantityBoxHeight
                                 radius: 6

@@ -146,17 +146,15 @@ Item {
                 viewModel: bar.viewModel
                 theme: bar.palette
             }
-            Flickable {
+            // Opens on its leading buttons, on the right when mirrored, beside the brand.
+            KdsLeadingScroller {
                 objectName: "kds_control_scroller"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                contentWidth: clusterLoader.width
-                contentHeight: height
-                flickableDirection: Flickable.HorizontalFlick
-                boundsBehavior: Flickable.StopAtBounds
-                clip: true
+                contentWidth: Math.max(width, clusterLoader.width)
                 Loader {
                     id: clusterLoader
+                    anchors.left: parent.left // mirrored with the layout
                     anchors.verticalCenter: parent.verticalCenter
                     sourceComponent: fullCluster
                 }

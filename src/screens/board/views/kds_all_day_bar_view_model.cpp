@@ -1,6 +1,8 @@
 #include "screens/board/views/kds_all_day_bar_view_model.h"
 
+#include "core/utils/counted_text.h"
 #include "ui/kds_surface_palette.h"
+#include "ui/velta_language.h"
 
 #include <utility>
 
@@ -31,7 +33,10 @@ QVariantMap KdsAllDayBarLayout::toVariantMap() const {
 }
 
 KdsAllDayBarViewModel::KdsAllDayBarViewModel(QObject* parent)
-    : QObject(parent) {}
+    : QObject(parent) {
+    // Another language: the title and the empty text are read again (the chips are the register's).
+    connect(VeltaLanguage::instance(), &VeltaLanguage::changed, this, &KdsAllDayBarViewModel::changed);
+}
 
 KdsAllDayBarLayout KdsAllDayBarViewModel::layout(qreal width, qreal windowHeight) {
     KdsAllDayBarLayout l;
@@ -104,17 +109,24 @@ void KdsAllDayBarViewModel::_rebuildChips() {
 
 QString KdsAllDayBarViewModel::emptyText() const {
     if (_readyTicketCount == 0) {
-        return QStringLiteral("Aucun plat à lancer sur ce poste");
+        return tr("Aucun plat à lancer sur ce poste");
     }
-    return QStringLiteral("Aucune cuisson en attente · %1 ticket(s) prêt(s) au passe").arg(_readyTicketCount);
+    const QString counted =
+        countedText("velta::KdsAllDayBarViewModel",
+                    QT_TRANSLATE_N_NOOP("velta::KdsAllDayBarViewModel",
+                                        "Aucune cuisson en attente · %n ticket(s) prêt(s) au passe"),
+                    _readyTicketCount);
+    return counted.isEmpty() ? QStringLiteral("Aucune cuisson en attente · %1 ticket(s) prêt(s) au passe")
+                                   .arg(_readyTicketCount)
+                             : counted;
 }
 
 QString KdsAllDayBarViewModel::titleText() {
-    return QStringLiteral("À PRODUIRE");
+    return tr("À PRODUIRE");
 }
 
 QString KdsAllDayBarViewModel::compactTitle() {
-    return QStringLiteral("À produire");
+    return tr("À produire");
 }
 
 QColor KdsAllDayBarViewModel::bandColor() const {

@@ -45,8 +45,8 @@ class KdsAllDayBarViewModel : public QObject {
     // Chips in order: maps {label, quantityText, hot, border, borderWidth, quantityFill, quantityInk,
     // accessibleName}.
     Q_PROPERTY(QVariantList chips READ chips NOTIFY changed)
-    Q_PROPERTY(QString titleText READ titleText CONSTANT)
-    Q_PROPERTY(QString compactTitle READ compactTitle CONSTANT)
+    Q_PROPERTY(QString titleText READ titleText NOTIFY changed)
+    Q_PROPERTY(QString compactTitle READ compactTitle NOTIFY changed)
     Q_PROPERTY(QColor bandColor READ bandColor NOTIFY changed)
     Q_PROPERTY(QColor titleBadgeFill READ titleBadgeFill NOTIFY changed)
     Q_PROPERTY(QColor flameColor READ flameColor CONSTANT)

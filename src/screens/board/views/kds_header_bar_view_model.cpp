@@ -3,6 +3,7 @@
 #include "rules/kds_board_logic.h"
 #include "rules/kds_station_tab.h"
 #include "ui/kds_surface_palette.h"
+#include "ui/velta_language.h"
 
 namespace velta {
 
@@ -103,7 +104,7 @@ QVariantMap stationPill(const KdsStationTab& tab, int count, bool selected, bool
 
 QString themeLabel(bool lightMode) {
     // The button names the mode it switches to.
-    return lightMode ? QStringLiteral("SOMBRE") : QStringLiteral("CLAIR");
+    return lightMode ? KdsHeaderBarViewModel::tr("SOMBRE") : KdsHeaderBarViewModel::tr("CLAIR");
 }
 
 QString themeIcon(bool lightMode) {
@@ -152,6 +153,11 @@ QVariantMap KdsHeaderBarLayout::toVariantMap() const {
 KdsHeaderBarViewModel::KdsHeaderBarViewModel(QObject* parent)
     : QObject(parent) {
     _rebuild();
+    // Another language: the labels, tooltips and station names are written again.
+    connect(VeltaLanguage::instance(), &VeltaLanguage::changed, this, [this] {
+        _rebuild();
+        emit changed();
+    });
 }
 
 KdsHeaderBarLayout KdsHeaderBarViewModel::layout(qreal width, qreal windowHeight) {
@@ -238,64 +244,56 @@ void KdsHeaderBarViewModel::_rebuild() {
     const bool hasCompleted = in.hasCompletedTickets || completed > 0;
 
     const int out = in.outOfStockCount;
-    _stockButton =
-        labelledButton(QStringLiteral("kds_stock_86_button"), stockIcon(out),
-                       out == 0 ? QStringLiteral("86 / Stock") : QStringLiteral("86 / Stock (%1)").arg(out),
-                       QStringLiteral("Déclarer un article en rupture cuisine (86)"), out > 0,
-                       KdsSurfacePalette::danger(), out > 0, palette);
-    _soundButton =
-        labelledButton(QStringLiteral("kds_sound_toggle"), soundIcon(in.soundEnabled), QStringLiteral("SON"),
-                       in.soundEnabled ? QStringLiteral("Son actif — appuyer pour couper")
-                                       : QStringLiteral("Son coupé — appuyer pour activer"),
-                       in.soundEnabled, KdsSurfacePalette::accent(), false, palette);
+    _stockButton = labelledButton(QStringLiteral("kds_stock_86_button"), stockIcon(out),
+                                  out == 0 ? tr("86 / Stock") : tr("86 / Stock (%1)").arg(out),
+                                  tr("Déclarer un article en rupture cuisine (86)"), out > 0,
+                                  KdsSurfacePalette::danger(), out > 0, palette);
+    _soundButton = labelledButton(QStringLiteral("kds_sound_toggle"), soundIcon(in.soundEnabled), tr("SON"),
+                                  in.soundEnabled ? tr("Son actif — appuyer pour couper")
+                                                  : tr("Son coupé — appuyer pour activer"),
+                                  in.soundEnabled, KdsSurfacePalette::accent(), false, palette);
     _themeButton =
         labelledButton(QStringLiteral("kds_theme_toggle"), themeIcon(in.lightMode), themeLabel(in.lightMode),
-                       in.lightMode ? QStringLiteral("Passer en mode Cuisine Sombre")
-                                    : QStringLiteral("Passer en mode Bar Lumineux"),
+                       in.lightMode ? tr("Passer en mode Cuisine Sombre") : tr("Passer en mode Bar Lumineux"),
                        in.lightMode, KdsSurfacePalette::attention(), false, palette);
-    _recallButton = labelledButton(QStringLiteral("kds_recall_button"), QStringLiteral("history"),
-                                   QStringLiteral("RAPPEL (%1)").arg(completed),
-                                   QStringLiteral("Afficher les tickets servis pour rappel"), false, QColor(),
-                                   true, palette);
+    _recallButton = labelledButton(
+        QStringLiteral("kds_recall_button"), QStringLiteral("history"), tr("RAPPEL (%1)").arg(completed),
+        tr("Afficher les tickets servis pour rappel"), false, QColor(), true, palette);
     _undoButton = labelledButton(QStringLiteral("kds_undo_last_button"), QStringLiteral("undo"),
-                                 QStringLiteral("ANNULER DERNIER"),
-                                 QStringLiteral("Rappeler le dernier ticket servi en 1 geste"), true,
-                                 KdsSurfacePalette::attention(), false, palette);
+                                 tr("ANNULER DERNIER"), tr("Rappeler le dernier ticket servi en 1 geste"),
+                                 true, KdsSurfacePalette::attention(), false, palette);
     _undoButton.insert(QStringLiteral("visible"), hasCompleted);
     _undoButton.insert(QStringLiteral("enabled"), !in.undoInFlight);
-    _networkButton = labelledButton(
-        QStringLiteral("kds_network_button"), QStringLiteral("lan"), QStringLiteral("RÉSEAU"),
-        QStringLiteral("État réseau LAN & Caisse Principale"), false, QColor(), false, palette);
-    _statsButton = labelledButton(
-        QStringLiteral("kds_stats_button"), QStringLiteral("insights"), QStringLiteral("STATS"),
-        QStringLiteral("Statistiques de service : temps et retards"), false, QColor(), false, palette);
+    _networkButton =
+        labelledButton(QStringLiteral("kds_network_button"), QStringLiteral("lan"), tr("RÉSEAU"),
+                       tr("État réseau LAN & Caisse Principale"), false, QColor(), false, palette);
+    _statsButton =
+        labelledButton(QStringLiteral("kds_stats_button"), QStringLiteral("insights"), tr("STATS"),
+                       tr("Statistiques de service : temps et retards"), false, QColor(), false, palette);
 
-    _compactStockButton =
-        iconButton(QStringLiteral("kds_stock_86_button"), stockIcon(out), QStringLiteral("86 / Stock"),
-                   out > 0, KdsSurfacePalette::danger(), out, palette);
-    _compactRecallButton =
-        iconButton(QStringLiteral("kds_recall_button"), QStringLiteral("history"),
-                   QStringLiteral("RAPPEL (%1)").arg(completed), false, QColor(), completed, palette);
+    _compactStockButton = iconButton(QStringLiteral("kds_stock_86_button"), stockIcon(out), tr("86 / Stock"),
+                                     out > 0, KdsSurfacePalette::danger(), out, palette);
+    _compactRecallButton = iconButton(QStringLiteral("kds_recall_button"), QStringLiteral("history"),
+                                      tr("RAPPEL (%1)").arg(completed), false, QColor(), completed, palette);
 
     _overflowEntries.clear();
-    _overflowEntries.append(overflowEntry(
-        QStringLiteral("sound"), QStringLiteral("kds_menu_sound_toggle"),
-        in.soundEnabled ? QStringLiteral("SON · Actif") : QStringLiteral("SON · Coupé"),
-        soundIcon(in.soundEnabled), in.soundEnabled ? KdsSurfacePalette::accent() : palette.mutedInk()));
+    _overflowEntries.append(
+        overflowEntry(QStringLiteral("sound"), QStringLiteral("kds_menu_sound_toggle"),
+                      in.soundEnabled ? tr("SON · Actif") : tr("SON · Coupé"), soundIcon(in.soundEnabled),
+                      in.soundEnabled ? KdsSurfacePalette::accent() : palette.mutedInk()));
     _overflowEntries.append(overflowEntry(QStringLiteral("theme"), QStringLiteral("kds_menu_theme_toggle"),
                                           themeLabel(in.lightMode), themeIcon(in.lightMode),
                                           KdsSurfacePalette::attention()));
     if (hasCompleted) {
-        _overflowEntries.append(overflowEntry(
-            QStringLiteral("undoLast"), QStringLiteral("kds_menu_undo_last"),
-            QStringLiteral("ANNULER DERNIER"), QStringLiteral("undo"), KdsSurfacePalette::attention()));
+        _overflowEntries.append(overflowEntry(QStringLiteral("undoLast"),
+                                              QStringLiteral("kds_menu_undo_last"), tr("ANNULER DERNIER"),
+                                              QStringLiteral("undo"), KdsSurfacePalette::attention()));
     }
     _overflowEntries.append(overflowEntry(QStringLiteral("stats"), QStringLiteral("kds_menu_stats"),
-                                          QStringLiteral("STATS"), QStringLiteral("insights"),
-                                          palette.mainInk()));
+                                          tr("STATS"), QStringLiteral("insights"), palette.mainInk()));
     _overflowEntries.append(overflowEntry(
-        QStringLiteral("network"), QStringLiteral("kds_menu_network"), QStringLiteral("RÉSEAU"),
-        QStringLiteral("lan"), connected() ? KdsSurfacePalette::connected() : KdsSurfacePalette::danger()));
+        QStringLiteral("network"), QStringLiteral("kds_menu_network"), tr("RÉSEAU"), QStringLiteral("lan"),
+        connected() ? KdsSurfacePalette::connected() : KdsSurfacePalette::danger()));
 
     _stationPills.clear();
     for (const KdsStationTab& tab : KdsStationTab::tabs()) {
@@ -335,7 +333,7 @@ QColor KdsHeaderBarViewModel::stationRowColor() const {
 }
 
 QString KdsHeaderBarViewModel::overflowTooltip() {
-    return QStringLiteral("Plus d'options");
+    return tr("Plus d'options");
 }
 
 } // namespace velta

@@ -89,7 +89,7 @@ class KdsHeaderBarViewModel : public QObject {
     // badgeText, badgeFill, badgeInk}.
     Q_PROPERTY(QVariantMap compactStockButton READ compactStockButton NOTIFY changed)
     Q_PROPERTY(QVariantMap compactRecallButton READ compactRecallButton NOTIFY changed)
-    Q_PROPERTY(QString overflowTooltip READ overflowTooltip CONSTANT)
+    Q_PROPERTY(QString overflowTooltip READ overflowTooltip NOTIFY changed)
     // Entries of the phone overflow menu in order: maps {action ("sound", "theme", "undoLast",
     // "network"), key, label, icon, iconColor}.
     Q_PROPERTY(QVariantList overflowEntries READ overflowEntries NOTIFY changed)

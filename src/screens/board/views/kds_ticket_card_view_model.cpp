@@ -1,10 +1,12 @@
 #include "screens/board/views/kds_ticket_card_view_model.h"
 
+#include "core/utils/counted_text.h"
 #include "rules/kds_allergen.h"
 #include "rules/kds_board_logic.h"
 #include "rules/kds_station_tab.h"
 #include "rules/kds_urgency.h"
 #include "ui/kds_surface_palette.h"
+#include "ui/velta_language.h"
 
 #include <QMetaMethod>
 #include <QMetaProperty>
@@ -59,25 +61,31 @@ QColor timerChipColorFor(KdsUrgencyLevel level) {
     return rgba(0xFF064E49);
 }
 
+constexpr char kTextContext[] = "velta::KdsTicketCardViewModel";
+
+QString text(const char* source) {
+    return QCoreApplication::translate(kTextContext, source);
+}
+
 struct CourseStyle {
-    const char16_t* title;
+    const char* title; // catalogue key, in French
     QRgb bar;
 };
 
 CourseStyle courseStyleOf(CourseType course) {
     switch (course) {
     case CourseType::drinks:
-        return {u"BOISSONS", 0xFF0284C7};
+        return {QT_TRANSLATE_NOOP("velta::KdsTicketCardViewModel", "BOISSONS"), 0xFF0284C7};
     case CourseType::starter:
-        return {u"ENTRÉE", 0xFF059669};
+        return {QT_TRANSLATE_NOOP("velta::KdsTicketCardViewModel", "ENTRÉE"), 0xFF059669};
     case CourseType::main:
-        return {u"PLAT", 0xFFD97706};
+        return {QT_TRANSLATE_NOOP("velta::KdsTicketCardViewModel", "PLAT"), 0xFFD97706};
     case CourseType::side:
-        return {u"ACCOMPAGNEMENT", 0xFF475569};
+        return {QT_TRANSLATE_NOOP("velta::KdsTicketCardViewModel", "ACCOMPAGNEMENT"), 0xFF475569};
     case CourseType::dessert:
-        return {u"DESSERT", 0xFF9333EA};
+        return {QT_TRANSLATE_NOOP("velta::KdsTicketCardViewModel", "DESSERT"), 0xFF9333EA};
     }
-    return {u"PLAT", 0xFFD97706};
+    return {QT_TRANSLATE_NOOP("velta::KdsTicketCardViewModel", "PLAT"), 0xFFD97706};
 }
 
 QVariantMap metadataChip(const QString& icon, const QString& text, const QColor& color, bool emphasized,
@@ -116,6 +124,20 @@ QVariantMap modifierBadge(const QString& orderId, const QString& text, bool tick
     return badge;
 }
 
+// "4 couv.": French abbreviates without agreeing; a catalogue gives the language's own plural forms.
+QString guestsText(int guests) {
+    const QString counted =
+        countedText(kTextContext, QT_TRANSLATE_N_NOOP("velta::KdsTicketCardViewModel", "%n couv."), guests);
+    return counted.isEmpty() ? QString::number(guests) + QStringLiteral(" couv.") : counted;
+}
+
+QString hiddenLinesTextFor(int hidden) {
+    const QString counted =
+        countedText(kTextContext, QT_TRANSLATE_N_NOOP("velta::KdsTicketCardViewModel", "+%n lignes"), hidden);
+    return counted.isEmpty() ? QStringLiteral("+") + QString::number(hidden) + QStringLiteral(" lignes")
+                             : counted;
+}
+
 // How a line changed since the station first saw it, as the row shows it.
 enum class RowChange { none, added, modified, removed };
 
@@ -141,11 +163,11 @@ QColor changeFillFor(RowChange change) {
 QString changeTextFor(RowChange change) {
     switch (change) {
     case RowChange::added:
-        return QStringLiteral("NOUVEAU");
+        return text(QT_TRANSLATE_NOOP("velta::KdsTicketCardViewModel", "NOUVEAU"));
     case RowChange::modified:
-        return QStringLiteral("MODIFIÉ");
+        return text(QT_TRANSLATE_NOOP("velta::KdsTicketCardViewModel", "MODIFIÉ"));
     case RowChange::removed:
-        return QStringLiteral("SUPPRIMÉ");
+        return text(QT_TRANSLATE_NOOP("velta::KdsTicketCardViewModel", "SUPPRIMÉ"));
     case RowChange::none:
         break;
     }
@@ -208,7 +230,9 @@ QVariantMap dishRow(const KitchenOrder& order, const KitchenOrderItem& line, boo
     if (quantityChanged) {
         // "2 → 3": the two counts without the "×" each would carry alone.
         const auto bare = [](double value) { return KdsBoardLogic::formatQuantity(value).chopped(1); };
-        quantityText = bare(*mark->previousQuantity) + QStringLiteral(" → ") + bare(line.quantity);
+        // A pattern, so that a right-to-left language can point its arrow the way it reads.
+        quantityText = text(QT_TRANSLATE_NOOP("velta::KdsTicketCardViewModel", "%1 → %2"))
+                           .arg(bare(*mark->previousQuantity), bare(line.quantity));
     }
 
     RowChange change = RowChange::none;
@@ -307,28 +331,41 @@ private:
 } // namespace
 
 KdsTicketCardViewModel::KdsTicketCardViewModel(QObject* parent)
-    : QObject(parent) {}
+    : QObject(parent) {
+    // Another language: every word of the card is written again from the same inputs.
+    connect(VeltaLanguage::instance(), &VeltaLanguage::changed, this, &KdsTicketCardViewModel::_retranslate);
+}
+
+void KdsTicketCardViewModel::_retranslate() {
+    if (!_hasInputs) {
+        return;
+    }
+    _computeFrame();
+    _computeContent();
+    emit changed();
+    emit sectionsChanged();
+}
+
+QString KdsTicketCardViewModel::pendingWriteText() {
+    return tr("en attente d'envoi");
+}
 
 KdsBumpActionSpec KdsTicketCardViewModel::_resolveBumpAction(const KitchenOrder& projectedOrder) {
     if (projectedOrder.isVoidNotice) {
-        return {QStringLiteral("ACQUITTER"), KitchenStatus::served, rgba(0xFFB91C1C),
-                QStringLiteral("done_all")};
+        return {tr("ACQUITTER"), KitchenStatus::served, rgba(0xFFB91C1C), QStringLiteral("done_all")};
     }
     switch (projectedOrder.status) {
     case KitchenStatus::held:
-        return {QStringLiteral("LANCER SUITE"), KitchenStatus::preparing, rgba(0xFF374775),
-                QStringLiteral("play_arrow")};
+        return {tr("LANCER SUITE"), KitchenStatus::preparing, rgba(0xFF374775), QStringLiteral("play_arrow")};
     case KitchenStatus::ready:
-        return {QStringLiteral("SERVI"), KitchenStatus::served, rgba(0xFF047857),
-                QStringLiteral("room_service")};
+        return {tr("SERVI"), KitchenStatus::served, rgba(0xFF047857), QStringLiteral("room_service")};
     case KitchenStatus::pending:
     case KitchenStatus::preparing:
     case KitchenStatus::served:
     case KitchenStatus::cancelled:
         break;
     }
-    return {QStringLiteral("PRÊT AU PASSE"), KitchenStatus::ready, rgba(0xFF0F766E),
-            QStringLiteral("check_circle")};
+    return {tr("PRÊT AU PASSE"), KitchenStatus::ready, rgba(0xFF0F766E), QStringLiteral("check_circle")};
 }
 
 void KdsTicketCardViewModel::update(const KdsTicketCardInputs& inputs) {
@@ -456,11 +493,11 @@ void KdsTicketCardViewModel::_computeFrame() {
     _timerChipColor = timerChipColorFor(_level);
     switch (_level) {
     case KdsUrgencyLevel::voidNotice:
-        _headerCalloutText = QStringLiteral("ANNULATION CUISINE");
+        _headerCalloutText = tr("ANNULATION CUISINE");
         _headerCalloutIcon = QStringLiteral("warning");
         break;
     case KdsUrgencyLevel::held:
-        _headerCalloutText = QStringLiteral("EN ATTENTE SUITE");
+        _headerCalloutText = tr("EN ATTENTE SUITE");
         _headerCalloutIcon = QStringLiteral("pause");
         break;
     default:
@@ -476,7 +513,7 @@ void KdsTicketCardViewModel::_computeContent() {
 
     if (order.isDineInCounter()) {
         const QString number = order.orderNumber.trimmed();
-        _title = QStringLiteral("Sur Place ") + (number.isEmpty() ? u'#' + order.id : number);
+        _title = tr("Sur Place %1").arg(number.isEmpty() ? u'#' + order.id : number);
     } else {
         _title = KdsBoardLogic::formatOrderHeaderTitle(order);
     }
@@ -487,23 +524,21 @@ void KdsTicketCardViewModel::_computeContent() {
                               KdsBoardLogic::formatChannelLabel(order.orderType), palette.mainInk(), true,
                               false));
     if (order.guestCount > 0) {
-        chips.append(metadataChip(QStringLiteral("group"),
-                                  QString::number(order.guestCount) + QStringLiteral(" couv."),
+        chips.append(metadataChip(QStringLiteral("group"), guestsText(order.guestCount),
                                   palette.secondaryInk(), false, true));
     }
     if (const QString server = order.serverName.trimmed(); !server.isEmpty()) {
         chips.append(metadataChip(QStringLiteral("person"), server, palette.secondaryInk(), false, false));
     }
     if (const QString tent = trimmedOrEmpty(order.tentNumber); !tent.isEmpty()) {
-        chips.append(metadataChip(QStringLiteral("confirmation_number"), QStringLiteral("Chevalet ") + tent,
+        chips.append(metadataChip(QStringLiteral("confirmation_number"), tr("Chevalet %1").arg(tent),
                                   palette.mainInk(), true, true));
     }
     if (const QString floor = trimmedOrEmpty(order.floorName); !floor.isEmpty()) {
         chips.append(metadataChip(QStringLiteral("layers"), floor, palette.mutedInk(), false, false));
     }
     if (_inputs.showPaidBadge && order.isPaid && !order.isVoidNotice) {
-        QVariantMap paid =
-            metadataChip(QStringLiteral("check_circle"), QStringLiteral("PAYÉ"), Qt::white, true, false);
+        QVariantMap paid = metadataChip(QStringLiteral("check_circle"), tr("PAYÉ"), Qt::white, true, false);
         paid.insert(QStringLiteral("kind"), QStringLiteral("paid"));
         paid.insert(QStringLiteral("key"), QStringLiteral("kds_paid_badge_") + order.id);
         paid.insert(QStringLiteral("fill"), rgba(0xFF065F46));
@@ -511,7 +546,7 @@ void KdsTicketCardViewModel::_computeContent() {
         chips.append(paid);
     }
     if (isReady()) {
-        QVariantMap ready = metadataChip(QString(), QStringLiteral("PRÊT AU PASSE"), Qt::white, true, false);
+        QVariantMap ready = metadataChip(QString(), tr("PRÊT AU PASSE"), Qt::white, true, false);
         ready.insert(QStringLiteral("kind"), QStringLiteral("ready"));
         ready.insert(QStringLiteral("fill"), KdsSurfacePalette::ready());
         ready.insert(QStringLiteral("border"), KdsSurfacePalette::ready());
@@ -520,8 +555,7 @@ void KdsTicketCardViewModel::_computeContent() {
     _metadataChips = chips;
 
     const QString reason = trimmedOrEmpty(order.voidReason);
-    _voidReasonText =
-        order.isVoidNotice && !reason.isEmpty() ? QStringLiteral("MOTIF : ") + reason : QString();
+    _voidReasonText = order.isVoidNotice && !reason.isEmpty() ? tr("MOTIF : %1").arg(reason) : QString();
 
     _noteText = trimmedOrEmpty(order.generalNotes);
     _noteIsAllergen = !_noteText.isEmpty() && isAllergenOrExclusionModifier(_noteText);
@@ -530,8 +564,8 @@ void KdsTicketCardViewModel::_computeContent() {
     if (!_sections.isEmpty()) {
         _bodyEmptyText.clear();
     } else {
-        _bodyEmptyText = order.isVoidNotice ? QStringLiteral("Commande annulée — stoppez la préparation.")
-                                            : QStringLiteral("Aucun plat détaillé sur ce ticket.");
+        _bodyEmptyText = order.isVoidNotice ? tr("Commande annulée — stoppez la préparation.")
+                                            : tr("Aucun plat détaillé sur ce ticket.");
     }
 
     _bump = _resolveBumpAction(order);
@@ -584,21 +618,18 @@ void KdsTicketCardViewModel::_computeSections() {
         const CourseStyle style = courseStyleOf(group.course);
         sections.append(QVariantMap{
             {QStringLiteral("course"), name(group.course)},
-            {QStringLiteral("title"), QString::fromUtf16(style.title)},
+            {QStringLiteral("title"), text(style.title)},
             {QStringLiteral("barColor"), rgba(style.bar)},
             {QStringLiteral("lines"), lines},
         });
     }
     _sections = sections;
-    _hiddenLinesText = total > drawn
-                           ? QStringLiteral("+") + QString::number(total - drawn) + QStringLiteral(" lignes")
-                           : QString();
+    _hiddenLinesText = total > drawn ? hiddenLinesTextFor(static_cast<int>(total - drawn)) : QString();
 }
 
 QString KdsTicketCardViewModel::changeMarkText() const {
-    return _inputs.changedAt
-               ? QStringLiteral("MODIFIÉ ") + _inputs.changedAt->toString(QStringLiteral("HH:mm"))
-               : QString();
+    return _inputs.changedAt ? tr("MODIFIÉ %1").arg(_inputs.changedAt->toString(QStringLiteral("HH:mm")))
+                             : QString();
 }
 
 QString KdsTicketCardViewModel::changeMarkKey() const {
@@ -684,11 +715,11 @@ QColor KdsTicketCardViewModel::shadowColor() {
 }
 
 QString KdsTicketCardViewModel::allergenCaption() {
-    return QStringLiteral("ALLERGÈNE / ATTENTION");
+    return tr("ALLERGÈNE / ATTENTION");
 }
 
 QString KdsTicketCardViewModel::reprintTooltip() const {
-    return QStringLiteral("Réimprimer le ticket ") + _inputs.order.orderNumber;
+    return tr("Réimprimer le ticket %1").arg(_inputs.order.orderNumber);
 }
 
 QColor KdsTicketCardViewModel::bumpColor() const {

@@ -84,7 +84,7 @@ class KdsTicketCardViewModel : public QObject {
     Q_PROPERTY(bool highlighted READ highlighted NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(bool pendingWrite READ pendingWrite NOTIFY changed)
-    Q_PROPERTY(QString pendingWriteText READ pendingWriteText CONSTANT)
+    Q_PROPERTY(QString pendingWriteText READ pendingWriteText NOTIFY changed)
     Q_PROPERTY(bool hasShadow READ hasShadow NOTIFY changed)
     Q_PROPERTY(QColor shadowColor READ shadowColor CONSTANT)
     Q_PROPERTY(QColor borderColor READ borderColor NOTIFY changed)
@@ -132,7 +132,7 @@ class KdsTicketCardViewModel : public QObject {
     Q_PROPERTY(QColor noteFill READ noteFill NOTIFY changed)
     Q_PROPERTY(QColor noteBorder READ noteBorder NOTIFY changed)
     Q_PROPERTY(QColor noteInk READ noteInk NOTIFY changed)
-    Q_PROPERTY(QString allergenCaption READ allergenCaption CONSTANT)
+    Q_PROPERTY(QString allergenCaption READ allergenCaption NOTIFY changed)
 
     // Body: the text shown when there is no line, else empty.
     Q_PROPERTY(QString bodyEmptyText READ bodyEmptyText NOTIFY changed)
@@ -187,7 +187,7 @@ public:
     bool highlighted() const { return _inputs.highlighted; }
     bool busy() const { return _inputs.busy; }
     bool pendingWrite() const { return _inputs.pendingWrite; }
-    static QString pendingWriteText() { return QStringLiteral("en attente d'envoi"); }
+    static QString pendingWriteText();
     bool hasShadow() const { return _inputs.isLight; }
     static QColor shadowColor();
     QColor borderColor() const { return _borderColor; }
@@ -247,6 +247,7 @@ signals:
     void timerChanged();
 
 private:
+    void _retranslate();
     void _computeFrame();
     QVariantList _changedGroupValues() const;
     void _computeContent();
