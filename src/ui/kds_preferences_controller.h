@@ -32,6 +32,8 @@ public:
     bool lightMode() const { return _lightMode; }
     bool soundEnabled() const { return _soundEnabled; }
     bool isDisposed() const { return _disposed; }
+    // The store these preferences live in, for the board's other settings (its key map).
+    std::shared_ptr<PreferencesStore> store() const { return _store; }
 
     // Reads both keys; a missing or unreadable value keeps the current one. Always notifies.
     void load();
