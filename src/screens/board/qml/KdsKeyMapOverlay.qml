@@ -23,7 +23,7 @@ Rectangle {
     Rectangle {
         id: panel
         anchors.centerIn: parent
-        width: Math.min(parent.width - 40, 760)
+        width: Math.min(parent.width - 40, 940)
         height: Math.min(parent.height - 40, column.implicitHeight + 40)
         radius: 14
         color: overlay.theme.surface
@@ -87,9 +87,9 @@ Rectangle {
                         spacing: 10
 
                         Rectangle {
-                            Layout.preferredWidth: Math.max(keyText.implicitWidth + 16, 44)
+                            // One width for every key cell, so the descriptions line up.
+                            Layout.preferredWidth: 200
                             Layout.preferredHeight: keyText.implicitHeight + 10
-                            Layout.maximumWidth: 200
                             radius: 7
                             color: overlay.theme.idleButtonFill
                             border.color: overlay.theme.strongLine
@@ -98,13 +98,14 @@ Rectangle {
                                 id: keyText
                                 objectName: "kds_key_map_keys"
                                 anchors.centerIn: parent
-                                width: Math.min(implicitWidth, 184)
+                                width: parent.width - 12
+                                horizontalAlignment: Text.AlignHCenter
+                                wrapMode: Text.WordWrap
                                 textFormat: Text.PlainText
                                 text: row.modelData.keys
                                 color: overlay.theme.mainInk
                                 font.pointSize: 13
                                 font.weight: Font.Bold
-                                elide: Text.ElideRight
                             }
                         }
                         Text {

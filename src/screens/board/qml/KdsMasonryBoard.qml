@@ -94,16 +94,19 @@ Flickable {
             }
 
             // The card's place on the board, the number its key selects: big enough to read from the
-            // pass, in the header's end corner where the card keeps its waiting time below it.
+            // pass. It sits on the header's lower edge at the end side, where it hides neither the
+            // title nor the waiting time, over the end of the facts strip (which fills from the start).
+            readonly property rect headerArea: slot.height > 0 && cardViewModel
+                                               ? board.keys.itemRect(slot, cardViewModel.headerKey)
+                                               : Qt.rect(0, 0, 0, 0)
             Rectangle {
                 objectName: "kds_tile_number_" + slot.orderId
                 z: 2
-                anchors.top: parent.top
                 anchors.right: parent.right
-                anchors.topMargin: -6
-                anchors.rightMargin: -6
-                width: Math.max(height, tileText.implicitWidth + 14)
-                height: 38
+                anchors.rightMargin: 8
+                y: slot.headerArea.height > 0 ? slot.headerArea.y + slot.headerArea.height - 10 : 50
+                width: Math.max(height, tileText.implicitWidth + 16)
+                height: 42
                 radius: 10
                 color: slot.selected ? board.theme.accent : board.theme.mainInk
                 border.color: board.theme.surface
@@ -116,7 +119,7 @@ Flickable {
                     textFormat: Text.PlainText
                     text: slot.index + 1
                     color: slot.selected ? board.theme.onPrimary : board.theme.surface
-                    font.pixelSize: 26
+                    font.pixelSize: 30
                     font.weight: Font.Black
                 }
             }
