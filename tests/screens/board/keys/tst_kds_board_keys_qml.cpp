@@ -120,19 +120,28 @@ private slots:
     void arrowsAcrossThreeColumns_data() {
         QTest::addColumn<QString>("keys"); // one letter per press: L R U D
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("first arrow selects card 1") << "D" << QStringList{"1"};
-        QTest::newRow("right to the edge") << "DRRR" << QStringList{"1", "2", "3", "3"};
-        QTest::newRow("down the first column and its edge") << "DDDD" << QStringList{"1", "4", "7", "7"};
+        QTest::addColumn<bool>("arabic");
+        QTest::newRow("first arrow selects card 1") << "D" << QStringList{"1"} << false;
+        QTest::newRow("right to the edge") << "DRRR" << QStringList{"1", "2", "3", "3"} << false;
+        QTest::newRow("down the first column and its edge")
+            << "DDDD" << QStringList{"1", "4", "7", "7"} << false;
         QTest::newRow("across from the bottom of a long column")
-            << "DDDRUL" << QStringList{"1", "4", "7", "5", "2", "1"};
-        QTest::newRow("left edge and up edge") << "DLU" << QStringList{"1", "1", "1"};
-        QTest::newRow("down in the last column") << "DRRDD" << QStringList{"1", "2", "3", "6", "6"};
+            << "DDDRUL" << QStringList{"1", "4", "7", "5", "2", "1"} << false;
+        QTest::newRow("left edge and up edge") << "DLU" << QStringList{"1", "1", "1"} << false;
+        QTest::newRow("down in the last column") << "DRRDD" << QStringList{"1", "2", "3", "6", "6"} << false;
+        // Mirrored: card 1 is at the right edge, so ← goes on to card 2.
+        QTest::newRow("Arabic: the arrows follow the mirrored board")
+            << "DRLLL" << QStringList{"1", "1", "2", "3", "3"} << true;
     }
 
     void arrowsAcrossThreeColumns() {
         QFETCH(QString, keys);
         QFETCH(QStringList, expected);
+        QFETCH(bool, arabic);
         KeysLiveBoard board;
+        if (arabic) {
+            board.fake.preferences->setValue(QStringLiteral("pos_app_locale"), QStringLiteral("ar_MA"));
+        }
         QVERIFY(board.startLive(tickets(7), {1000, 900}));
         QTRY_VERIFY(board.hasCard(QStringLiteral("7")));
         QCOMPARE(board.app->board()->cards()->columnCount(), 3);

@@ -44,24 +44,32 @@ private slots:
 
     void focusRingAndTileNumbers_data() {
         QTest::addColumn<bool>("light");
-        QTest::newRow("dark") << false;
-        QTest::newRow("light") << true;
+        QTest::addColumn<bool>("arabic");
+        QTest::newRow("dark") << false << false;
+        QTest::newRow("light") << true << false;
+        QTest::newRow("Arabic") << false << true;
     }
 
     void focusRingAndTileNumbers() {
         QFETCH(bool, light);
+        QFETCH(bool, arabic);
         KeysLiveBoard board;
         board.fake.preferences->setValue(velta::KdsPreferencesController::lightModeKey, light);
+        if (arabic) {
+            board.fake.preferences->setValue(QStringLiteral("pos_app_locale"), QStringLiteral("ar_MA"));
+        }
         QVERIFY(board.startLive(service(), {1280, 720}));
         QTRY_VERIFY(board.hasCard(QStringLiteral("7")));
-        if (!light) {
+        if (!light && !arabic) {
             save(board, QStringLiteral("tile_numbers"));
         }
         board.press(Qt::Key_2);
         board.press(Qt::Key_Tab);
         board.press(Qt::Key_Tab);
         QTRY_VERIFY(board.ringShownOn(QStringLiteral("2")));
-        save(board, light ? QStringLiteral("focus_ring_light") : QStringLiteral("focus_ring_dark"));
+        save(board, arabic  ? QStringLiteral("focus_ring_arabic")
+                    : light ? QStringLiteral("focus_ring_light")
+                            : QStringLiteral("focus_ring_dark"));
     }
 
     void keyOverlay() {
