@@ -108,11 +108,6 @@ QString KdsBoardKeys::selectedLineKey() const {
     return QStringLiteral("kds_dish_row_") + _selectedId + QLatin1Char('_') + _selectedLineId;
 }
 
-int KdsBoardKeys::tileNumber(const QString& orderId) const {
-    const KdsTicketCardListModel* cards = _cards();
-    return cards != nullptr ? cards->rowOf(orderId) + 1 : 0;
-}
-
 void KdsBoardKeys::setMirrored(bool mirrored) {
     if (_mirrored != mirrored) {
         _mirrored = mirrored;

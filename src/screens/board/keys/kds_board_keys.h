@@ -62,8 +62,6 @@ public:
     QString selectedOrderId() const { return _selectedId; }
     QString selectedLineId() const { return _selectedLineId; }
     QString selectedLineKey() const;
-    // 1-based place of the ticket's card; 0 when it has none.
-    int tileNumber(const QString& orderId) const;
     bool overlayVisible() const { return _overlayVisible; }
     QVariantList overlayRows() const;
     static QString overlayTitle();

@@ -76,6 +76,7 @@ Flickable {
             height: cardHeight
 
             Loader {
+                id: cardLoader
                 width: slot.width
                 active: slot.inView
                 sourceComponent: KdsTicketCard {
@@ -96,7 +97,7 @@ Flickable {
             // The card's place on the board, the number its key selects: big enough to read from the
             // pass. It sits on the header's lower edge at the end side, where it hides neither the
             // title nor the waiting time, over the end of the facts strip (which fills from the start).
-            readonly property rect headerArea: slot.height > 0 && cardViewModel
+            readonly property rect headerArea: slot.height > 0 && cardLoader.item && cardViewModel
                                                ? board.keys.itemRect(slot, cardViewModel.headerKey)
                                                : Qt.rect(0, 0, 0, 0)
             Rectangle {
@@ -143,7 +144,7 @@ Flickable {
                 z: 1
                 readonly property string lineKey: slot.selected ? board.keys.selectedLineKey : ""
                 // Looked up again whenever the card's height changes (its lines moved).
-                readonly property rect area: lineKey !== "" && slot.height > 0
+                readonly property rect area: lineKey !== "" && slot.height > 0 && cardLoader.item
                                              ? board.keys.itemRect(slot, lineKey) : Qt.rect(0, 0, 0, 0)
                 visible: area.width > 0
                 x: area.x - 2
