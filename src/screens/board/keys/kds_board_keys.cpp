@@ -361,6 +361,16 @@ void KdsBoardKeys::_moveAcross(int direction) {
     }
     // The card of that column nearest to the selected one's middle, as the eye moves sideways.
     const qreal middle = from.y + cards->heightAt(row) / 2;
+    const int best = _nearestInColumn(column, [middle](qreal top, qreal bottom) {
+        return middle < top ? top - middle : (middle > bottom ? middle - bottom : 0);
+    });
+    if (best >= 0) {
+        _select(cards->orderIdAt(best));
+    }
+}
+
+int KdsBoardKeys::_nearestInColumn(int column, const std::function<qreal(qreal, qreal)>& distance) const {
+    const KdsTicketCardListModel* cards = _cards();
     int best = -1;
     qreal bestDistance = 0;
     for (int i = 0; i < cards->rowCount(); ++i) {
@@ -368,17 +378,13 @@ void KdsBoardKeys::_moveAcross(int direction) {
         if (slot.column != column) {
             continue;
         }
-        const qreal top = slot.y;
-        const qreal bottom = slot.y + cards->heightAt(i);
-        const qreal distance = middle < top ? top - middle : (middle > bottom ? middle - bottom : 0);
-        if (best < 0 || distance < bestDistance) {
+        const qreal d = distance(slot.y, slot.y + cards->heightAt(i));
+        if (best < 0 || d < bestDistance) {
             best = i;
-            bestDistance = distance;
+            bestDistance = d;
         }
     }
-    if (best >= 0) {
-        _select(cards->orderIdAt(best));
-    }
+    return best;
 }
 
 void KdsBoardKeys::_moveWithin(int direction) {
@@ -496,20 +502,9 @@ void KdsBoardKeys::_scrollPage(int direction) {
     // Keep a card selected: in the selected card's column, the first one that shows on the new page.
     const int row = cards->rowOf(_selectedId);
     const int column = row >= 0 ? cards->slotAt(row).column : 0;
-    int best = -1;
-    qreal bestDistance = 0;
-    for (int i = 0; i < cards->rowCount(); ++i) {
-        const KdsMasonrySlot slot = cards->slotAt(i);
-        if (slot.column != column) {
-            continue;
-        }
-        const qreal bottom = slot.y + cards->heightAt(i);
-        const qreal distance = bottom < top ? top - bottom + 1e6 : std::abs(slot.y - top);
-        if (best < 0 || distance < bestDistance) {
-            best = i;
-            bestDistance = distance;
-        }
-    }
+    const int best = _nearestInColumn(column, [top](qreal cardTop, qreal cardBottom) {
+        return cardBottom < top ? top - cardBottom + 1e6 : std::abs(cardTop - top);
+    });
     if (best >= 0) {
         _select(cards->orderIdAt(best), false);
     }

@@ -14,6 +14,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
+#include <functional>
 
 class QQuickItem;
 class QQuickWindow;
@@ -102,6 +103,8 @@ private:
     void _selectNumber(int number);
     void _moveAcross(int direction);
     void _moveWithin(int direction);
+    // The row of the card in `column` whose span (top, bottom) is the least `distance` away; -1 if none.
+    int _nearestInColumn(int column, const std::function<qreal(qreal, qreal)>& distance) const;
     void _moveLine(int direction);
     void _tickLine();
     void _nextStation(int direction);

@@ -185,9 +185,14 @@ private slots:
         board.press(Qt::Key_T);
         QTRY_COMPARE(board.writes(QStringLiteral("1"), QStringLiteral("items/1-b/toggle")), 1);
         QCOMPARE(board.writes(QStringLiteral("1"), QStringLiteral("items/1-a/toggle")), 0);
-        // A new card clears the line.
+        // A new card clears the line; P reprints the selected ticket, as its print button does.
         board.press(Qt::Key_2);
         QVERIFY(board.keys()->selectedLineId().isEmpty());
+        board.press(Qt::Key_P);
+        QTRY_COMPARE(board.writes(QStringLiteral("2"), QStringLiteral("reprint")), 1);
+        QCOMPARE(board.writes(QStringLiteral("1"), QStringLiteral("reprint")), 0);
+        QTRY_COMPARE(board.text("kds_bottom_message_text"),
+                     QStringLiteral("Ticket #2 envoyé à l'imprimante cuisine."));
     }
 
     // R opens the recall dialog; in it the arrows choose a served ticket, Enter recalls it and Esc
@@ -368,8 +373,15 @@ private slots:
         QTRY_COMPARE(masonry->property("contentY").toReal(), 0.0);
         board.press(Qt::Key_PageDown);
         QTRY_VERIFY(masonry->property("contentY").toReal() > 0);
-        QVERIFY(!board.selected().isEmpty());
-        QVERIFY(board.selected() != QStringLiteral("1"));
+        // Still in the first column (1 4 7 10 13), on a card that shows on the new page.
+        const QString paged = board.selected();
+        QVERIFY2(QStringList({"4", "7", "10", "13"}).contains(paged), qPrintable(paged));
+        QQuickItem* pagedSlot = board.item(QStringLiteral("kds_ticket_slot_") + paged);
+        const qreal top = masonry->property("contentY").toReal();
+        QVERIFY(pagedSlot->y() + pagedSlot->height() > top && pagedSlot->y() < top + masonry->height());
+        board.press(Qt::Key_PageUp);
+        QTRY_COMPARE(masonry->property("contentY").toReal(), 0.0);
+        QCOMPARE(board.selected(), QStringLiteral("1"));
         // Selecting a card out of view scrolls to it.
         board.press(Qt::Key_Home);
         QTRY_COMPARE(masonry->property("contentY").toReal(), 0.0);
