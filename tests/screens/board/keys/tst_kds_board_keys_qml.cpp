@@ -202,37 +202,50 @@ private slots:
         QList<KitchenOrder> orders = tickets(2);
         orders.append(keysTicket(QStringLiteral("80"), 3, KitchenStatus::served));
         orders.append(keysTicket(QStringLiteral("81"), 4, KitchenStatus::served));
+        orders.append(keysTicket(QStringLiteral("82"), 5, KitchenStatus::served));
         QVERIFY(board.startLive(orders));
         QTRY_VERIFY(board.hasCard(QStringLiteral("2")));
 
         board.press(Qt::Key_R);
         velta::KdsRecallDialogModel* dialog = nullptr;
         QTRY_VERIFY((dialog = recallModel(board)) != nullptr);
-        QTRY_COMPARE(dialog->completedCount(), 2);
-        board.press(Qt::Key_1); // not the dialog's: no selection behind it
+        QTRY_COMPARE(dialog->completedCount(), 3); // newest first: 82, 81, 80
+        board.press(Qt::Key_1);                    // not the dialog's: no selection behind it
         QVERIFY(board.selected().isEmpty());
+        QVERIFY(dialog->keyChoice().isEmpty());
+        board.press(Qt::Key_Return); // nothing chosen yet: nothing recalled
         board.press(Qt::Key_Down);
-        const QString first = dialog->rows()->rows().at(0).value(QStringLiteral("id")).toString();
-        const QString second = dialog->rows()->rows().at(1).value(QStringLiteral("id")).toString();
-        QCOMPARE(dialog->keyChoice(), first);
+        QCOMPARE(dialog->keyChoice(), QStringLiteral("82"));
+        board.press(Qt::Key_Down);
         board.press(Qt::Key_Down);
         board.press(Qt::Key_Down); // the last row holds
-        QCOMPARE(dialog->keyChoice(), second);
+        QCOMPARE(dialog->keyChoice(), QStringLiteral("80"));
         board.press(Qt::Key_Up);
-        QCOMPARE(dialog->keyChoice(), first);
+        QCOMPARE(dialog->keyChoice(), QStringLiteral("81"));
+        QQuickItem* chosenRow =
+            velta::testing::findVisualItem(recallDialog(board)->property("contentItem").value<QQuickItem*>(),
+                                           QStringLiteral("kds_recall_row_81"));
+        QVERIFY(chosenRow != nullptr);
+        QTRY_COMPARE(chosenRow->property("border").value<QObject*>()->property("width").toReal(), 4.0);
+
         board.press(Qt::Key_Return);
-        QTRY_COMPARE(board.writes(first, QStringLiteral("recall")), 1);
-        // The recalled ticket leaves the list; the row taking its place is chosen.
+        QTRY_COMPARE(board.writes(QStringLiteral("81"), QStringLiteral("recall")), 1);
+        // The recalled ticket leaves the list; the row taking its place is chosen...
+        QTRY_COMPARE(dialog->completedCount(), 2);
+        QCOMPARE(dialog->keyChoice(), QStringLiteral("80"));
+        QTRY_VERIFY(board.hasCard(QStringLiteral("81")));
+        // ...or, for the last row, the one before it.
+        board.press(Qt::Key_Return);
         QTRY_COMPARE(dialog->completedCount(), 1);
-        QCOMPARE(dialog->keyChoice(), second);
-        QTRY_VERIFY(board.hasCard(first));
+        QCOMPARE(dialog->keyChoice(), QStringLiteral("82"));
+        QCOMPARE(board.writes(QStringLiteral("82"), QStringLiteral("recall")), 0);
         board.press(Qt::Key_Escape);
         QTRY_VERIFY(recallModel(board) == nullptr);
 
         // Back on the board: undo recalls the last one served.
         board.press(Qt::Key_U);
-        QTRY_COMPARE(board.writes(second, QStringLiteral("recall")), 1);
-        QTRY_VERIFY(board.hasCard(second));
+        QTRY_COMPARE(board.writes(QStringLiteral("82"), QStringLiteral("recall")), 1);
+        QTRY_VERIFY(board.hasCard(QStringLiteral("82")));
     }
 
     // The selection is a ticket: rebuilds, new tickets and clock ticks keep it; the ticket leaving
