@@ -8,6 +8,7 @@
 #include "support/warning_guard.h"
 
 #include "app/app_startup.h"
+#include "screens/board/dialogs/kds_dialog_types.h"
 #include "screens/board/dialogs/kds_recall_dialog.h"
 #include "screens/board/kds_ticket_card_list_model.h"
 
@@ -366,6 +367,14 @@ private slots:
         board.item("kds_board_scaffold")->forceActiveFocus();
         board.press(Qt::Key_1);
         QVERIFY(board.selected().isEmpty());
+
+        // Esc, typed in the field, is the dialog's: it closes, and the board takes its keys again.
+        field->forceActiveFocus();
+        board.press(Qt::Key_Escape);
+        QTRY_VERIFY(!velta::KdsDialogs::isOpenOver(board.item("kds_board_scaffold"),
+                                                   QStringLiteral("kds_stock_86_dialog")));
+        board.press(Qt::Key_1);
+        QCOMPARE(board.selected(), QStringLiteral("1"));
     }
 
     // S and Shift+S walk the station tabs; Home and End go to the ends of a long board with a card
