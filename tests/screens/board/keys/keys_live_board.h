@@ -75,6 +75,16 @@ struct KeysLiveBoard : AppShell {
                QTest::qWaitFor([&] { return shows("kds_board_scaffold"); });
     }
 
+    // Writes still on their way when a test ends are let finish: the client's close cuts them off,
+    // which prints a warning of its own that these tests are not about.
+    ~KeysLiveBoard() {
+        KdsBoardScreen* board = app != nullptr ? app->board() : nullptr;
+        if (board != nullptr) {
+            [[maybe_unused]] const bool settled = QTest::qWaitFor(
+                [board] { return board->busyOrderIds().isEmpty() && board->busyItemKeys().isEmpty(); }, 5000);
+        }
+    }
+
     KdsBoardKeys* keys() const { return app->board()->keys(); }
     QString selected() const { return keys()->selectedOrderId(); }
 
