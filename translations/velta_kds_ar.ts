@@ -239,6 +239,77 @@
     </message>
 </context>
 <context>
+    <name>velta::KdsBoardKeys</name>
+    <message>
+        <source>Touches du clavier</source>
+        <translation>مفاتيح لوحة المفاتيح</translation>
+    </message>
+    <message>
+        <source>%1 pour fermer</source>
+        <translation>%1 للإغلاق</translation>
+    </message>
+    <message>
+        <source>Choisir le ticket 1 à 9 (deux fois : envoyer)</source>
+        <translation>اختيار التذكرة من 1 إلى 9 (مرتين: إرسال)</translation>
+    </message>
+    <message>
+        <source>Tickets 10 à 19 : puis 0 à 9</source>
+        <translation>التذاكر من 10 إلى 19: ثم 0 إلى 9</translation>
+    </message>
+    <message>
+        <source>Ticket à gauche, à droite</source>
+        <translation>التذكرة على اليسار، على اليمين</translation>
+    </message>
+    <message>
+        <source>Ticket au-dessus, en dessous</source>
+        <translation>التذكرة في الأعلى، في الأسفل</translation>
+    </message>
+    <message>
+        <source>Envoyer le ticket choisi</source>
+        <translation>إرسال التذكرة المختارة</translation>
+    </message>
+    <message>
+        <source>Ligne suivante, précédente</source>
+        <translation>السطر التالي، السابق</translation>
+    </message>
+    <message>
+        <source>Cocher ou décocher la ligne</source>
+        <translation>تحديد السطر أو إلغاء تحديده</translation>
+    </message>
+    <message>
+        <source>Annuler le dernier servi</source>
+        <translation>إلغاء آخر تقديم</translation>
+    </message>
+    <message>
+        <source>Rappeler un ticket servi</source>
+        <translation>استرجاع تذكرة مقدَّمة</translation>
+    </message>
+    <message>
+        <source>Réimprimer le ticket choisi</source>
+        <translation>إعادة طباعة التذكرة المختارة</translation>
+    </message>
+    <message>
+        <source>Poste suivant, précédent</source>
+        <translation>المحطة التالية، السابقة</translation>
+    </message>
+    <message>
+        <source>Page précédente, suivante</source>
+        <translation>الصفحة السابقة، التالية</translation>
+    </message>
+    <message>
+        <source>Haut, bas du tableau</source>
+        <translation>أعلى اللوحة، أسفلها</translation>
+    </message>
+    <message>
+        <source>Effacer la sélection, fermer</source>
+        <translation>مسح الاختيار، إغلاق</translation>
+    </message>
+    <message>
+        <source>Afficher ces touches</source>
+        <translation>عرض هذه المفاتيح</translation>
+    </message>
+</context>
+<context>
     <name>velta::KdsBoardLogic</name>
     <message>
         <source>Sur Place</source>

@@ -6,6 +6,7 @@
 #include "rules/kds_urgency_thresholds.h"
 #include "screens/board/kds_bottom_message_host.h"
 #include "screens/board/kds_ticket_card_list_model.h"
+#include "screens/board/keys/kds_board_keys.h"
 #include "screens/board/views/kds_all_day_bar_view_model.h"
 #include "screens/board/views/kds_header_bar_view_model.h"
 #include "screens/board/views/kds_offline_band_view_model.h"
@@ -87,6 +88,9 @@ KdsBoardScreen::KdsBoardScreen(VeltaSatelliteClient* client, KdsPreferencesContr
     rebuild();
     // Another language: the empty state's texts are read again.
     connect(VeltaLanguage::instance(), &VeltaLanguage::changed, this, &KdsBoardScreen::_safeNotifyListeners);
+    // The keys follow the cards from their first rebuild on; the stored key map is read once, here.
+    _keys = new KdsBoardKeys(
+        this, KdsKeyMap::load(_preferences != nullptr ? _preferences->store().get() : nullptr), this);
 }
 
 KdsBoardScreen::~KdsBoardScreen() {

@@ -28,6 +28,7 @@ class QTimer;
 namespace velta {
 
 class KdsAllDayBarViewModel;
+class KdsBoardKeys;
 class KdsBottomMessageHost;
 class KdsHeaderBarViewModel;
 class KdsOfflineBandViewModel;
@@ -76,6 +77,9 @@ class KdsBoardScreen : public QObject {
     Q_PROPERTY(bool showAllButtonVisible READ showAllButtonVisible NOTIFY changed)
     Q_PROPERTY(QString showAllButtonText READ showAllButtonText NOTIFY changed)
     Q_PROPERTY(QString masonryKey READ masonryKey NOTIFY changed)
+    // The bump bar and keyboard: the selection, the tile numbers and the key overlay.
+    Q_MOC_INCLUDE("screens/board/keys/kds_board_keys.h")
+    Q_PROPERTY(velta::KdsBoardKeys* keys READ keys CONSTANT)
 
 public:
     using Timings = KdsBoardScreenTimings;
@@ -132,6 +136,7 @@ public:
     KdsHeaderBarViewModel* header() const { return _header; }
     KdsAllDayBarViewModel* allDay() const { return _allDay; }
     KdsOfflineBandViewModel* offlineBand() const { return _offlineBand; }
+    KdsBoardKeys* keys() const { return _keys; }
 
     // Recomputes everything from the client and the preferences and updates the views, now.
     void rebuild();
@@ -241,6 +246,7 @@ private:
     KdsHeaderBarViewModel* _header = nullptr;        // child
     KdsAllDayBarViewModel* _allDay = nullptr;        // child
     KdsOfflineBandViewModel* _offlineBand = nullptr; // child
+    KdsBoardKeys* _keys = nullptr;                   // child; its key map read from the preferences
 };
 
 } // namespace velta

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QQuickItem>
 
+#include <algorithm>
 #include <optional>
 
 namespace velta {
@@ -132,7 +133,37 @@ void KdsRecallDialogModel::rebuild() {
         }
     }
     _rows->setRows(rows);
+    if (!_keyChoice.isEmpty()) {
+        const int at = _rows->indexOf(_keyChoice);
+        if (at >= 0) {
+            _keyChoiceRow = at;
+        } else {
+            _keyChoice = _rows->count() > 0 ? _rows->rows()
+                                                  .at(std::min(_keyChoiceRow, _rows->count() - 1))
+                                                  .value(QStringLiteral("id"))
+                                                  .toString()
+                                            : QString();
+        }
+    }
     _safeNotifyListeners();
+}
+
+void KdsRecallDialogModel::moveKeyChoice(int delta) {
+    const int count = _rows->count();
+    if (!isOpen() || count == 0 || delta == 0) {
+        return;
+    }
+    const int at = _rows->indexOf(_keyChoice);
+    const int next = at < 0 ? (delta > 0 ? 0 : count - 1) : std::clamp(at + delta, 0, count - 1);
+    _keyChoiceRow = next;
+    _keyChoice = _rows->rows().at(next).value(QStringLiteral("id")).toString();
+    _safeNotifyListeners();
+}
+
+void KdsRecallDialogModel::recallKeyChoice() {
+    if (!_keyChoice.isEmpty()) {
+        recall(_keyChoice);
+    }
 }
 
 void KdsRecallDialogModel::recall(const QString& orderId) {

@@ -68,6 +68,8 @@ class KdsRecallDialogModel : public KdsDialogModel {
     Q_PROPERTY(QColor actionInk READ actionInk CONSTANT)
     Q_PROPERTY(QColor voidChipFill READ voidChipFill CONSTANT)
     Q_PROPERTY(QColor voidChipInk READ voidChipInk CONSTANT)
+    // The row chosen with the arrow keys (its order id); empty until an arrow is pressed.
+    Q_PROPERTY(QString keyChoice READ keyChoice NOTIFY changed)
 
 public:
     // Row roles: id and orderId (the order id), rowKey, actionKey, title, chipText, isVoid, timeText,
@@ -100,12 +102,21 @@ public:
     // A row's button: recalls the ticket as the client holds it now; a tap on a row whose recall runs,
     // or on a ticket that is no longer finished, is ignored.
     Q_INVOKABLE void recall(const QString& orderId);
+    // Keys: the arrows move the chosen row (the first press chooses the first or the last row), Enter
+    // recalls it like its button. When the chosen ticket leaves the list, the row that takes its place
+    // is chosen.
+    QString keyChoice() const { return _keyChoice; }
+    Q_INVOKABLE void moveKeyChoice(int delta);
+    Q_INVOKABLE void recallKeyChoice();
+
     // Completes when the board's recall has completed; an error of the recall is passed on.
     QCoro::Task<void> _handleRecall(KitchenOrder order);
 
 private:
     KdsRecallAction _onRecall;
     QSet<QString> _recallingIds;
+    QString _keyChoice;
+    int _keyChoiceRow = 0;
     KdsDialogRowModel* _rows; // child
 };
 

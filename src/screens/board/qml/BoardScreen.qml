@@ -15,6 +15,11 @@ Item {
     // The header's STATS button: the root opens the stats screen over the board.
     signal statsRequested()
 
+    // The bump bar and keyboard: keys are caught at this screen's window and ruled in C++.
+    function attachKeys() { if (screen.controller) screen.controller.keys.attach(screen) }
+    Component.onCompleted: attachKeys()
+    onControllerChanged: attachKeys()
+
     // The header's recall, 86 and network buttons open their dialogs over this screen.
     Connections {
         target: screen.controller
@@ -76,5 +81,12 @@ Item {
                 }
             }
         }
+    }
+
+    KdsKeyMapOverlay {
+        anchors.fill: parent
+        z: 10
+        keys: screen.controller.keys
+        theme: screen.theme
     }
 }

@@ -14,6 +14,18 @@ Flickable {
     required property KdsBoardScreen controller
     required property KdsLivePalette theme
     readonly property KdsTicketCardListModel cards: controller.cards
+    readonly property KdsBoardKeys keys: controller.keys
+
+    // The keys scroll the board (page, top, bottom, and to bring the selected card into view).
+    Connections {
+        target: board.keys
+        function onScrollRequested(contentY) { board.contentY = contentY }
+    }
+    Binding {
+        target: board.keys
+        property: "mirrored"
+        value: board.LayoutMirroring.enabled
+    }
 
     contentWidth: width
     contentHeight: Math.max(height, cards.contentHeight)
@@ -54,6 +66,8 @@ Flickable {
             required property real cardWidth
             required property real cardHeight
             required property bool inView
+            required property int index
+            readonly property bool selected: board.keys.selectedOrderId === orderId
 
             objectName: "kds_ticket_slot_" + orderId
             x: slot.LayoutMirroring.enabled ? board.width - cardX - cardWidth : cardX
@@ -62,6 +76,7 @@ Flickable {
             height: cardHeight
 
             Loader {
+                id: cardLoader
                 width: slot.width
                 active: slot.inView
                 sourceComponent: KdsTicketCard {
@@ -77,6 +92,69 @@ Flickable {
                     onChangeAcknowledged: board.controller.acknowledgeChanges(slot.orderId)
                     onItemToggleRequested: (itemId) => board.controller.toggleItem(slot.orderId, itemId)
                 }
+            }
+
+            // The card's place on the board, the number its key selects: big enough to read from the
+            // pass. It sits on the header's lower edge at the end side, where it hides neither the
+            // title nor the waiting time, over the end of the facts strip (which fills from the start).
+            readonly property rect headerArea: slot.height > 0 && cardLoader.item && cardViewModel
+                                               ? board.keys.itemRect(slot, cardViewModel.headerKey)
+                                               : Qt.rect(0, 0, 0, 0)
+            Rectangle {
+                objectName: "kds_tile_number_" + slot.orderId
+                z: 2
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                y: slot.headerArea.height > 0 ? slot.headerArea.y + slot.headerArea.height - 10 : 50
+                width: Math.max(height, tileText.implicitWidth + 16)
+                height: 42
+                radius: 10
+                color: slot.selected ? board.theme.accent : board.theme.mainInk
+                border.color: board.theme.surface
+                border.width: 2
+
+                Text {
+                    id: tileText
+                    objectName: "kds_tile_number_text"
+                    anchors.centerIn: parent
+                    textFormat: Text.PlainText
+                    text: slot.index + 1
+                    color: slot.selected ? board.theme.onPrimary : board.theme.surface
+                    font.pixelSize: 30
+                    font.weight: Font.Black
+                }
+            }
+
+            // The selection, chosen with the keys: a thick ring around the card, and a thinner one
+            // around its chosen line.
+            Rectangle {
+                objectName: "kds_focus_ring"
+                z: 1
+                visible: slot.selected
+                anchors.fill: parent
+                anchors.margins: -5
+                radius: 16
+                color: "transparent"
+                border.color: board.theme.accent
+                border.width: 5
+            }
+            Rectangle {
+                id: lineRing
+                objectName: "kds_line_focus_ring"
+                z: 1
+                readonly property string lineKey: slot.selected ? board.keys.selectedLineKey : ""
+                // Looked up again whenever the card's height changes (its lines moved).
+                readonly property rect area: lineKey !== "" && slot.height > 0 && cardLoader.item
+                                             ? board.keys.itemRect(slot, lineKey) : Qt.rect(0, 0, 0, 0)
+                visible: area.width > 0
+                x: area.x - 2
+                y: area.y - 2
+                width: area.width + 4
+                height: area.height + 4
+                radius: 6
+                color: "transparent"
+                border.color: board.theme.accent
+                border.width: 3
             }
         }
     }

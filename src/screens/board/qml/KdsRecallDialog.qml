@@ -102,8 +102,13 @@ Popup {
                 height: implicitHeight
                 radius: 10
                 color: dialog.theme.band
-                border.color: dialog.theme.line
-                border.width: 1
+                // The row chosen with the arrow keys carries the board's focus ring.
+                readonly property bool keyChosen: dialog.model.keyChoice === orderId
+                border.color: keyChosen ? dialog.theme.accent : dialog.theme.line
+                border.width: keyChosen ? 4 : 1
+
+                onKeyChosenChanged: if (keyChosen) ListView.view.positionViewAtIndex(index, ListView.Contain)
+                required property int index
 
                 GridLayout {
                     id: grid
