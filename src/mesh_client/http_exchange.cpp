@@ -56,8 +56,12 @@ QNetworkReply* startRequest(QNetworkAccessManager* network, const HttpRequestSpe
 }
 
 // Errors of the transport, a proxy or the protocol, as opposed to the ones Qt derives from an error
-// status (the 2xx range of codes and up).
-bool isCutOff(QNetworkReply::NetworkError error) {
+// status (mostly codes of 200 and up, but a 400 and a 407 are named in the protocol and proxy ranges).
+bool isCutOff(QNetworkReply::NetworkError error, int status) {
+    if ((status == 400 && error == QNetworkReply::ProtocolInvalidOperationError) ||
+        (status == 407 && error == QNetworkReply::ProxyAuthenticationRequiredError)) {
+        return false;
+    }
     const int code = static_cast<int>(error);
     return (code > 0 && code < 200) || (code >= 300 && code < 400);
 }
@@ -156,16 +160,17 @@ QCoro::Task<HttpResponse> sendHttpRequest(QNetworkAccessManager* network, HttpRe
         response.bodyComplete = false;
         response.error = QStringLiteral("request cancelled");
     } else if (status.isValid() && status.toInt() > 0 &&
-               (isCutOff(reply->error()) || isShortOfItsLength(*reply, spec.method, body->size()))) {
+               (isCutOff(reply->error(), status.toInt()) ||
+                isShortOfItsLength(*reply, spec.method, body->size()))) {
         // Transport, proxy and protocol errors after the status mean a cut body (shorter than its
         // Content-Length, broken chunking, connection lost): whatever it held, 2xx or not, is not the
         // answer, so the exchange failed like one that never got a status. Nothing reads half a lease or
         // takes half a write's answer for its receipt.
         response.outcome = HttpResponse::Outcome::networkError;
         response.bodyComplete = false;
-        response.error = QStringLiteral("answer cut off after status %1 (network error %2)")
-                             .arg(status.toInt())
-                             .arg(static_cast<int>(reply->error()));
+        response.error = QStringLiteral("network error %1: answer cut off after status %2")
+                             .arg(static_cast<int>(reply->error()))
+                             .arg(status.toInt());
     } else if (status.isValid() && status.toInt() > 0) {
         // An error status (404, 500...) is an answer of its own.
         response.outcome = HttpResponse::Outcome::answered;

@@ -247,7 +247,7 @@ private:
 const QByteArray kLeaseBody = R"({"lease_token": "cut-token"})";
 
 QByteArray statusLine(int status) {
-    return status == 200 ? QByteArray("HTTP/1.1 200 OK\r\n") : QByteArray("HTTP/1.1 404 Not Found\r\n");
+    return "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK\r\n" : " Refused\r\n");
 }
 
 QByteArray answerWithLength(int status, qsizetype announced) {
@@ -489,7 +489,10 @@ void addCutAnswerRows(bool withWholeAnswers) {
         QTest::newRow("200, whole, with a length")
             << answerWithLength(200, kLeaseBody.size()) << true << true;
         QTest::newRow("200, whole, chunked") << chunkedAnswer(200, "0\r\n\r\n") << true << true;
-        QTest::newRow("404, whole") << answerWithLength(404, kLeaseBody.size()) << true << true;
+        // Qt names these two statuses with codes of the protocol and proxy ranges.
+        for (const int status : {400, 404, 407}) {
+            QTest::addRow("%d, whole", status) << answerWithLength(status, kLeaseBody.size()) << true << true;
+        }
     }
     QTest::newRow("200, shorter than its length")
         << answerWithLength(200, kLeaseBody.size() + 100) << true << false;
