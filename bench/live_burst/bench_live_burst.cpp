@@ -3,8 +3,9 @@
 // and then receives:
 //   - bursts of 1,000 "KITCHEN_ORDER_NEW"/"KITCHEN_ORDER_BUMPED" envelopes over those tickets, each
 //     followed by a PING: the time from the PING being sent to the PONG coming back;
-//   - one envelope of 16 MB (a ticket with a huge note, at the size the display still reads) and one a
-//     byte over it (dropped): the display's peak resident memory above its idle figure while each is
+//   - one envelope of 16 MB (a ticket with a huge note, at the size the display still reads), one a
+//     byte over it (dropped), and one of 16 MB made of short texts (an event the display does not know,
+//     so only read and parsed): the display's peak resident memory above its idle figure while each is
 //     handled, until the PING behind it is answered.
 //
 // Usage: bench_live_burst [bursts]   (default 5)
@@ -85,6 +86,20 @@ QString bigEnvelope(qsizetype bytes) {
     return head + QString(bytes - head.toUtf8().size() - tail.size(), QLatin1Char('n')) + tail;
 }
 
+// An envelope of `bytes` made of many short texts, under an event this display does not know: it is
+// read and parsed, then left alone, so its figure is the reading and parsing alone.
+QString manyTextsEnvelope(qsizetype bytes) {
+    const QString head = QStringLiteral(R"({"event":"BENCH_UNKNOWN_EVENT","payload":{"texts":[)");
+    const QString item = QStringLiteral(R"("Entrecote sauce poivre",)");
+    const QString last = QStringLiteral(R"("fin"]}})");
+    QString text = head;
+    text.reserve(bytes);
+    while (text.size() + item.size() + last.size() <= bytes) {
+        text += item;
+    }
+    return text + last;
+}
+
 // The master register side: commands on standard input, answers on standard output.
 int serve() {
     sim::MasterSimConfig config;
@@ -131,6 +146,8 @@ int serve() {
             }
         } else if (command == "big" || command == "over") {
             simulator.pushRawText(bigEnvelope(command == "big" ? kBigMessage : kBigMessage + 1));
+        } else if (command == "texts") {
+            simulator.pushRawText(manyTextsEnvelope(kBigMessage));
         }
         pingSent = std::chrono::steady_clock::now();
         simulator.pushRawText(kPing);
@@ -220,18 +237,26 @@ int main(int argc, char** argv) {
     std::printf("change notifications per burst: %.0f\n",
                 double(notifications - notificationsBefore) / bursts);
 
-    for (const char* command : {"big", "over"}) {
+    struct BigCase {
+        const char* command;
+        const char* label;
+        qsizetype bytes;
+    };
+    const BigCase cases[] = {
+        {"big", "16 MB envelope, one long text", kBigMessage},
+        {"over", "16 MB + 1 byte envelope (dropped)", kBigMessage + 1},
+        {"texts", "16 MB envelope of short texts (unknown event, parsed only)", kBigMessage},
+    };
+    for (const BigCase& big : cases) {
         exchange(server, "ping");
         const long idleKb = statusKb("VmRSS:");
         resetPeak();
-        const double delay = exchange(server, command);
+        const double delay = exchange(server, big.command);
         const long peakKb = statusKb("VmHWM:");
-        std::printf("%s envelope (%lld bytes): peak resident %.1f MB above idle %.1f MB = %.2fx the message "
+        std::printf("%s (%lld bytes): peak resident %.1f MB above idle %.1f MB = %.2fx the message "
                     "(target < 4x); PING behind it answered after %.1f ms\n",
-                    std::strcmp(command, "big") == 0 ? "16 MB" : "16 MB + 1 byte (dropped)",
-                    static_cast<long long>(std::strcmp(command, "big") == 0 ? kBigMessage : kBigMessage + 1),
-                    (peakKb - idleKb) / 1024.0, idleKb / 1024.0, (peakKb - idleKb) * 1024.0 / kBigMessage,
-                    delay);
+                    big.label, static_cast<long long>(big.bytes), (peakKb - idleKb) / 1024.0, idleKb / 1024.0,
+                    (peakKb - idleKb) * 1024.0 / kBigMessage, delay);
     }
     server.closeWriteChannel();
     server.waitForFinished(10000);

@@ -55,6 +55,32 @@ QNetworkReply* startRequest(QNetworkAccessManager* network, const HttpRequestSpe
     return network->sendCustomRequest(request, spec.method, spec.body);
 }
 
+// Errors of the transport, a proxy or the protocol, as opposed to the ones Qt derives from an error
+// status (mostly codes of 200 and up, but a 400 and a 407 are named in the protocol and proxy ranges).
+bool isCutOff(QNetworkReply::NetworkError error, int status) {
+    if ((status == 400 && error == QNetworkReply::ProtocolInvalidOperationError) ||
+        (status == 407 && error == QNetworkReply::ProxyAuthenticationRequiredError)) {
+        return false;
+    }
+    const int code = static_cast<int>(error);
+    return (code > 0 && code < 200) || (code >= 300 && code < 400);
+}
+
+// Qt ends a reply without an error when the peer hangs up right behind the last bytes it sent, even
+// when fewer arrived than the Content-Length announced: the lengths are compared here. (A compressed
+// body is announced by its compressed length and arrives unpacked; an answer to HEAD, a 204 and a 304
+// have no body whatever they announce.)
+bool isShortOfItsLength(const QNetworkReply& reply, const QByteArray& method, qint64 received) {
+    const QVariant announced = reply.header(QNetworkRequest::ContentLengthHeader);
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (!announced.isValid() || method == "HEAD" || status == 204 || status == 304 ||
+        (!encoding.isEmpty() && encoding != "identity")) {
+        return false;
+    }
+    return received < announced.toLongLong();
+}
+
 } // namespace
 
 QCoro::Task<HttpResponse> sendHttpRequest(QNetworkAccessManager* network, HttpRequestSpec spec,
@@ -84,7 +110,20 @@ QCoro::Task<HttpResponse> sendHttpRequest(QNetworkAccessManager* network, HttpRe
     auto tooLong = std::make_shared<bool>(false);
     auto body = std::make_shared<QByteArray>();
     const qint64 limit = spec.maxAnswerBytes;
-    reply->setReadBufferSize(std::min<qint64>(limit + 1, kReplyBufferBytes));
+    const qint64 readAhead = std::min<qint64>(limit + 1, kReplyBufferBytes);
+    reply->setReadBufferSize(readAhead);
+    // The network thread learns the read-ahead by a signal that only reaches it once it holds the
+    // request. A GET is handed over while it is created, so the setting above arrives; a request with a
+    // body is handed over a loop turn later, after its body is queued, and the setting is lost: the
+    // answer is then read ahead without any bound (hundreds of MB a second on a LAN). It is said again
+    // once the request is surely there: when its body goes out, and when the answer's head arrives.
+    const auto repeatReadAhead = [reply, readAhead] { reply->setReadBufferSize(readAhead); };
+    if (!spec.body.isEmpty() || spec.method != "GET") {
+        QObject::connect(reply, &QNetworkReply::uploadProgress, reply, repeatReadAhead,
+                         Qt::SingleShotConnection);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, repeatReadAhead,
+                         Qt::SingleShotConnection);
+    }
     const auto takeBody = [reply, tooLong, body, limit] {
         if (*tooLong) {
             return;
@@ -116,21 +155,28 @@ QCoro::Task<HttpResponse> sendHttpRequest(QNetworkAccessManager* network, HttpRe
     } else if (*timedOut) {
         response.outcome = HttpResponse::Outcome::timedOut;
         response.error = QStringLiteral("timed out after %1 ms").arg(spec.timeout.count());
+    } else if (reply->error() == QNetworkReply::OperationCanceledError) {
+        response.outcome = HttpResponse::Outcome::aborted;
+        response.bodyComplete = false;
+        response.error = QStringLiteral("request cancelled");
+    } else if (status.isValid() && status.toInt() > 0 &&
+               (isCutOff(reply->error(), status.toInt()) ||
+                isShortOfItsLength(*reply, spec.method, body->size()))) {
+        // Transport, proxy and protocol errors after the status mean a cut body (shorter than its
+        // Content-Length, broken chunking, connection lost): whatever it held, 2xx or not, is not the
+        // answer, so the exchange failed like one that never got a status. Nothing reads half a lease or
+        // takes half a write's answer for its receipt.
+        response.outcome = HttpResponse::Outcome::networkError;
+        response.bodyComplete = false;
+        response.error = QStringLiteral("network error %1: answer cut off after status %2")
+                             .arg(static_cast<int>(reply->error()))
+                             .arg(status.toInt());
     } else if (status.isValid() && status.toInt() > 0) {
+        // An error status (404, 500...) is an answer of its own.
         response.outcome = HttpResponse::Outcome::answered;
         response.status = status.toInt();
         response.body = std::move(*body);
         response.contentType = reply->rawHeader("Content-Type");
-        // Transport, proxy and protocol errors after the status mean a cut body; an error status
-        // (404, 500...) is an answer of its own.
-        const int error = static_cast<int>(reply->error());
-        if ((error > 0 && error < 200) || (error >= 300 && error < 400)) {
-            response.bodyComplete = false;
-            response.error = QStringLiteral("network error %1").arg(error);
-        }
-    } else if (reply->error() == QNetworkReply::OperationCanceledError) {
-        response.outcome = HttpResponse::Outcome::aborted;
-        response.error = QStringLiteral("request cancelled");
     } else {
         response.outcome = HttpResponse::Outcome::networkError;
         // errorString() carries the URL, which may carry the lease token: log the code only.

@@ -46,9 +46,9 @@ struct HttpRequestSpec {
 
 struct HttpResponse {
     enum class Outcome {
-        answered,     // an HTTP status arrived (any status, 2xx or not)
+        answered,     // an HTTP status and the whole body arrived (any status, 2xx or not)
         timedOut,     // the deadline passed first
-        networkError, // refused, unreachable, reset, TLS...
+        networkError, // refused, unreachable, reset, TLS..., or the body was cut off after its status
         aborted,      // cancelled from outside (disposal)
     };
     Outcome outcome = Outcome::networkError;
@@ -56,8 +56,9 @@ struct HttpResponse {
     QByteArray body;
     // The Content-Type header as sent (for the charset rules of the callers).
     QByteArray contentType;
-    // False when the status arrived but the body was cut off (connection lost, broken chunking, aborted
-    // mid-body): `body` then holds only part of what was sent, and `error` says why.
+    // False when the status arrived but the body did not arrive whole (connection lost, broken chunking,
+    // longer than allowed, aborted mid-body): the outcome is then not `answered`, `body` is empty and
+    // `error` says why.
     bool bodyComplete = true;
     // Human-readable reason for timedOut / networkError / aborted / an incomplete body / an answer over
     // its limit. Never holds the URL.

@@ -8,6 +8,7 @@
 #include "support/fake_platform.h"
 #include "support/log_capture.h"
 #include "support/satellite_client_peer.h"
+#include "support_client.h"
 #include "support_live_servers.h"
 
 #include <QCoroTask>
@@ -18,6 +19,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <memory>
@@ -34,22 +36,31 @@ const QString kLocalhost = QStringLiteral("127.0.0.1");
 // The largest envelope the display reads, in UTF-8 bytes.
 constexpr qsizetype kLiveMessageCap = 16 * 1024 * 1024;
 
+// Qt's sender cuts a message into frames of this many bytes (its default outgoing frame size).
+constexpr qsizetype kSenderFrameBytes = 512 * 1024;
+
 // A ticket envelope of exactly `bytes` UTF-8 bytes, padded in its note with `pad` (one or two bytes).
-QString ticketOfSize(const QString& id, qsizetype bytes, QChar pad) {
-    const QString head =
-        QStringLiteral(R"({"event":"KITCHEN_ORDER_NEW","payload":{"id":"%1","status":"pending",)"
-                       R"("items":[],"note":")")
-            .arg(id);
+// With a two-byte pad, `splitAtFrameEdge` decides whether the sender's frame edges fall inside a
+// character (legal: a text frame may end mid-character, only the whole message must be UTF-8) or
+// between two.
+QString ticketOfSize(const QString& id, qsizetype bytes, QChar pad, bool splitAtFrameEdge = false) {
+    QString head = QStringLiteral(R"({"event":"KITCHEN_ORDER_NEW","payload":{"id":"%1","status":"pending",)"
+                                  R"("items":[],"note":")")
+                       .arg(id);
     const QString tail = QStringLiteral(R"("}})");
-    const qsizetype frame = head.toUtf8().size() + tail.toUtf8().size();
     const qsizetype padBytes = QString(pad).toUtf8().size();
-    const qsizetype count = (bytes - frame) / padBytes;
-    QString text = head + QString(count, pad) + tail;
-    // An odd remainder with a two-byte pad is made up with one ASCII character.
-    if (text.toUtf8().size() < bytes) {
-        text.insert(head.size(), QLatin1Char('x'));
+    // The pad starts at an even offset exactly when no frame edge (all even) cuts a two-byte character.
+    if (padBytes == 2 && (head.toUtf8().size() % 2 == 1) != splitAtFrameEdge) {
+        head += QLatin1Char('x');
     }
-    return text;
+    const qsizetype frame = head.toUtf8().size() + tail.toUtf8().size();
+    const qsizetype count = (bytes - frame) / padBytes;
+    QString text = head + QString(count, pad);
+    // An odd remainder with a two-byte pad is made up with one ASCII character, after the pad.
+    if (text.toUtf8().size() + tail.size() < bytes) {
+        text += QLatin1Char('x');
+    }
+    return text + tail;
 }
 
 // Answers every request with a 200 whose body never ends: chunked, or under a Content-Length far beyond
@@ -193,6 +204,63 @@ private:
     quint16 _port = 0;
 };
 
+// Answers every request with the same raw bytes and hangs up, at once or a moment later: an answer
+// whose body breaks off after its status.
+class RawAnswerServer : public QObject {
+public:
+    RawAnswerServer(QByteArray answer, bool hangUpAtOnce)
+        : _answer(std::move(answer))
+        , _hangUpAtOnce(hangUpAtOnce) {
+        connect(&_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = _server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    _received += socket->readAll();
+                    if (_received.contains("\r\n\r\n")) {
+                        _received.clear();
+                        ++_answered;
+                        socket->write(_answer);
+                        if (_hangUpAtOnce) {
+                            socket->disconnectFromHost();
+                        } else {
+                            QTimer::singleShot(100ms, socket, [socket] { socket->disconnectFromHost(); });
+                        }
+                    }
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+    bool listen() { return _server.listen(QHostAddress::LocalHost, 0); }
+    quint16 port() const { return _server.serverPort(); }
+    int answered() const { return _answered; }
+
+private:
+    QByteArray _answer;
+    bool _hangUpAtOnce = true;
+    QByteArray _received;
+    int _answered = 0;
+    QTcpServer _server;
+};
+
+// A complete lease answer as JSON, so only the framing around it tells that the body broke off.
+const QByteArray kLeaseBody = R"({"lease_token": "cut-token"})";
+
+QByteArray statusLine(int status) {
+    return "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK\r\n" : " Refused\r\n");
+}
+
+QByteArray answerWithLength(int status, qsizetype announced) {
+    return statusLine(status) +
+           "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(announced) + "\r\n\r\n" +
+           kLeaseBody;
+}
+
+QByteArray chunkedAnswer(int status, const QByteArray& afterFirstChunk) {
+    return statusLine(status) + "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n" +
+           QByteArray::number(kLeaseBody.size(), 16) + "\r\n" + kLeaseBody + "\r\n" + afterFirstChunk;
+}
+
 QByteArray announcement(int port) {
     return QStringLiteral(R"({"service":"velta_pos_mesh","port":%1,"store_name":"Flood"})")
         .arg(port)
@@ -207,11 +275,16 @@ class TstBoundedInputs : public QObject {
 private slots:
     void liveMessageSizeCap_data();
     void liveMessageSizeCap();
+    void characterCutBetweenFramesReconnects();
     void endlessAnswerFailsItsExchange_data();
     void endlessAnswerFailsItsExchange();
     void answerLimitIsExact_data();
     void answerLimitIsExact();
     void endlessAuthAnswerIsANetworkError();
+    void cutAnswerFailsItsExchange_data();
+    void cutAnswerFailsItsExchange();
+    void cutAuthAnswerStoresNoLease_data();
+    void cutAuthAnswerStoresNoLease();
     void announcementFloodStaysBounded();
     void overlongDatagramIsDropped();
 };
@@ -224,6 +297,10 @@ void TstBoundedInputs::liveMessageSizeCap_data() {
     QTest::newRow("one byte over: dropped") << kLiveMessageCap + 1 << QChar(u'x') << false;
     // Accented text is sent in two-byte characters, split across the sender's frames.
     QTest::newRow("two-byte characters, 1 MB: read") << qsizetype(1000001) << QChar(u'é') << true;
+    // Half as many characters as bytes: a limit counted in characters would let these through.
+    QTest::newRow("two-byte characters, at the cap: read") << kLiveMessageCap << QChar(u'é') << true;
+    QTest::newRow("two-byte characters, one byte over: dropped")
+        << kLiveMessageCap + 1 << QChar(u'é') << false;
 }
 
 // What follows an oversized envelope on the same channel still arrives: a ticket and a PING, answered.
@@ -250,8 +327,8 @@ void TstBoundedInputs::liveMessageSizeCap() {
     LogCapture log;
 
     QVERIFY(QCoro::waitFor(client->connectToMaster(kLocalhost, master.port())));
-    QTRY_VERIFY_WITH_TIMEOUT(master.webSocketMessages().contains(QStringLiteral(R"({"event":"PONG"})")),
-                             20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(master.webSocketMessages().contains(QStringLiteral(R"({"event":"PONG"})")),
+                              qPrintable(log.text().right(2000)), 20000);
 
     QStringList ids;
     for (const KitchenOrder& order : client->kitchenOrders()) {
@@ -266,19 +343,50 @@ void TstBoundedInputs::liveMessageSizeCap() {
     QCOMPARE(client->connectionState(), SatelliteConnectionState::connected);
 }
 
+// A text frame may end inside a character; the socket of this Qt version takes that for bad UTF-8
+// and closes the channel itself (1007). That end is logged with its reason and the display comes back
+// on a new channel, where the next PING is answered.
+void TstBoundedInputs::characterCutBetweenFramesReconnects() {
+    const QString big = ticketOfSize(QStringLiteral("ko-cut"), 2 * kSenderFrameBytes, QChar(u'é'), true);
+    const QByteArray bytes = big.toUtf8();
+    QCOMPARE(bytes.size(), 2 * kSenderFrameBytes);
+    QCOMPARE(quint8(bytes.at(kSenderFrameBytes - 1)), quint8(0xC3)); // the first half of "é"
+
+    live::ScriptedMaster master;
+    QVERIFY(master.start());
+    master.handler = [](const live::ScriptedRequest& r) {
+        return r.path == QLatin1String("/api/mesh/auth")
+                   ? live::ScriptedReply::json(200, R"({"lease_token": "scripted-token"})")
+                   : live::ScriptedReply::json(404, "{}");
+    };
+    master.greeting = {big};
+    FakePlatform fake = testing::makeFakePlatformServices();
+    VeltaSatelliteClient::Timings timings = live::fastTimings();
+    timings.reconnectStep = 200ms;
+    auto client = live::makeClient(fake, timings);
+    LogCapture log;
+
+    QVERIFY(QCoro::waitFor(client->connectToMaster(kLocalhost, master.port())));
+    QTRY_VERIFY2_WITH_TIMEOUT(log.contains(QStringLiteral("WebSocket closed: code 1007")),
+                              qPrintable(log.text().right(2000)), 20000);
+    master.greeting = {QStringLiteral(R"({"event":"PING"})")};
+    QTRY_VERIFY2_WITH_TIMEOUT(master.webSocketMessages().contains(QStringLiteral(R"({"event":"PONG"})")),
+                              qPrintable(log.text().right(2000)), 20000);
+    QVERIFY(master.requestsTo(QStringLiteral("/api/mesh/auth")).size() >= 2);
+    QTRY_COMPARE(client->connectionState(), SatelliteConnectionState::connected);
+    // The channel's address carries the lease token; no line quotes it.
+    QVERIFY(!log.contains(QStringLiteral("scripted-token")));
+}
+
 void TstBoundedInputs::endlessAnswerFailsItsExchange_data() {
     QTest::addColumn<EndlessHttpServer::Framing>("framing");
     QTest::addColumn<QByteArray>("method");
-    // Known gap: the answer to a request with a body is cut at the limit too, but Qt 6.4 reads it ahead
-    // of this loop without holding back, so what piles up meanwhile is not bounded by the read-ahead
-    // (hundreds of MB on loopback). Only its outcome is checked until that is solved.
-    QTest::addColumn<bool>("readAheadBounded");
-    QTest::newRow("chunked without end, GET")
-        << EndlessHttpServer::Framing::chunked << QByteArray("GET") << true;
-    QTest::newRow("chunked without end, POST")
-        << EndlessHttpServer::Framing::chunked << QByteArray("POST") << false;
-    QTest::newRow("a terabyte announced")
-        << EndlessHttpServer::Framing::hugeLength << QByteArray("GET") << true;
+    // A request with a body reaches the network thread later than a GET: its read-ahead must hold too.
+    QTest::newRow("chunked without end, GET") << EndlessHttpServer::Framing::chunked << QByteArray("GET");
+    QTest::newRow("chunked without end, POST") << EndlessHttpServer::Framing::chunked << QByteArray("POST");
+    QTest::newRow("a terabyte announced, GET") << EndlessHttpServer::Framing::hugeLength << QByteArray("GET");
+    QTest::newRow("a terabyte announced, POST")
+        << EndlessHttpServer::Framing::hugeLength << QByteArray("POST");
 }
 
 // The deadline alone would let a fast peer fill the memory: the exchange ends at the byte limit, well
@@ -286,7 +394,6 @@ void TstBoundedInputs::endlessAnswerFailsItsExchange_data() {
 void TstBoundedInputs::endlessAnswerFailsItsExchange() {
     QFETCH(EndlessHttpServer::Framing, framing);
     QFETCH(QByteArray, method);
-    QFETCH(bool, readAheadBounded);
     EndlessServerThread server(framing);
     QVERIFY(server.listening());
     QNetworkAccessManager network;
@@ -308,7 +415,7 @@ void TstBoundedInputs::endlessAnswerFailsItsExchange() {
     // The limit and the read-ahead, not what the server managed to send (on loopback, tens of MB).
     const qint64 grownBytes = (peakResidentKb() - idleKb) * 1024;
     QVERIFY2(
-        !readAheadBounded || grownBytes < 4 * kDefaultMaxAnswerBytes,
+        grownBytes < 4 * kDefaultMaxAnswerBytes,
         qPrintable(QStringLiteral("%1 bytes grown, %2 sent").arg(grownBytes).arg(server.bodyBytesSent())));
 }
 
@@ -369,6 +476,85 @@ void TstBoundedInputs::endlessAuthAnswerIsANetworkError() {
     QCOMPARE(client->lastErrorCode(), std::optional<QString>(QStringLiteral("NETWORK_ERROR")));
     QVERIFY(client->connectionState() != SatelliteConnectionState::connected);
     QTRY_COMPARE(server.hungUp(), 1);
+}
+
+// The body framings a peer can break after its status line, whole and cut, the peer hanging up at once
+// behind its last bytes or a moment later. (A chunked body cut at a chunk's edge is left out: this Qt
+// version may end such a reply as if it were whole, and nothing the reply shows tells the two apart.)
+void addCutAnswerRows(bool withWholeAnswers) {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("hangUpAtOnce");
+    QTest::addColumn<bool>("whole");
+    if (withWholeAnswers) {
+        QTest::newRow("200, whole, with a length")
+            << answerWithLength(200, kLeaseBody.size()) << true << true;
+        QTest::newRow("200, whole, chunked") << chunkedAnswer(200, "0\r\n\r\n") << true << true;
+        // Qt names these two statuses with codes of the protocol and proxy ranges.
+        for (const int status : {400, 404, 407}) {
+            QTest::addRow("%d, whole", status) << answerWithLength(status, kLeaseBody.size()) << true << true;
+        }
+    }
+    QTest::newRow("200, shorter than its length")
+        << answerWithLength(200, kLeaseBody.size() + 100) << true << false;
+    QTest::newRow("200, shorter than its length, later hang-up")
+        << answerWithLength(200, kLeaseBody.size() + 100) << false << false;
+    if (withWholeAnswers) {
+        QTest::newRow("404, shorter than its length")
+            << answerWithLength(404, kLeaseBody.size() + 100) << true << false;
+    }
+}
+
+void TstBoundedInputs::cutAnswerFailsItsExchange_data() {
+    addCutAnswerRows(true);
+}
+
+// Half a body is no answer, whatever its status: the exchange fails as a network error and hands out
+// nothing of what arrived, so no caller can read a complete-looking lease or receipt out of it.
+void TstBoundedInputs::cutAnswerFailsItsExchange() {
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, hangUpAtOnce);
+    QFETCH(bool, whole);
+    RawAnswerServer server(answer, hangUpAtOnce);
+    QVERIFY(server.listen());
+    QNetworkAccessManager network;
+    HttpRequestSpec spec;
+    spec.method = "POST";
+    spec.body = "{}";
+    spec.url = QUrl(QStringLiteral("http://127.0.0.1:%1/api/mesh/auth").arg(server.port()));
+    const HttpResponse response = QCoro::waitFor(sendHttpRequest(&network, spec));
+
+    QVERIFY2(response.answered() == whole, qPrintable(response.error));
+    QCOMPARE(response.bodyComplete, whole);
+    if (whole) {
+        QCOMPARE(response.body, kLeaseBody);
+    } else {
+        QCOMPARE(response.outcome, HttpResponse::Outcome::networkError);
+        QVERIFY(!response.isSuccess());
+        QVERIFY(response.body.isEmpty());
+        QVERIFY2(response.error.contains(QStringLiteral("cut off")), qPrintable(response.error));
+    }
+}
+
+void TstBoundedInputs::cutAuthAnswerStoresNoLease_data() {
+    addCutAnswerRows(false);
+}
+
+// Through the client: a login answer that broke off is the login's network failure; the token it seemed
+// to carry is neither held nor stored.
+void TstBoundedInputs::cutAuthAnswerStoresNoLease() {
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, hangUpAtOnce);
+    RawAnswerServer server(answer, hangUpAtOnce);
+    QVERIFY(server.listen());
+    FakePlatform fake = testing::makeFakePlatformServices();
+    auto client = live::makeClient(fake);
+
+    QVERIFY(!QCoro::waitFor(client->connectToMaster(kLocalhost, server.port())));
+    QCOMPARE(server.answered(), 1);
+    QCOMPARE(client->lastErrorCode(), std::optional<QString>(QStringLiteral("NETWORK_ERROR")));
+    QVERIFY(client->connectionState() != SatelliteConnectionState::connected);
+    QVERIFY(!client->lease().has_value());
+    QVERIFY(!fake.credentials->secrets.contains(testing::stored_keys::kTokenKey));
 }
 
 // Announcements from more master registers than anyone has: the list keeps the newest 64, the oldest

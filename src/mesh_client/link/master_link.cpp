@@ -37,7 +37,9 @@ constexpr qsizetype kMaxLiveMessageBytes = 16 * 1024 * 1024;
 // drop a message and stay open, so the cap above is checked here and this one sits above it.
 constexpr quint64 kMaxBufferedLiveMessageBytes = 2 * kMaxLiveMessageBytes;
 
-// The message's UTF-8 length is at least its length in UTF-16 units, and at most three times that.
+// The message's UTF-8 length is at least its length in UTF-16 units, and at most three times that. In
+// between it is counted, not converted: a converted copy would cost as much as the message itself, on
+// top of the socket's buffers, at the moment memory is at its highest.
 bool isOversizedLiveMessage(const QString& message) {
     if (message.size() > kMaxLiveMessageBytes) {
         return true;
@@ -45,7 +47,22 @@ bool isOversizedLiveMessage(const QString& message) {
     if (message.size() * 3 <= kMaxLiveMessageBytes) {
         return false;
     }
-    return QStringView(message).toUtf8().size() > kMaxLiveMessageBytes;
+    qsizetype bytes = 0;
+    const qsizetype size = message.size();
+    for (qsizetype i = 0; i < size && bytes <= kMaxLiveMessageBytes; ++i) {
+        const QChar unit = message.at(i);
+        if (unit.unicode() < 0x80) {
+            bytes += 1;
+        } else if (unit.unicode() < 0x800) {
+            bytes += 2;
+        } else if (unit.isHighSurrogate() && i + 1 < size && message.at(i + 1).isLowSurrogate()) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += 3; // the rest of the plane, and an unpaired half written as U+FFFD
+        }
+    }
+    return bytes > kMaxLiveMessageBytes;
 }
 
 QUrl channelUrl(const MasterLinkTarget& target) {
@@ -244,7 +261,20 @@ QCoro::Task<bool> MasterLink::open(MasterLinkTarget target) {
         _startHeartbeat();
         _subscription += {
             connect(socket, &QWebSocket::disconnected, this,
-                    [this, generation] { _onSocketEnded(generation); }),
+                    [this, generation, socket] {
+                        if (_released || generation != _generation) {
+                            return;
+                        }
+                        // The socket ends a channel by itself too (a message past its own limits, a
+                        // frame it cannot read, data that stopped mid-frame): say which, since
+                        // nothing else will.
+                        VELTA_CLIENT_LOG(lcMeshLink)
+                            << (QStringLiteral("WebSocket closed: code %1").arg(int(socket->closeCode())) +
+                                (socket->closeReason().isEmpty()
+                                     ? QString()
+                                     : QStringLiteral(", ") + _withoutToken(socket->closeReason())));
+                        _onSocketEnded(generation);
+                    }),
             connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
                     [this, generation, socket](QAbstractSocket::SocketError) {
                         if (_released || generation != _generation) {
