@@ -44,6 +44,18 @@ Pane {
         color: root.theme.background
     }
 
+    Binding {
+        target: root.app.textScale
+        property: "windowWidth"
+        value: root.width
+    }
+
+    Binding {
+        target: root.app.textScale
+        property: "windowHeight"
+        value: root.height
+    }
+
     // The update banner floats over whichever screen is shown.
     VeltaDesktopUpdateHost {
         anchors.fill: parent

@@ -33,10 +33,10 @@ inline QColor recallInk() {
     return QColor::fromRgba(0xFF0F172A);
 } // dark ink on amber
 inline QColor chipTeal() {
-    return QColor::fromRgba(0xFF0D9488);
+    return QColor::fromRgba(0xFF0F766E);
 } // chosen filter chip
 inline QColor available() {
-    return QColor::fromRgba(0xFF10B981);
+    return QColor::fromRgba(0xFF047857);
 } // "DISPONIBLE"
 inline QColor syncTeal() {
     return QColor::fromRgba(0xFF0F766E);

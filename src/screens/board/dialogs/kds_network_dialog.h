@@ -34,7 +34,7 @@ struct KdsNetworkDialogLayout {
     qreal borderWidth = 1;
     qreal radius = 14;
     qreal titleFontSize = 16;
-    qreal buttonHeight = 52;
+    qreal buttonHeight = 56;
     qreal confirmEdgeMargin = 24;
     qreal confirmMaxWidth = 460;
 

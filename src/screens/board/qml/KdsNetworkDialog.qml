@@ -32,6 +32,10 @@ Popup {
 
     onClosed: dialog.model.notifyClosed()
 
+    T.Overlay.modal: Rectangle {
+        color: dialog.theme.scrim
+    }
+
     Connections {
         target: dialog.model
         function onCloseRequested() { dialog.close() }
@@ -206,6 +210,10 @@ Popup {
         closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
 
         onClosed: dialog.model.answerDisconnect(confirm.answer)
+
+        T.Overlay.modal: Rectangle {
+            color: dialog.theme.scrim
+        }
 
         background: Rectangle {
             color: dialog.theme.surface

@@ -309,6 +309,47 @@ private slots:
         QCOMPARE(f.messages->text(), QStringLiteral("« Mojito » marqué ÉPUISÉ (86)."));
     }
 
+    // A tap must not move the dish: the row tapped stays where it was, in the full list and in a
+    // filter it no longer passes, so a bounced double tap hits the same dish (a busy one) again.
+    void tappedDishKeepsItsRowWhileTheDialogIsOpen_data() {
+        QTest::addColumn<QString>("filterKey");
+        QTest::addColumn<QString>("toggleKey");
+        QTest::addColumn<QString>("labelAfter");
+        QTest::newRow("all: marked out, not moved up") << QString() << "kds_86_toggle_2"
+                                                       << "ÉPUISÉ (86)";
+        QTest::newRow("out filter: back in stock, kept in view") << "kds_stock_86_filter_out"
+                                                                 << "kds_86_toggle_1"
+                                                                 << "DISPONIBLE";
+    }
+
+    void tappedDishKeepsItsRowWhileTheDialogIsOpen() {
+        QFETCH(QString, filterKey);
+        QFETCH(QString, toggleKey);
+        QFETCH(QString, labelAfter);
+        DialogFixture f;
+        QVERIFY(f.startMaster());
+        f.setProducts(menu());
+        KdsBoardScreen* board = f.showBoard();
+        DialogQmlHost host;
+        KdsDialogs().openStock86(host.screen(), board, host.palette());
+        QObject* dialog = host.openedDialog(kStock);
+        QVERIFY(dialog != nullptr);
+        if (!filterKey.isEmpty()) {
+            clickItem(DialogQmlHost::find(dialog, filterKey));
+        }
+        const QStringList rowsBefore = rowKeys(dialog, QStringLiteral("kds_86_row_"));
+        QQuickItem* toggle = DialogQmlHost::find(dialog, toggleKey);
+        QVERIFY(toggle != nullptr);
+        const QRectF before = sceneRect(toggle);
+
+        clickItem(toggle);
+        QTRY_COMPARE(toggle->property("label").toString(), labelAfter);
+        QTRY_VERIFY(toggle->isEnabled());
+        settleWindow(toggle->window());
+        QCOMPARE(rowKeys(dialog, QStringLiteral("kds_86_row_")), rowsBefore);
+        QCOMPARE(sceneRect(DialogQmlHost::find(dialog, toggleKey)), before);
+    }
+
     void narrowStockDialogShortensTheStateButtons() {
         DialogFixture f;
         f.setProducts(menu());
