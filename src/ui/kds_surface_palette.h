@@ -98,7 +98,7 @@ public:
     static QColor ready() { return QColor::fromRgba(0xFF047857); }        // ready and done
     static QColor attention() { return QColor::fromRgba(0xFFD97706); }    // newly arrived, attention
     static QColor danger() { return QColor::fromRgba(0xFFDC2626); }       // danger, allergen, cancellation
-    static QColor late() { return QColor::fromRgba(0xFF7F1D1D); }         // a ticket past its urgent time
+    static QColor late() { return QColor::fromRgba(0xFF6B1010); }         // a ticket past its urgent time
     static QColor readyAtPass() { return QColor::fromRgba(0xFF6D28D9); }  // how long a ready ticket waits
     static QColor dangerBorder() { return QColor::fromRgba(0xFF991B1B); } // borders on red
     static QColor dangerFill() { return QColor::fromRgba(0xFF7F1D1D); }   // dark red fills

@@ -65,7 +65,7 @@ private slots:
         QTest::addColumn<QColor>("expected");
         QTest::newRow("normal: deep teal") << KdsUrgencyLevel::normal << argb(0xFF0F766E);
         QTest::newRow("attention: amber") << KdsUrgencyLevel::attention << argb(0xFFD97706);
-        QTest::newRow("critique: dark red") << KdsUrgencyLevel::critique << argb(0xFF7F1D1D);
+        QTest::newRow("critique: dark red") << KdsUrgencyLevel::critique << argb(0xFF6B1010);
         QTest::newRow("held: slate blue") << KdsUrgencyLevel::held << argb(0xFF3B4D7A);
         QTest::newRow("voidNotice: danger red") << KdsUrgencyLevel::voidNotice << argb(0xFFDC2626);
     }

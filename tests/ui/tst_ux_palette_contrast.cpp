@@ -135,6 +135,10 @@ void addDialogPairs() {
     for (bool isLight : {true, false}) {
         const QString theme = QString::fromLatin1(themeName(isLight));
         const QColor surface = VeltaDesktopUpdateDialogModel::surfaceColorOf(isLight);
+        for (bool connected : {true, false}) {
+            addPair(theme + (connected ? QStringLiteral(" link up") : QStringLiteral(" link down")),
+                    dialog::linkStatusInk(connected, isLight), KdsSurfacePalette(isLight).surface());
+        }
         addPair(theme + QStringLiteral(" update install"), VeltaDesktopUpdateDialogModel::onActionColor(),
                 VeltaDesktopUpdateDialogModel::actionColor());
         addPair(theme + QStringLiteral(" update error message"),

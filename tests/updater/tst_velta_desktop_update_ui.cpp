@@ -387,8 +387,9 @@ private slots:
         QCOMPARE(
             s.text(QStringLiteral("velta_desktop_update_message")),
             QStringLiteral("Échec du téléchargement : Fichier de mise à jour introuvable sur le serveur."));
+        // The lighter red of the dark dialog: the darker one reads at 3.6:1 there.
         QCOMPARE(s.item(QStringLiteral("velta_desktop_update_message"))->property("color").value<QColor>(),
-                 QColor::fromRgba(0xFFDC2626));
+                 QColor::fromRgba(s.dialog()->isLight() ? 0xFFDC2626 : 0xFFF87171));
         QVERIFY(!s.shows(QStringLiteral("velta_desktop_update_progress")));
         QVERIFY(s.item(QStringLiteral("velta_desktop_update_install_btn"))->isEnabled());
         QCOMPARE(s.text(QStringLiteral("velta_desktop_update_install_btn")),
@@ -526,7 +527,7 @@ private slots:
         QCOMPARE(VeltaDesktopUpdateHostModel::bannerDotColor(), QColor::fromRgba(0xFF22C55E));
         QCOMPARE(VeltaDesktopUpdateHostModel::bannerEdgeColor().rgb(), QColor::fromRgba(0xFF38BDF8).rgb());
         QCOMPARE(VeltaDesktopUpdateHostModel::bannerEdgeColor().alphaF(), 0.45f);
-        QCOMPARE(VeltaDesktopUpdateDialogModel::actionColor(), QColor::fromRgba(0xFF059669));
+        QCOMPARE(VeltaDesktopUpdateDialogModel::actionColor(), QColor::fromRgba(0xFF047857));
     }
 
 private:

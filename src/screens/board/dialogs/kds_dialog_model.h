@@ -44,6 +44,13 @@ inline QColor syncTeal() {
 inline QColor danger() {
     return QColor::fromRgba(0xFFDC2626);
 } // out of stock, offline, disconnect
+// The link's state written on the dialog's surface: greens and reds that stay readable on it.
+inline QColor linkStatusInk(bool connected, bool isLight) {
+    if (connected) {
+        return QColor::fromRgba(isLight ? 0xFF047857 : 0xFF34D399);
+    }
+    return QColor::fromRgba(isLight ? 0xFFDC2626 : 0xFFF87171);
+}
 inline QColor onFill() {
     return QColor::fromRgba(0xFFFFFFFF);
 } // white text on the fills above

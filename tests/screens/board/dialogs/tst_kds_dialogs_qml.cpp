@@ -185,8 +185,8 @@ private slots:
         QVERIFY(sceneRect(action).top() >= sceneRect(summary).bottom());
         QCOMPARE(action->width(), row->width() - 2 * 12); // the narrow inner margin on each side
         QQuickItem* close = DialogQmlHost::find(dialog, QStringLiteral("kds_recall_close_btn"));
-        QCOMPARE(close->width(), 44.0);
-        QCOMPARE(close->height(), 44.0);
+        QCOMPARE(close->width(), 56.0);
+        QCOMPARE(close->height(), 56.0);
         QCOMPARE(close->property("tooltip").toString(), QStringLiteral("Fermer"));
         // 14 pixels from the screen's sides.
         QCOMPARE(sceneRect(dialog->property("background").value<QQuickItem*>()).width(), 470.0 - 2 * 14);
@@ -363,7 +363,7 @@ private slots:
         QCOMPARE(out->property("label").toString(), QStringLiteral("86"));
         QCOMPARE(available->property("label").toString(), QStringLiteral("Dispo"));
         QCOMPARE(out->width(), 112.0);
-        QCOMPARE(DialogQmlHost::find(dialog, QStringLiteral("kds_stock_86_close_btn"))->width(), 44.0);
+        QCOMPARE(DialogQmlHost::find(dialog, QStringLiteral("kds_stock_86_close_btn"))->width(), 56.0);
         QCOMPARE(sceneRect(dialog->property("background").value<QQuickItem*>()).width(), 390.0 - 2 * 12);
     }
 
@@ -393,7 +393,7 @@ private slots:
         QCOMPARE(DialogQmlHost::find(dialog, QStringLiteral("kds_network_status_dot"))
                      ->property("color")
                      .value<QColor>(),
-                 QColor::fromRgba(0xFF10B981));
+                 kds_dialog_colors::linkStatusInk(true, host.palette()->isLight()));
 
         QQuickItem* sync = DialogQmlHost::find(dialog, QStringLiteral("kds_network_sync_btn"));
         QVERIFY(sync->height() >= 52);
