@@ -201,6 +201,12 @@ private slots:
         QQuickItem* pill = s.item(QStringLiteral("velta_desktop_update_pill"));
         QCOMPARE(pill->x(), 12.0);
         QCOMPARE(pill->y(), 8.0);
+        // A wet finger's target for the cross, and room kept for the board's header above the pill.
+        QQuickItem* dismiss = s.item(QStringLiteral("velta_desktop_update_dismiss"));
+        QVERIFY(dismiss->width() >= 44 && dismiss->height() >= 44);
+        QQuickItem* host = s.item(QStringLiteral("velta_desktop_update_host"));
+        host->setProperty("topInset", 120);
+        QCOMPARE(pill->y(), 128.0);
     }
 
     void dismissedUntilAnotherBuildIsOffered() {

@@ -14,6 +14,12 @@ Pane {
 
     required property VeltaKdsApp app
     readonly property KdsLivePalette theme: app.theme
+    // The board's header, which the update banner stays below.
+    readonly property var boardHeaderLayout: app.showBoard && app.board
+                                             ? app.board.header.layoutFor(width, height) : null
+    readonly property real boardHeaderHeight: boardHeaderLayout
+                                              ? boardHeaderLayout.topRowHeight + boardHeaderLayout.stationRowHeight
+                                              : 0
 
     padding: 0
     locale: Qt.locale(app.localeName)
@@ -60,6 +66,7 @@ Pane {
     VeltaDesktopUpdateHost {
         anchors.fill: parent
         model: root.app.updateHost
+        topInset: root.boardHeaderHeight
 
         Loader {
             id: screenHost
