@@ -180,7 +180,7 @@ Popup {
                     minimumHeight: dialog.layout.buttonHeight
                     radius: 10
                     fill: dialog.theme.surface
-                    ink: dialog.model.dangerColor
+                    ink: dialog.model.dangerInk
                     borderColor: dialog.model.dangerColor
                     borderWidth: 1.5
                     iconName: "link_off"
