@@ -41,7 +41,9 @@ Pane {
     palette.midlight: theme.line
     palette.mid: theme.strongLine
     palette.dark: theme.strongLine
-    palette.shadow: theme.background
+    // Basic dims the board under a popup with this colour at half strength: black, not the light
+    // theme's pale background, which would lighten the board instead.
+    palette.shadow: theme.scrim
     palette.placeholderText: theme.mutedInk
     palette.toolTipBase: theme.messageBackground
     palette.toolTipText: theme.messageText
