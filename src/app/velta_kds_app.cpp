@@ -25,6 +25,7 @@ VeltaKdsApp::VeltaKdsApp(PlatformServices services, QObject* parent, Timings tim
     _soundCue = std::make_shared<VeltaSoundCue>(_services.sound);
     _preferences = new KdsPreferencesController(_services.preferences, _soundCue, this);
     _preferences->load();
+    _textScale = new VeltaTextScale(_preferences, this);
     // The palette starts from whatever the load has produced so far, without a transition; later
     // changes of the choice blend.
     _palette = new KdsLivePalette(_preferences->lightMode(), this,

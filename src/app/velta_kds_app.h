@@ -8,6 +8,7 @@
 #include "screens/stats/kds_stats_host.h"
 #include "ui/kds_live_palette.h"
 #include "ui/kds_preferences_controller.h"
+#include "ui/velta_text_scale.h"
 
 #include <QObject>
 #include <QString>
@@ -40,6 +41,8 @@ class VeltaKdsApp : public QObject {
     Q_PROPERTY(bool rightToLeft READ rightToLeft NOTIFY changed)
     Q_PROPERTY(velta::KdsPreferencesController* preferences READ preferences CONSTANT)
     Q_PROPERTY(velta::KdsLivePalette* theme READ theme CONSTANT)
+    // The board's text size; the root tells it the window's size.
+    Q_PROPERTY(velta::VeltaTextScale* textScale READ textScale CONSTANT)
     Q_PROPERTY(QObject* client READ clientObject CONSTANT)
     // The board's controller while the board is shown (and the last one after it went away, until the
     // next board replaces it, so bindings of the leaving screen never see it vanish).
@@ -76,6 +79,7 @@ public:
     VeltaSatelliteClient* client() const { return _client; }
     bool ownsClient() const { return _ownsClient; }
     KdsLivePalette* theme() const { return _palette; }
+    VeltaTextScale* textScale() const { return _textScale; }
     KdsBoardScreen* board() const { return _board; }
     VeltaPairingScreen* pairing() const { return _pairing; }
     KdsBottomMessageHost* messages() const { return _messages; }
@@ -115,6 +119,7 @@ private:
     bool _ownsClient = false;
 
     KdsLivePalette* _palette = nullptr;
+    VeltaTextScale* _textScale = nullptr;
     KdsBottomMessageHost* _messages = nullptr;
     KdsStatsHost* _stats = nullptr;
     KdsBoardScreen* _board = nullptr;

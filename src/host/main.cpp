@@ -4,6 +4,7 @@
 
 #include "app/module_entry/velta_module_api.h"
 #include "host/renderer_choice.h"
+#include "host/window_placement.h"
 #include "platform/app_identity.h"
 
 #include <QByteArray>
@@ -21,6 +22,7 @@
 #include <QPoint>
 #include <QQuickView>
 #include <QSGRendererInterface>
+#include <QScreen>
 #include <QSettings>
 
 #include <chrono>
@@ -28,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -161,16 +164,51 @@ std::optional<bool> gpuDevicePresent() {
 #endif
 }
 
-// The stored override, read from the display's own preferences (the module keeps them under these names).
-QString rendererSetting() {
+// The display's own preferences (the module keeps them under these names).
+std::unique_ptr<QSettings> displaySettings() {
 #ifdef Q_OS_WIN
     const QSettings::Format format = QSettings::NativeFormat;
 #else
     const QSettings::Format format = QSettings::IniFormat;
 #endif
-    const QSettings settings(format, QSettings::UserScope, velta::appOrganizationName(),
-                             velta::appFolderName());
-    return settings.value(QLatin1String(velta::host::kRendererSettingKey)).toString();
+    return std::make_unique<QSettings>(format, QSettings::UserScope, velta::appOrganizationName(),
+                                       velta::appFolderName());
+}
+
+// The stored override.
+QString rendererSetting() {
+    return displaySettings()->value(QLatin1String(velta::host::kRendererSettingKey)).toString();
+}
+
+// Full screen or the remembered place, before the window is shown; the windowed place is stored again
+// when the application ends.
+velta::host::WindowPlacement placeWindow(QQuickView& view, const std::vector<std::string>& arguments) {
+    using namespace velta::host;
+    const std::unique_ptr<QSettings> settings = displaySettings();
+    PlacementFacts facts;
+    facts.arguments = arguments;
+    facts.fullScreenSetting = settings->value(QLatin1String(kFullScreenSettingKey)).toString();
+    facts.geometrySetting = settings->value(QLatin1String(kWindowGeometrySettingKey)).toString();
+    if (QScreen* primary = QGuiApplication::primaryScreen()) {
+        facts.availableScreens.append(primary->availableGeometry());
+    }
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen != QGuiApplication::primaryScreen()) {
+            facts.availableScreens.append(screen->availableGeometry());
+        }
+    }
+    facts.defaultGeometry = view.geometry();
+    const WindowPlacement placement = choosePlacement(facts);
+    if (placement.geometry != facts.defaultGeometry) {
+        view.setGeometry(placement.geometry);
+    }
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &view, [&view] {
+        if (view.visibility() == QWindow::Windowed) {
+            displaySettings()->setValue(QLatin1String(kWindowGeometrySettingKey),
+                                        formatGeometry(view.geometry()));
+        }
+    });
+    return placement;
 }
 
 // Before the window exists: a process's first Qt Quick window fixes its scene graph backend.
@@ -241,6 +279,7 @@ int main(int argc, char** argv) {
     // Logical pixels: Qt applies the monitor's scale factor.
     view.resize(1280, 720);
     view.setFramePosition(QPoint(10, 10));
+    const velta::host::WindowPlacement placement = placeWindow(view, arguments);
 
     // Resolve everything at load: a module with a missing dependency is refused here instead of failing
     // half-way through the service. Never unloaded: its types and QML live until the process ends.
@@ -300,7 +339,11 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariable(kReportFirstFrameVariable) == QLatin1String("1")) {
         reportFirstFrame(view, mainStarted);
     }
-    view.show();
+    if (placement.fullScreen) {
+        view.showFullScreen();
+    } else {
+        view.show();
+    }
 
     // Closing the window (the last one) ends the loop with 0; the module's updater may end it itself.
     return application.exec();

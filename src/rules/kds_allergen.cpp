@@ -1,9 +1,11 @@
 #include "rules/kds_allergen.h"
 
 #include <QChar>
+#include <QList>
 #include <QString>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -189,12 +191,255 @@ bool containsFragment(std::string_view text) {
     return false;
 }
 
+// --- Arabic --------------------------------------------------------------------------------------
+
+bool isArabic(char16_t c) {
+    return (c >= 0x0600 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) || (c >= 0xFB50 && c <= 0xFDFF) ||
+           (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+bool containsArabic(QStringView text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return isArabic(c.unicode()); });
+}
+
+// Arabic as cooks type it: short vowels, shadda and tatweel dropped; the alef, taa marbuta and yaa
+// variants made one; the Moroccan "g" letters (ڭ, ݣ) and the Persian kaf read as kaf.
+QString normalisedArabic(QStringView word) {
+    QString out;
+    out.reserve(word.size());
+    for (const QChar qc : word) {
+        const char16_t c = qc.unicode();
+        if ((c >= 0x064B && c <= 0x065F) || c == 0x0670 || c == 0x0640) {
+            continue;
+        }
+        switch (c) {
+        case u'أ':
+        case u'إ':
+        case u'آ':
+        case u'ٱ':
+            out.append(u'ا');
+            break;
+        case u'ة':
+            out.append(u'ه');
+            break;
+        case u'ى':
+        case u'ی':
+            out.append(u'ي');
+            break;
+        case u'ڭ':
+        case u'ݣ':
+        case u'ک':
+        case u'گ':
+            out.append(u'ك');
+            break;
+        default:
+            out.append(qc);
+        }
+    }
+    return out;
+}
+
+// Stems written after normalisation. A long stem matches the start of a word ("حساسي" in
+// "حساسيه"); a short one only the whole word or the word with a feminine or plural ending, so that
+// "بيض" (eggs) does not catch "بيضاء" (white).
+struct ArabicStem {
+    std::u16string_view stem;
+    bool wholeWord;
+};
+
+constexpr std::array<ArabicStem, 44> kArabicStems{{
+    // allergy, intolerance
+    {u"حساسي", false},
+    {u"تحسس", false},
+    // peanut: "فول سوداني" in the east, "كاوكاو" in Morocco
+    {u"سوداني", false},
+    {u"كاوكاو", false},
+    // gluten, with the Moroccan g
+    {u"غلوتين", false},
+    {u"جلوتين", false},
+    {u"كلوتين", false},
+    {u"غلوتن", false},
+    // lactose, milk (also the Moroccan fermented milk "لبن")
+    {u"لاكتوز", false},
+    {u"لاكتوس", false},
+    {u"حليب", false},
+    {u"لبن", true},
+    {u"اجبان", false},
+    // egg
+    {u"بيض", true},
+    // sesame: "جلجلان" in Morocco
+    {u"سمسم", false},
+    {u"جلجلان", false},
+    {u"جنجلان", false},
+    {u"زنجلان", false},
+    // nuts: walnut ("كركاع" in Morocco), almond, hazelnut, pistachio, cashew
+    {u"مكسرات", false},
+    {u"جوز", true},
+    {u"كركاع", false},
+    {u"لوز", true},
+    {u"بندق", false},
+    {u"فستق", false},
+    {u"كاجو", false},
+    // shellfish: "كروفيط" (crevette) and "قمرون" in Morocco
+    {u"قشريات", false},
+    {u"محار", false},
+    {u"روبيان", false},
+    {u"قمرون", false},
+    {u"كروفيت", false},
+    {u"كروفيط", false},
+    // fish: "حوت" in Morocco
+    {u"سمك", true},
+    {u"اسماك", false},
+    {u"حوت", true},
+    // soy, mustard, celery, sulphites
+    {u"صويا", false},
+    {u"صوجا", false},
+    {u"خردل", false},
+    {u"موتارد", false},
+    {u"موطارد", false},
+    {u"كرفس", false},
+    {u"كرافس", false},
+    {u"كبريتيت", false},
+    {u"سلفيت", false},
+    {u"سولفيت", false},
+}};
+
+// Endings a whole-word stem may carry: feminine, plural, dual.
+constexpr std::array<std::u16string_view, 5> kArabicEndings{u"", u"ه", u"ات", u"ان", u"ين"};
+
+// Clitics written onto the noun: "and", "with", "for", the article and their combinations.
+constexpr std::array<std::u16string_view, 12> kArabicProclitics{
+    u"", u"ال", u"وال", u"بال", u"فال", u"كال", u"لل", u"ول", u"و", u"ب", u"ف", u"ل",
+};
+
+bool matchesStem(QStringView word, const ArabicStem& stem) {
+    const QStringView s(stem.stem.data(), static_cast<qsizetype>(stem.stem.size()));
+    if (!stem.wholeWord) {
+        return word.startsWith(s);
+    }
+    if (!word.startsWith(s)) {
+        return false;
+    }
+    const QStringView rest = word.mid(s.size());
+    return std::any_of(kArabicEndings.begin(), kArabicEndings.end(), [rest](std::u16string_view e) {
+        return rest == QStringView(e.data(), static_cast<qsizetype>(e.size()));
+    });
+}
+
+bool isArabicAllergenWord(QStringView normalised) {
+    for (std::u16string_view clitic : kArabicProclitics) {
+        const QStringView prefix(clitic.data(), static_cast<qsizetype>(clitic.size()));
+        if (!normalised.startsWith(prefix) || normalised.size() - prefix.size() < 2) {
+            continue;
+        }
+        const QStringView word = normalised.mid(prefix.size());
+        const auto stemHit = [word](const ArabicStem& stem) { return matchesStem(word, stem); };
+        if (std::any_of(kArabicStems.begin(), kArabicStems.end(), stemHit)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// --- Words ---------------------------------------------------------------------------------------
+
+struct Word {
+    qsizetype start;
+    qsizetype length;
+};
+
+bool isWordCharacter(QChar c) {
+    return c.isLetterOrNumber() || c.isMark();
+}
+
+QList<Word> wordsOf(QStringView text) {
+    QList<Word> words;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (!isWordCharacter(text[i])) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < text.size() && isWordCharacter(text[i])) {
+            ++i;
+        }
+        words.append({start, i - start});
+    }
+    return words;
+}
+
+std::string_view viewOf(const Folded& folded) {
+    return {folded.constData(), static_cast<std::size_t>(folded.size())};
+}
+
+bool isAllergenWord(QStringView word) {
+    if (containsArabic(word)) {
+        return isArabicAllergenWord(normalisedArabic(word));
+    }
+    // One word never holds the blank of "SANS ", so only the allergen fragments can match here.
+    return containsFragment(viewOf(fold(word)));
+}
+
+bool isExclusionWord(QStringView word) {
+    if (containsArabic(word)) {
+        const QString n = normalisedArabic(word);
+        return n == u"بدون" || n == u"بلا" || n == u"وبدون" || n == u"وبلا";
+    }
+    return viewOf(fold(word)) == "SANS";
+}
+
+// Small words between "sans" and what it leaves out: "sans les oignons".
+bool isArticle(QStringView word) {
+    const Folded folded = fold(word);
+    const std::string_view w = viewOf(folded);
+    return w == "LE" || w == "LA" || w == "LES" || w == "DE" || w == "DU" || w == "DES" || w == "D" ||
+           w == "L";
+}
+
 } // namespace
 
 bool isAllergenOrExclusionModifier(QStringView text) {
     const Folded folded = fold(text);
     const std::string_view view(folded.constData(), static_cast<std::size_t>(folded.size()));
-    return trimmed(view) == "SANS" || containsFragment(view);
+    if (trimmed(view) == "SANS" || containsFragment(view)) {
+        return true;
+    }
+    // Arabic letters all fold to the same placeholder: only a text that has some needs the word pass.
+    return containsArabic(text) && matchAllergens(text).kind != KdsAllergenKind::none;
+}
+
+KdsAllergenMatch matchAllergens(QStringView text) {
+    KdsAllergenMatch match;
+    const QList<Word> words = wordsOf(text);
+    const auto wordAt = [&](qsizetype i) { return text.mid(words[i].start, words[i].length); };
+    const auto add = [&match](qsizetype start, qsizetype end, KdsAllergenKind kind) {
+        match.spans.append({start, end - start, kind});
+        match.kind = std::max(match.kind, kind);
+    };
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        if (isExclusionWord(wordAt(i))) {
+            qsizetype next = i + 1;
+            while (next < words.size() && isArticle(wordAt(next))) {
+                ++next;
+            }
+            if (next < words.size()) {
+                const KdsAllergenKind kind =
+                    isAllergenWord(wordAt(next)) ? KdsAllergenKind::allergen : KdsAllergenKind::exclusion;
+                add(words[i].start, words[next].start + words[next].length, kind);
+                i = next;
+                continue;
+            }
+            if (words.size() == 1) { // a bare "Sans": the cook is to ask what goes
+                add(words[i].start, words[i].start + words[i].length, KdsAllergenKind::exclusion);
+            }
+            continue;
+        }
+        if (isAllergenWord(wordAt(i))) {
+            add(words[i].start, words[i].start + words[i].length, KdsAllergenKind::allergen);
+        }
+    }
+    return match;
 }
 
 } // namespace velta

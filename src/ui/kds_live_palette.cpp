@@ -77,6 +77,11 @@ KdsLivePalette::Colors KdsLivePalette::_colorsOf(const KdsSurfacePalette& palett
     set(Role::modifierBg, palette.modifierBg());
     set(Role::modifierBorder, palette.modifierBorder());
     set(Role::modifierInk, palette.modifierInk());
+    set(Role::exclusionFill, palette.exclusionFill());
+    set(Role::exclusionBorder, palette.exclusionBorder());
+    set(Role::exclusionInk, palette.exclusionInk());
+    set(Role::tickedAllergenFill, palette.tickedAllergenFill());
+    set(Role::tickedAllergenInk, palette.tickedAllergenInk());
     set(Role::messageBackground, theme.bottomMessage.background);
     set(Role::messageText, theme.bottomMessage.textColor);
     return c;

@@ -40,6 +40,11 @@ class KdsLivePalette : public QObject {
     Q_PROPERTY(QColor modifierBg READ modifierBg NOTIFY changed)
     Q_PROPERTY(QColor modifierBorder READ modifierBorder NOTIFY changed)
     Q_PROPERTY(QColor modifierInk READ modifierInk NOTIFY changed)
+    Q_PROPERTY(QColor exclusionFill READ exclusionFill NOTIFY changed)
+    Q_PROPERTY(QColor exclusionBorder READ exclusionBorder NOTIFY changed)
+    Q_PROPERTY(QColor exclusionInk READ exclusionInk NOTIFY changed)
+    Q_PROPERTY(QColor tickedAllergenFill READ tickedAllergenFill NOTIFY changed)
+    Q_PROPERTY(QColor tickedAllergenInk READ tickedAllergenInk NOTIFY changed)
 
     // Theme data (blended too where it differs between the palettes).
     Q_PROPERTY(QColor cardColor READ surface NOTIFY changed)
@@ -64,10 +69,14 @@ class KdsLivePalette : public QObject {
     Q_PROPERTY(QColor ready READ ready CONSTANT)
     Q_PROPERTY(QColor attention READ attention CONSTANT)
     Q_PROPERTY(QColor danger READ danger CONSTANT)
+    Q_PROPERTY(QColor late READ late CONSTANT)
+    Q_PROPERTY(QColor readyAtPass READ readyAtPass CONSTANT)
     Q_PROPERTY(QColor dangerBorder READ dangerBorder CONSTANT)
     Q_PROPERTY(QColor dangerFill READ dangerFill CONSTANT)
     Q_PROPERTY(QColor connected READ connected CONSTANT)
     Q_PROPERTY(QColor held READ held CONSTANT)
+    // Under a modal dialog: dark enough in both themes that the board behind reads as out of reach.
+    Q_PROPERTY(QColor scrim READ scrim CONSTANT)
 
 public:
     using Timings = KdsLivePaletteTimings;
@@ -100,6 +109,11 @@ public:
     QColor modifierBg() const { return _color(Role::modifierBg); }
     QColor modifierBorder() const { return _color(Role::modifierBorder); }
     QColor modifierInk() const { return _color(Role::modifierInk); }
+    QColor exclusionFill() const { return _color(Role::exclusionFill); }
+    QColor exclusionBorder() const { return _color(Role::exclusionBorder); }
+    QColor exclusionInk() const { return _color(Role::exclusionInk); }
+    QColor tickedAllergenFill() const { return _color(Role::tickedAllergenFill); }
+    QColor tickedAllergenInk() const { return _color(Role::tickedAllergenInk); }
     QColor messageBackground() const { return _color(Role::messageBackground); }
     QColor messageText() const { return _color(Role::messageText); }
 
@@ -116,10 +130,13 @@ public:
     static QColor ready() { return KdsSurfacePalette::ready(); }
     static QColor attention() { return KdsSurfacePalette::attention(); }
     static QColor danger() { return KdsSurfacePalette::danger(); }
+    static QColor late() { return KdsSurfacePalette::late(); }
+    static QColor readyAtPass() { return KdsSurfacePalette::readyAtPass(); }
     static QColor dangerBorder() { return KdsSurfacePalette::dangerBorder(); }
     static QColor dangerFill() { return KdsSurfacePalette::dangerFill(); }
     static QColor connected() { return KdsSurfacePalette::connected(); }
     static QColor held() { return KdsSurfacePalette::held(); }
+    static QColor scrim() { return KdsSurfacePalette::scrim(); }
 
 signals:
     void changed();
@@ -140,6 +157,11 @@ private:
         modifierBg,
         modifierBorder,
         modifierInk,
+        exclusionFill,
+        exclusionBorder,
+        exclusionInk,
+        tickedAllergenFill,
+        tickedAllergenInk,
         messageBackground,
         messageText,
         count,

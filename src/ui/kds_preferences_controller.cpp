@@ -22,8 +22,13 @@ void KdsPreferencesController::load() {
     }
     const std::optional<bool> light = _readBool(lightModeKey);
     const std::optional<bool> sound = _readBool(soundEnabledKey);
+    const std::optional<qint64> textScale = _readInt(textScaleKey);
     if (_disposed) {
         return;
+    }
+    if (textScale.has_value()) {
+        const bool offered = *textScale == 100 || *textScale == 125 || *textScale == 150;
+        _textScalePercent = offered ? static_cast<int>(*textScale) : 0;
     }
     _lightMode = light.value_or(_lightMode);
     _soundEnabled = sound.value_or(_soundEnabled);
@@ -58,6 +63,27 @@ void KdsPreferencesController::toggleSound() {
     setSoundEnabled(!_soundEnabled);
 }
 
+void KdsPreferencesController::setTextScalePercent(int percent) {
+    const int value = percent == 100 || percent == 125 || percent == 150 ? percent : 0;
+    if (_disposed || value == _textScalePercent) {
+        return;
+    }
+    _textScalePercent = value;
+    _safeNotify();
+    if (_store == nullptr) {
+        return;
+    }
+    try {
+        if (value == 0) {
+            _store->remove(textScaleKey);
+        } else {
+            _store->setInt(textScaleKey, value);
+        }
+    } catch (const std::exception&) {
+        // In effect for this session, not remembered.
+    }
+}
+
 void KdsPreferencesController::dispose() {
     _disposed = true;
     disconnect(this, &KdsPreferencesController::changed, nullptr, nullptr);
@@ -71,6 +97,17 @@ std::optional<bool> KdsPreferencesController::_readBool(const QString& key) cons
         return _store->getBool(key);
     } catch (const std::exception&) {
         // An unreadable store keeps the defaults: dark theme, sound on.
+        return std::nullopt;
+    }
+}
+
+std::optional<qint64> KdsPreferencesController::_readInt(const QString& key) const {
+    if (_store == nullptr) {
+        return std::nullopt;
+    }
+    try {
+        return _store->getInt(key);
+    } catch (const std::exception&) {
         return std::nullopt;
     }
 }

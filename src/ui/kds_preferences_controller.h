@@ -20,10 +20,13 @@ class KdsPreferencesController : public QObject {
     QML_UNCREATABLE("created by the application root")
     Q_PROPERTY(bool lightMode READ lightMode NOTIFY changed)
     Q_PROPERTY(bool soundEnabled READ soundEnabled NOTIFY changed)
+    Q_PROPERTY(int textScalePercent READ textScalePercent NOTIFY changed)
 
 public:
     static inline const QString lightModeKey = QStringLiteral("velta_kds_light_mode");
     static inline const QString soundEnabledKey = QStringLiteral("velta_kds_sound_enabled");
+    // 100, 125 or 150: the board's text size; absent or anything else: chosen from the window.
+    static inline const QString textScaleKey = QStringLiteral("velta_kds_text_scale_percent");
 
     // Starts with the defaults (dark, sound on) and switches `cue` on.
     explicit KdsPreferencesController(std::shared_ptr<PreferencesStore> store,
@@ -31,6 +34,7 @@ public:
 
     bool lightMode() const { return _lightMode; }
     bool soundEnabled() const { return _soundEnabled; }
+    int textScalePercent() const { return _textScalePercent; }
     bool isDisposed() const { return _disposed; }
     // The store itself, for the display's other settings read at start.
     std::shared_ptr<PreferencesStore> store() const { return _store; }
@@ -42,6 +46,8 @@ public:
     Q_INVOKABLE void toggleLightMode();
     Q_INVOKABLE void setSoundEnabled(bool value);
     Q_INVOKABLE void toggleSound();
+    // 100, 125 or 150 stores that size; any other value (0) goes back to the window's choice.
+    Q_INVOKABLE void setTextScalePercent(int percent);
     // Every call after this one is ignored; listeners are released.
     void dispose();
 
@@ -51,6 +57,7 @@ signals:
 private:
     std::optional<bool> _readBool(const QString& key) const;
     void _write(const QString& key, bool value);
+    std::optional<qint64> _readInt(const QString& key) const;
     void _safeNotify();
     void _applySound();
 
@@ -58,6 +65,7 @@ private:
     std::shared_ptr<VeltaSoundCue> _cue;
     bool _lightMode = false;
     bool _soundEnabled = true;
+    int _textScalePercent = 0;
     bool _disposed = false;
 };
 

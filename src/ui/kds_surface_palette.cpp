@@ -9,6 +9,7 @@ QColor KdsSurfacePalette::headerBarColor(KdsUrgencyLevel level) const {
     case KdsUrgencyLevel::attention:
         return attention();
     case KdsUrgencyLevel::critique:
+        return late();
     case KdsUrgencyLevel::voidNotice:
         return danger();
     case KdsUrgencyLevel::held:

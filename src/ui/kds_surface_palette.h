@@ -59,7 +59,7 @@ public:
     constexpr bool isLight() const { return _isLight; }
     constexpr bool operator==(const KdsSurfacePalette&) const = default;
 
-    // Ticket header colour by urgency; the same in both palettes.
+    // Ticket header colour by urgency; the same in both palettes. Its ink: VeltaColorUtils::contrastInkOn.
     QColor headerBarColor(KdsUrgencyLevel level) const;
 
     // Modifiers without allergen and ticket notes.
@@ -76,19 +76,35 @@ public:
     QColor mainInk() const { return _pick(0xFF0F172A, 0xFFF8FAFC); }
     QColor secondaryInk() const { return _pick(0xFF334155, 0xFFCBD5E1); }
     QColor mutedInk() const { return _pick(0xFF475569, 0xFF94A3B8); }
-    QColor doneInk() const { return _pick(0xFF64748B, 0xFF7B8BA1); }
+    QColor doneInk() const { return _pick(0xFF556477, 0xFF8A9AB0); }
     QColor neutralChip() const { return _pick(0xFFE2E8F0, 0xFF222C3D); }
     QColor idleButtonFill() const { return _pick(0xFFF1F4F8, 0xFF1B2331); }
 
+    // A "sans X" modifier that is not an allergen: an outlined chip of its own, calmer than the red
+    // allergen chip and apart from the amber modifiers.
+    QColor exclusionFill() const { return _pick(0xFFF8FAFC, 0xFF1B2331); }
+    QColor exclusionBorder() const { return _pick(0xFF475569, 0xFF94A3B8); }
+    QColor exclusionInk() const { return _pick(0xFF1E293B, 0xFFE2E8F0); }
+
+    // An allergen chip on a ticked line: toned down, but its text still readable.
+    QColor tickedAllergenFill() const { return _pick(0xFFFECACA, 0xFF5B1717); }
+    QColor tickedAllergenInk() const { return _pick(0xFF7F1D1D, 0xFFFECACA); }
+
     // State colours, the same in both palettes.
-    static QColor accent() { return QColor::fromRgba(0xFF0D9488); }       // also on time, seed and primary
+    // White text sits on accent, ready, late, danger, held and readyAtPass (all at least 4.5:1); dark
+    // ink on attention. The three cooking states also differ in lightness (attention lightest, late
+    // darkest), so they stay apart for a reader who cannot tell red from green.
+    static QColor accent() { return QColor::fromRgba(0xFF0F766E); }       // also on time, seed and primary
     static QColor ready() { return QColor::fromRgba(0xFF047857); }        // ready and done
     static QColor attention() { return QColor::fromRgba(0xFFD97706); }    // newly arrived, attention
     static QColor danger() { return QColor::fromRgba(0xFFDC2626); }       // danger, allergen, cancellation
+    static QColor late() { return QColor::fromRgba(0xFF6B1010); }         // a ticket past its urgent time
+    static QColor readyAtPass() { return QColor::fromRgba(0xFF6D28D9); }  // how long a ready ticket waits
     static QColor dangerBorder() { return QColor::fromRgba(0xFF991B1B); } // borders on red
     static QColor dangerFill() { return QColor::fromRgba(0xFF7F1D1D); }   // dark red fills
-    static QColor connected() { return QColor::fromRgba(0xFF10B981); }
+    static QColor connected() { return QColor::fromRgba(0xFF10B981); }    // status dot only, never under text
     static QColor held() { return QColor::fromRgba(0xFF3B4D7A); }
+    static QColor scrim() { return QColor::fromRgba(0xB8000000); } // black at 72 %
 
     KdsThemeData toThemeData() const;
 

@@ -1,5 +1,6 @@
 #include "ui/velta_color_utils.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace velta {
@@ -19,11 +20,26 @@ double VeltaColorUtils::relativeLuminance(const QColor& color) {
            0.0722 * linearised(rgb.blue());
 }
 
+double VeltaColorUtils::contrastRatio(const QColor& a, const QColor& b) {
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 QColor VeltaColorUtils::contrastInkOn(const QColor& fill) {
-    if (relativeLuminance(fill) > kLightFillThreshold) {
-        return QColor::fromRgba(kDarkInk);
-    }
-    return QColor::fromRgba(0xFFFFFFFF);
+    const QColor dark = QColor::fromRgba(kDarkInk);
+    const QColor white = QColor::fromRgba(0xFFFFFFFF);
+    // Whichever ink reads better; a fixed luminance cut-off put white on mid-tone fills such as amber,
+    // where dark ink is far more legible.
+    return contrastRatio(dark, fill) > contrastRatio(white, fill) ? dark : white;
+}
+
+QColor VeltaColorUtils::composite(const QColor& over, const QColor& under) {
+    const QColor a = over.toRgb();
+    const QColor b = under.toRgb();
+    const double alpha = a.alphaF();
+    auto mix = [alpha](int top, int bottom) { return qRound(top * alpha + bottom * (1.0 - alpha)); };
+    return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()));
 }
 
 } // namespace velta

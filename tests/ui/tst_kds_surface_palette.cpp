@@ -42,9 +42,14 @@ const std::vector<RoleRow>& roleRows() {
         {"mainInk", &KdsSurfacePalette::mainInk, 0xFF0F172A, 0xFFF8FAFC},
         {"secondaryInk", &KdsSurfacePalette::secondaryInk, 0xFF334155, 0xFFCBD5E1},
         {"mutedInk", &KdsSurfacePalette::mutedInk, 0xFF475569, 0xFF94A3B8},
-        {"doneInk", &KdsSurfacePalette::doneInk, 0xFF64748B, 0xFF7B8BA1},
+        {"doneInk", &KdsSurfacePalette::doneInk, 0xFF556477, 0xFF8A9AB0},
         {"neutralChip", &KdsSurfacePalette::neutralChip, 0xFFE2E8F0, 0xFF222C3D},
         {"idleButtonFill", &KdsSurfacePalette::idleButtonFill, 0xFFF1F4F8, 0xFF1B2331},
+        {"exclusionFill", &KdsSurfacePalette::exclusionFill, 0xFFF8FAFC, 0xFF1B2331},
+        {"exclusionBorder", &KdsSurfacePalette::exclusionBorder, 0xFF475569, 0xFF94A3B8},
+        {"exclusionInk", &KdsSurfacePalette::exclusionInk, 0xFF1E293B, 0xFFE2E8F0},
+        {"tickedAllergenFill", &KdsSurfacePalette::tickedAllergenFill, 0xFFFECACA, 0xFF5B1717},
+        {"tickedAllergenInk", &KdsSurfacePalette::tickedAllergenInk, 0xFF7F1D1D, 0xFFFECACA},
     };
     return rows;
 }
@@ -58,11 +63,11 @@ private slots:
     void headerColourByUrgency_data() {
         QTest::addColumn<KdsUrgencyLevel>("level");
         QTest::addColumn<QColor>("expected");
-        QTest::newRow("normal: teal") << KdsUrgencyLevel::normal << argb(0xFF0D9488);
+        QTest::newRow("normal: deep teal") << KdsUrgencyLevel::normal << argb(0xFF0F766E);
         QTest::newRow("attention: amber") << KdsUrgencyLevel::attention << argb(0xFFD97706);
-        QTest::newRow("critique: red") << KdsUrgencyLevel::critique << argb(0xFFDC2626);
+        QTest::newRow("critique: dark red") << KdsUrgencyLevel::critique << argb(0xFF6B1010);
         QTest::newRow("held: slate blue") << KdsUrgencyLevel::held << argb(0xFF3B4D7A);
-        QTest::newRow("voidNotice: the same red") << KdsUrgencyLevel::voidNotice << argb(0xFFDC2626);
+        QTest::newRow("voidNotice: danger red") << KdsUrgencyLevel::voidNotice << argb(0xFFDC2626);
     }
 
     void headerColourByUrgency() {
@@ -77,7 +82,7 @@ private slots:
 
     void headerColourOfAnUnknownLevelIsClamped() {
         KdsLivePalette live(true);
-        QCOMPARE(live.headerBarColor(-3), argb(0xFF0D9488));
+        QCOMPARE(live.headerBarColor(-3), argb(0xFF0F766E));
         QCOMPARE(live.headerBarColor(99), argb(0xFFDC2626));
     }
 
@@ -106,7 +111,7 @@ private slots:
     }
 
     void sharedStateColours() {
-        QCOMPARE(KdsSurfacePalette::accent(), argb(0xFF0D9488));
+        QCOMPARE(KdsSurfacePalette::accent(), argb(0xFF0F766E));
         QCOMPARE(KdsSurfacePalette::ready(), argb(0xFF047857));
         QCOMPARE(KdsSurfacePalette::attention(), argb(0xFFD97706));
         QCOMPARE(KdsSurfacePalette::danger(), argb(0xFFDC2626));
@@ -141,8 +146,8 @@ private slots:
 
         QCOMPARE(theme.isLight, isLight);
         QCOMPARE(theme.colorScheme.isLight, isLight);
-        QCOMPARE(theme.colorScheme.seed, argb(0xFF0D9488));
-        QCOMPARE(theme.colorScheme.primary, argb(0xFF0D9488));
+        QCOMPARE(theme.colorScheme.seed, argb(0xFF0F766E));
+        QCOMPARE(theme.colorScheme.primary, argb(0xFF0F766E));
         QCOMPARE(theme.colorScheme.error, argb(0xFFDC2626));
         QCOMPARE(theme.colorScheme.surface, surface);
         QCOMPARE(theme.colorScheme.onSurface, onSurface);

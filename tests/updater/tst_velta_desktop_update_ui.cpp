@@ -201,6 +201,12 @@ private slots:
         QQuickItem* pill = s.item(QStringLiteral("velta_desktop_update_pill"));
         QCOMPARE(pill->x(), 12.0);
         QCOMPARE(pill->y(), 8.0);
+        // A wet finger's target for the cross, and room kept for the board's header above the pill.
+        QQuickItem* dismiss = s.item(QStringLiteral("velta_desktop_update_dismiss"));
+        QVERIFY(dismiss->width() >= 44 && dismiss->height() >= 44);
+        QQuickItem* host = s.item(QStringLiteral("velta_desktop_update_host"));
+        host->setProperty("topInset", 120);
+        QCOMPARE(pill->y(), 128.0);
     }
 
     void dismissedUntilAnotherBuildIsOffered() {
@@ -387,8 +393,9 @@ private slots:
         QCOMPARE(
             s.text(QStringLiteral("velta_desktop_update_message")),
             QStringLiteral("Échec du téléchargement : Fichier de mise à jour introuvable sur le serveur."));
+        // The lighter red of the dark dialog: the darker one reads at 3.6:1 there.
         QCOMPARE(s.item(QStringLiteral("velta_desktop_update_message"))->property("color").value<QColor>(),
-                 QColor::fromRgba(0xFFDC2626));
+                 QColor::fromRgba(s.dialog()->isLight() ? 0xFFDC2626 : 0xFFF87171));
         QVERIFY(!s.shows(QStringLiteral("velta_desktop_update_progress")));
         QVERIFY(s.item(QStringLiteral("velta_desktop_update_install_btn"))->isEnabled());
         QCOMPARE(s.text(QStringLiteral("velta_desktop_update_install_btn")),
@@ -526,7 +533,7 @@ private slots:
         QCOMPARE(VeltaDesktopUpdateHostModel::bannerDotColor(), QColor::fromRgba(0xFF22C55E));
         QCOMPARE(VeltaDesktopUpdateHostModel::bannerEdgeColor().rgb(), QColor::fromRgba(0xFF38BDF8).rgb());
         QCOMPARE(VeltaDesktopUpdateHostModel::bannerEdgeColor().alphaF(), 0.45f);
-        QCOMPARE(VeltaDesktopUpdateDialogModel::actionColor(), QColor::fromRgba(0xFF059669));
+        QCOMPARE(VeltaDesktopUpdateDialogModel::actionColor(), QColor::fromRgba(0xFF047857));
     }
 
 private:

@@ -213,7 +213,7 @@ int main(int argc, char** argv) {
 
     const QStringList args = QCoreApplication::arguments();
     const QDir folder(args.size() > 1 ? args.at(1) : QStringLiteral("screenshots"));
-    if (!folder.mkpath(QStringLiteral("."))) {
+    if (!folder.mkpath(QStringLiteral(".")) || !folder.mkpath(QStringLiteral("sizes"))) {
         QTextStream(stderr) << "cannot create " << folder.path() << Qt::endl;
         return 1;
     }
@@ -296,6 +296,21 @@ int main(int argc, char** argv) {
                    {QStringLiteral("104"), QStringLiteral("card_held_light.png")},
                    {QStringLiteral("v1"), QStringLiteral("card_void_light.png")}}},
     };
+    // The kitchen screen sizes, in both themes: a 1080p wall screen, a 1280x800 tablet, a portrait one.
+    for (const QSize size : {QSize(1920, 1080), QSize(1280, 800), QSize(1080, 1920)}) {
+        const QString suffix = QStringLiteral("_%1x%2.png").arg(size.width()).arg(size.height());
+        for (const bool light : {false, true}) {
+            const QString theme = light ? QStringLiteral("light") : QStringLiteral("dark");
+            scenes.append({.file = QStringLiteral("sizes/pairing_") + theme + suffix,
+                           .lightMode = light,
+                           .size = size});
+            scenes.append({.file = QStringLiteral("sizes/board_") + theme + suffix,
+                           .lightMode = light,
+                           .state = connected,
+                           .size = size,
+                           .withService = true});
+        }
+    }
     QTextStream out(stdout);
     bool allRendered = true;
     for (const Scene& scene : scenes) {

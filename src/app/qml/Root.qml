@@ -14,6 +14,12 @@ Pane {
 
     required property VeltaKdsApp app
     readonly property KdsLivePalette theme: app.theme
+    // The board's header, which the update banner stays below.
+    readonly property var boardHeaderLayout: app.showBoard && app.board
+                                             ? app.board.header.layoutFor(width, height) : null
+    readonly property real boardHeaderHeight: boardHeaderLayout
+                                              ? boardHeaderLayout.topRowHeight + boardHeaderLayout.stationRowHeight
+                                              : 0
 
     padding: 0
     locale: Qt.locale(app.localeName)
@@ -35,7 +41,9 @@ Pane {
     palette.midlight: theme.line
     palette.mid: theme.strongLine
     palette.dark: theme.strongLine
-    palette.shadow: theme.background
+    // Basic dims the board under a popup with this colour at half strength: black, not the light
+    // theme's pale background, which would lighten the board instead.
+    palette.shadow: theme.scrim
     palette.placeholderText: theme.mutedInk
     palette.toolTipBase: theme.messageBackground
     palette.toolTipText: theme.messageText
@@ -44,10 +52,23 @@ Pane {
         color: root.theme.background
     }
 
+    Binding {
+        target: root.app.textScale
+        property: "windowWidth"
+        value: root.width
+    }
+
+    Binding {
+        target: root.app.textScale
+        property: "windowHeight"
+        value: root.height
+    }
+
     // The update banner floats over whichever screen is shown.
     VeltaDesktopUpdateHost {
         anchors.fill: parent
         model: root.app.updateHost
+        topInset: root.boardHeaderHeight
 
         Loader {
             id: screenHost

@@ -35,11 +35,11 @@ public:
     static qreal wideBreakpoint() { return kWideBreakpoint; }
     static qreal railShare() { return 0.38; }
     static qreal verticalPadding() { return 36; }
-    static qreal minTouchTarget() { return 44; }
-    static qreal connectButtonHeight() { return 54; }
-    static qreal pinPanelButtonHeight() { return 52; }
+    static qreal minTouchTarget() { return 56; }
+    static qreal connectButtonHeight() { return 60; }
+    static qreal pinPanelButtonHeight() { return 56; }
     // Banner buttons, the paste button and the demo button.
-    static qreal prominentButtonHeight() { return 48; }
+    static qreal prominentButtonHeight() { return 56; }
     static qreal cardMinHeight() { return 72; }
     static qreal cardRadius() { return 12; }
     static qreal cardActionMaxWidth() { return 140; }

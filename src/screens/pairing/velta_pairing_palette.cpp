@@ -15,7 +15,7 @@ QColor VeltaPairingPalette::accentInk() {
 }
 
 QColor VeltaPairingPalette::errorInk() {
-    return VeltaColorUtils::contrastInkOn(error());
+    return VeltaColorUtils::contrastInkOn(errorButtonFill());
 }
 
 } // namespace velta

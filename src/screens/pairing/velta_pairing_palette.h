@@ -32,6 +32,8 @@ class VeltaPairingPalette : public QObject {
     // Ink on the filled buttons and on a highlighted card's action.
     Q_PROPERTY(QColor accentInk READ accentInk CONSTANT)
     Q_PROPERTY(QColor errorInk READ errorInk CONSTANT)
+    // Fill of the "danger" buttons: a deeper red than `error`, which stays bright for text on the page.
+    Q_PROPERTY(QColor errorButtonFill READ errorButtonFill CONSTANT)
 
     // Tints.
     Q_PROPERTY(QColor accentTileFill READ accentTileFill CONSTANT)       // accent 14 %
@@ -43,7 +45,7 @@ class VeltaPairingPalette : public QObject {
     Q_PROPERTY(QColor errorNoticeEdge READ errorNoticeEdge CONSTANT)     // error 45 %
     Q_PROPERTY(QColor revokedEdge READ revokedEdge CONSTANT)             // error 55 %
     Q_PROPERTY(QColor pinPanelEdge READ pinPanelEdge CONSTANT)           // warning 70 %
-    Q_PROPERTY(QColor hintText READ hintText CONSTANT)                   // muted 60 %
+    Q_PROPERTY(QColor hintText READ hintText CONSTANT)                   // muted 90 %
 
 public:
     using QObject::QObject;
@@ -59,7 +61,8 @@ public:
     static constexpr QRgb kMutedText = 0xFF8395B0;
     static constexpr QRgb kAccent = 0xFFD97706;
     static constexpr QRgb kWarning = 0xFFF59E0B;
-    static constexpr QRgb kError = 0xFFEF4444;
+    static constexpr QRgb kError = 0xFFF87171;
+    static constexpr QRgb kErrorButtonFill = 0xFFB91C1C;
     static constexpr QRgb kConnected = 0xFF10B981;
     static constexpr QRgb kDarkInk = 0xFF0F172A;
 
@@ -78,6 +81,7 @@ public:
     static QColor accent() { return QColor::fromRgba(kAccent); }
     static QColor warning() { return QColor::fromRgba(kWarning); }
     static QColor error() { return QColor::fromRgba(kError); }
+    static QColor errorButtonFill() { return QColor::fromRgba(kErrorButtonFill); }
     static QColor connected() { return QColor::fromRgba(kConnected); }
     static QColor darkInk() { return QColor::fromRgba(kDarkInk); }
 
@@ -93,7 +97,7 @@ public:
     static QColor errorNoticeEdge() { return withOpacity(kError, 0.45); }
     static QColor revokedEdge() { return withOpacity(kError, 0.55); }
     static QColor pinPanelEdge() { return withOpacity(kWarning, 0.70); }
-    static QColor hintText() { return withOpacity(kMutedText, 0.60); }
+    static QColor hintText() { return withOpacity(kMutedText, 0.90); }
 };
 
 } // namespace velta

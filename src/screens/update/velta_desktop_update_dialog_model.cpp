@@ -81,8 +81,12 @@ void VeltaDesktopUpdateDialogModel::setLight(bool isLight) {
 }
 
 QColor VeltaDesktopUpdateDialogModel::surfaceColor() const {
+    return surfaceColorOf(_isLight);
+}
+
+QColor VeltaDesktopUpdateDialogModel::surfaceColorOf(bool isLight) {
     // The dark dialog sits a little deeper than the board's cards.
-    return _isLight ? KdsSurfacePalette::light().surface() : QColor::fromRgba(0xFF131B27);
+    return isLight ? KdsSurfacePalette::light().surface() : QColor::fromRgba(0xFF131B27);
 }
 
 QColor VeltaDesktopUpdateDialogModel::inkColor() const {
@@ -94,11 +98,15 @@ QColor VeltaDesktopUpdateDialogModel::secondaryInkColor() const {
 }
 
 QColor VeltaDesktopUpdateDialogModel::actionColor() {
-    return QColor::fromRgba(0xFF059669);
+    return QColor::fromRgba(0xFF047857);
 }
 
 QColor VeltaDesktopUpdateDialogModel::onActionColor() {
     return Qt::white;
+}
+
+QColor VeltaDesktopUpdateDialogModel::errorMessageColor(bool isLight) {
+    return isLight ? errorColor() : QColor::fromRgba(0xFFF87171);
 }
 
 QColor VeltaDesktopUpdateDialogModel::errorColor() {

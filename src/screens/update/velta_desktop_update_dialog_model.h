@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kds_surface_palette.h"
+
 #include <QColor>
 #include <QObject>
 #include <QPointer>
@@ -111,12 +113,15 @@ public:
     QColor surfaceColor() const;
     QColor inkColor() const;
     QColor secondaryInkColor() const;
-    QColor messageColor() const { return _isError ? errorColor() : secondaryInkColor(); }
+    QColor messageColor() const { return _isError ? errorMessageColor(_isLight) : secondaryInkColor(); }
+    // A failure is told in red, a lighter one on the dark surface so that it stays readable there.
+    static QColor errorMessageColor(bool isLight);
+    static QColor surfaceColorOf(bool isLight);
     static QColor actionColor();
     static QColor onActionColor();
     static QColor errorColor();
     QColor trackColor() const;
-    static QColor scrimColor() { return QColor::fromRgba(0x8C000000); }
+    static QColor scrimColor() { return KdsSurfacePalette::scrim(); }
 
     // The view reports when the dialog opens and closes. Opening starts from a fresh state.
     Q_INVOKABLE void setShown(bool shown);

@@ -483,8 +483,8 @@ private slots:
         QCOMPARE(target->property("compact").toBool(), compactCard);
         QQuickItem* action = PairingViewHarness::findIn(target, QStringLiteral("velta_master_card_action"));
         if (compactCard) {
-            QTRY_COMPARE(action->width(), 44.0);
-            QCOMPARE(action->height(), 44.0);
+            QTRY_COMPARE(action->width(), 56.0);
+            QCOMPARE(action->height(), 56.0);
         } else {
             QVERIFY(action->width() <= 140);
             QVERIFY(action->height() >= 44);

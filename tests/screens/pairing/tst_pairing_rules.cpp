@@ -56,13 +56,15 @@ private slots:
         const QColor white = QColor::fromRgba(0xFFFFFFFF);
         QTest::newRow("pure white") << QColor(Qt::white) << dark;
         QTest::newRow("pure black") << QColor(Qt::black) << white;
-        QTest::newRow("accent") << QColor::fromRgba(VeltaPairingPalette::kAccent) << white;
-        QTest::newRow("error red") << QColor::fromRgba(VeltaPairingPalette::kError) << white;
+        // Amber and light red read better in dark ink (5.6:1) than in white (3.2:1).
+        QTest::newRow("accent") << QColor::fromRgba(VeltaPairingPalette::kAccent) << dark;
+        QTest::newRow("error red") << QColor::fromRgba(VeltaPairingPalette::kError) << dark;
+        QTest::newRow("danger button") << QColor::fromRgba(VeltaPairingPalette::kErrorButtonFill) << white;
         QTest::newRow("warning amber") << QColor::fromRgba(VeltaPairingPalette::kWarning) << dark;
-        QTest::newRow("connected green") << QColor::fromRgba(VeltaPairingPalette::kConnected) << white;
-        // Around the 0.42 threshold: grey 0xAE has luminance ~0.423, 0xAD ~0.418.
-        QTest::newRow("grey just above") << QColor(0xAE, 0xAE, 0xAE) << dark;
-        QTest::newRow("grey just below") << QColor(0xAD, 0xAD, 0xAD) << white;
+        QTest::newRow("connected green") << QColor::fromRgba(VeltaPairingPalette::kConnected) << dark;
+        // Where both inks have the same contrast: grey 0x7B (white 4.23:1, dark 4.22:1) and 0x7C.
+        QTest::newRow("grey just above") << QColor(0x7C, 0x7C, 0x7C) << dark;
+        QTest::newRow("grey just below") << QColor(0x7B, 0x7B, 0x7B) << white;
         QTest::newRow("alpha ignored") << QColor::fromRgba(0x10FFFFFF) << dark;
     }
 
@@ -95,10 +97,11 @@ private slots:
         QTest::newRow("muted text") << VeltaPairingPalette::mutedText() << 0xFF8395B0u;
         QTest::newRow("accent") << VeltaPairingPalette::accent() << 0xFFD97706u;
         QTest::newRow("warning") << VeltaPairingPalette::warning() << 0xFFF59E0Bu;
-        QTest::newRow("error") << VeltaPairingPalette::error() << 0xFFEF4444u;
+        QTest::newRow("error") << VeltaPairingPalette::error() << 0xFFF87171u;
+        QTest::newRow("danger button fill") << VeltaPairingPalette::errorButtonFill() << 0xFFB91C1Cu;
         QTest::newRow("connected") << VeltaPairingPalette::connected() << 0xFF10B981u;
         QTest::newRow("dark ink") << VeltaPairingPalette::darkInk() << 0xFF0F172Au;
-        QTest::newRow("ink on accent") << VeltaPairingPalette::accentInk() << 0xFFFFFFFFu;
+        QTest::newRow("ink on accent") << VeltaPairingPalette::accentInk() << 0xFF0F172Au;
         QTest::newRow("ink on error") << VeltaPairingPalette::errorInk() << 0xFFFFFFFFu;
         QTest::newRow("controller accent") << VeltaPairingScreen::accent() << 0xFFD97706u;
     }
@@ -118,11 +121,11 @@ private slots:
         QTest::newRow("soft fill") << VeltaPairingPalette::accentSoftFill() << 0xFFD97706u << 0.16;
         QTest::newRow("pressed fill") << VeltaPairingPalette::accentPressedFill() << 0xFFD97706u << 0.18;
         QTest::newRow("hover edge") << VeltaPairingPalette::accentHoverEdge() << 0xFFD97706u << 0.55;
-        QTest::newRow("notice fill") << VeltaPairingPalette::errorNoticeFill() << 0xFFEF4444u << 0.10;
-        QTest::newRow("notice edge") << VeltaPairingPalette::errorNoticeEdge() << 0xFFEF4444u << 0.45;
-        QTest::newRow("revoked edge") << VeltaPairingPalette::revokedEdge() << 0xFFEF4444u << 0.55;
+        QTest::newRow("notice fill") << VeltaPairingPalette::errorNoticeFill() << 0xFFF87171u << 0.10;
+        QTest::newRow("notice edge") << VeltaPairingPalette::errorNoticeEdge() << 0xFFF87171u << 0.45;
+        QTest::newRow("revoked edge") << VeltaPairingPalette::revokedEdge() << 0xFFF87171u << 0.55;
         QTest::newRow("pin panel edge") << VeltaPairingPalette::pinPanelEdge() << 0xFFF59E0Bu << 0.70;
-        QTest::newRow("hint") << VeltaPairingPalette::hintText() << 0xFF8395B0u << 0.60;
+        QTest::newRow("hint") << VeltaPairingPalette::hintText() << 0xFF8395B0u << 0.90;
     }
 
     void paletteTints() {

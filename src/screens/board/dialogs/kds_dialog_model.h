@@ -33,10 +33,10 @@ inline QColor recallInk() {
     return QColor::fromRgba(0xFF0F172A);
 } // dark ink on amber
 inline QColor chipTeal() {
-    return QColor::fromRgba(0xFF0D9488);
+    return QColor::fromRgba(0xFF0F766E);
 } // chosen filter chip
 inline QColor available() {
-    return QColor::fromRgba(0xFF10B981);
+    return QColor::fromRgba(0xFF047857);
 } // "DISPONIBLE"
 inline QColor syncTeal() {
     return QColor::fromRgba(0xFF0F766E);
@@ -44,6 +44,13 @@ inline QColor syncTeal() {
 inline QColor danger() {
     return QColor::fromRgba(0xFFDC2626);
 } // out of stock, offline, disconnect
+// The link's state written on the dialog's surface: greens and reds that stay readable on it.
+inline QColor linkStatusInk(bool connected, bool isLight) {
+    if (connected) {
+        return QColor::fromRgba(isLight ? 0xFF047857 : 0xFF34D399);
+    }
+    return QColor::fromRgba(isLight ? 0xFFDC2626 : 0xFFF87171);
+}
 inline QColor onFill() {
     return QColor::fromRgba(0xFFFFFFFF);
 } // white text on the fills above

@@ -89,7 +89,7 @@ QString KdsNetworkDialogModel::stationText(const std::optional<QString>& station
 }
 
 QColor KdsNetworkDialogModel::statusColor() const {
-    return _connected ? kds_dialog_colors::available() : kds_dialog_colors::danger();
+    return kds_dialog_colors::linkStatusInk(_connected, _palette.isLight());
 }
 
 QString KdsNetworkDialogModel::title() {

@@ -34,7 +34,7 @@ struct KdsNetworkDialogLayout {
     qreal borderWidth = 1;
     qreal radius = 14;
     qreal titleFontSize = 16;
-    qreal buttonHeight = 52;
+    qreal buttonHeight = 56;
     qreal confirmEdgeMargin = 24;
     qreal confirmMaxWidth = 460;
 
@@ -55,6 +55,8 @@ class KdsNetworkDialogModel : public KdsDialogModel {
     Q_PROPERTY(QColor syncFill READ syncFill CONSTANT)
     Q_PROPERTY(QString disconnectLabel READ disconnectLabel NOTIFY changed)
     Q_PROPERTY(QColor dangerColor READ dangerColor CONSTANT)
+    // Red text on the dialog's surface (the outlined "disconnect" action): lighter on the dark one.
+    Q_PROPERTY(QColor dangerInk READ dangerInk CONSTANT)
     Q_PROPERTY(QColor onFill READ onFill CONSTANT)
     Q_PROPERTY(QString closeLabel READ closeLabel NOTIFY changed)
     Q_PROPERTY(bool confirming READ confirming NOTIFY changed)
@@ -92,6 +94,7 @@ public:
     static QColor syncFill() { return kds_dialog_colors::syncTeal(); }
     static QString disconnectLabel();
     static QColor dangerColor() { return kds_dialog_colors::danger(); }
+    QColor dangerInk() const { return kds_dialog_colors::linkStatusInk(false, _palette.isLight()); }
     static QColor onFill() { return kds_dialog_colors::onFill(); }
     static QString closeLabel();
     bool confirming() const { return _confirming; }

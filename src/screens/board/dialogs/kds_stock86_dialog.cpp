@@ -161,6 +161,30 @@ QList<Product> KdsStock86DialogModel::visibleProducts(const QList<Product>& prod
     return kept;
 }
 
+QList<Product> KdsStock86DialogModel::_shownProducts(const QList<Product>& products) {
+    // Products new to the catalogue since the dialog opened take the next places, in the usual order.
+    for (const Product& product : visibleProducts(products, KdsStock86Filter::all, QString())) {
+        if (!_rank.contains(product.id)) {
+            _rank.insert(product.id, static_cast<int>(_rank.size()));
+        }
+    }
+    const QList<Product> passing = visibleProducts(products, _filter, _query);
+    QSet<qint64> passingIds;
+    for (const Product& product : passing) {
+        passingIds.insert(product.id);
+    }
+    QList<Product> shown = passing;
+    for (const Product& product : products) {
+        if (_tappedInView.contains(product.id) && !passingIds.contains(product.id)) {
+            shown.append(product);
+        }
+    }
+    std::stable_sort(shown.begin(), shown.end(), [this](const Product& a, const Product& b) {
+        return _rank.value(a.id) < _rank.value(b.id);
+    });
+    return shown;
+}
+
 int KdsStock86DialogModel::countOutOfStock(const QList<Product>& products) {
     return static_cast<int>(
         std::count_if(products.begin(), products.end(), [](const Product& product) { return product.is86; }));
@@ -233,7 +257,7 @@ void KdsStock86DialogModel::rebuild() {
     }
 
     QList<QVariantMap> rows;
-    for (const Product& product : visibleProducts(products, _filter, _query)) {
+    for (const Product& product : _shownProducts(products)) {
         const QString id = QString::number(product.id);
         QColor border = product.is86 ? kds_dialog_colors::danger() : _palette.line();
         if (product.is86) {
@@ -268,6 +292,7 @@ void KdsStock86DialogModel::setQuery(const QString& text) {
         return;
     }
     _query = text;
+    _tappedInView.clear();
     rebuild();
 }
 
@@ -286,6 +311,7 @@ void KdsStock86DialogModel::setFilter(KdsStock86Filter filter) {
         return;
     }
     _filter = filter;
+    _tappedInView.clear();
     rebuild();
 }
 
@@ -302,6 +328,7 @@ void KdsStock86DialogModel::toggle(qint64 productId) {
         return;
     }
     if (std::optional<Product> product = productById(client(), productId)) {
+        _tappedInView.insert(productId);
         _toggle(std::move(*product));
     }
 }

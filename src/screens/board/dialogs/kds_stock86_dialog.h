@@ -9,6 +9,7 @@
 #include "ui/kds_surface_palette.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -51,7 +52,7 @@ struct KdsStock86DialogLayout {
     qreal searchPaddingTop = 12;
     qreal searchPaddingBottom = 8;
     qreal chipSpacing = 8;
-    qreal chipHeight = 44;
+    qreal chipHeight = 56;
     qreal listMargin = 16;
     qreal rowSpacing = 10;
     qreal rowPaddingH = 14;
@@ -60,7 +61,7 @@ struct KdsStock86DialogLayout {
     qreal categoryFontSize = 13;
     qreal buttonGap = 12;
     qreal buttonWidth = 176;
-    qreal buttonHeight = 48;
+    qreal buttonHeight = 56;
 
     QVariantMap toVariantMap() const;
 };
@@ -135,11 +136,18 @@ public:
     QCoro::Task<void> _toggle(Product product);
 
 private:
+    // The rows on screen while the dialog is open: what the filter and the search keep, in the order
+    // the products had when first shown, so that a tap never moves a dish under the cook's finger
+    // (a double tap would mark the next one out of stock).
+    QList<Product> _shownProducts(const QList<Product>& products);
+
     KdsToggle86Action _onToggle86;
     KdsSurfacePalette _palette;
     QString _query;
     KdsStock86Filter _filter = KdsStock86Filter::all;
     QSet<qint64> _busyProductIds;
+    QHash<qint64, int> _rank;   // product id -> place in the list, fixed when first shown
+    QSet<qint64> _tappedInView; // toggled in this filter and search: kept even if they no longer pass
     int _outOfStockCount = 0;
     QVariantList _filterChips;
     KdsDialogRowModel* _rows; // child

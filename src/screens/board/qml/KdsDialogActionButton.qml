@@ -15,7 +15,7 @@ AbstractButton {
     property string label
     property bool busy: false
     property real fontSize: 14
-    property real minimumHeight: 48
+    property real minimumHeight: 56
     property real inset: 14
 
     enabled: !busy

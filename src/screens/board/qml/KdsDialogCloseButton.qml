@@ -15,8 +15,8 @@ KdsTipButton {
     tooltip: iconOnly ? label : ""
     Accessible.role: Accessible.Button
     Accessible.name: label
-    implicitWidth: iconOnly ? 44 : Math.max(48, content.implicitWidth + 24)
-    implicitHeight: iconOnly ? 44 : 48
+    implicitWidth: iconOnly ? 56 : Math.max(56, content.implicitWidth + 24)
+    implicitHeight: 56
 
     background: Rectangle {
         radius: 9

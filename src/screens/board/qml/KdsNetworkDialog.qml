@@ -32,6 +32,10 @@ Popup {
 
     onClosed: dialog.model.notifyClosed()
 
+    T.Overlay.modal: Rectangle {
+        color: dialog.theme.scrim
+    }
+
     Connections {
         target: dialog.model
         function onCloseRequested() { dialog.close() }
@@ -176,7 +180,7 @@ Popup {
                     minimumHeight: dialog.layout.buttonHeight
                     radius: 10
                     fill: dialog.theme.surface
-                    ink: dialog.model.dangerColor
+                    ink: dialog.model.dangerInk
                     borderColor: dialog.model.dangerColor
                     borderWidth: 1.5
                     iconName: "link_off"
@@ -206,6 +210,10 @@ Popup {
         closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
 
         onClosed: dialog.model.answerDisconnect(confirm.answer)
+
+        T.Overlay.modal: Rectangle {
+            color: dialog.theme.scrim
+        }
 
         background: Rectangle {
             color: dialog.theme.surface

@@ -35,6 +35,10 @@ Popup {
 
     onClosed: dialog.model.notifyClosed()
 
+    T.Overlay.modal: Rectangle {
+        color: dialog.theme.scrim
+    }
+
     Connections {
         target: dialog.model
         function onCloseRequested() { dialog.close() }
@@ -98,7 +102,7 @@ Popup {
                         id: search
                         objectName: "kds_stock_86_search_field"
                         width: parent.width
-                        implicitHeight: 48
+                        implicitHeight: 56
                         text: dialog.model.query
                         onTextChanged: dialog.model.setQuery(text)
                         placeholderText: dialog.model.searchHint
@@ -107,8 +111,8 @@ Popup {
                         selectionColor: dialog.theme.accent
                         selectedTextColor: dialog.theme.onPrimary
                         font.pointSize: 14
-                        leftPadding: dialog.rightToLeft ? (clearButton.visible ? 48 : 14) : 42
-                        rightPadding: dialog.rightToLeft ? 42 : (clearButton.visible ? 48 : 14)
+                        leftPadding: dialog.rightToLeft ? (clearButton.visible ? 56 : 14) : 42
+                        rightPadding: dialog.rightToLeft ? 42 : (clearButton.visible ? 56 : 14)
                         inputMethodHints: Qt.ImhNoPredictiveText
                         Accessible.name: dialog.model.searchHint
 
@@ -133,8 +137,8 @@ Popup {
                             visible: dialog.model.canClearQuery
                             anchors.verticalCenter: parent.verticalCenter
                             x: dialog.rightToLeft ? 2 : parent.width - width - 2
-                            implicitWidth: 44
-                            implicitHeight: 44
+                            implicitWidth: 52
+                            implicitHeight: 52
                             Accessible.role: Accessible.Button
                             Accessible.name: "Effacer la recherche"
                             onClicked: dialog.model.clearQuery()

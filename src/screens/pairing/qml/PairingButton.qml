@@ -95,7 +95,7 @@ Button {
     background: Rectangle {
         radius: 10
         color: button.kind === "filled" ? VeltaPairingPalette.accent
-             : button.kind === "danger" ? VeltaPairingPalette.error
+             : button.kind === "danger" ? VeltaPairingPalette.errorButtonFill
              : button.kind === "ghost" ? (button.down ? VeltaPairingPalette.accentSoftFill : "transparent")
              : (button.down ? VeltaPairingPalette.accentPressedFill : VeltaPairingPalette.accentSoftFill)
         opacity: button.isFilled && button.down ? 0.85 : 1

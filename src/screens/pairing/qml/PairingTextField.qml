@@ -11,7 +11,7 @@ TextField {
     property string leadingIcon: ""
     readonly property real iconSpace: leadingIcon !== "" ? 44 : 14
 
-    implicitHeight: 48
+    implicitHeight: 56
     leftPadding: mirrored ? 14 : iconSpace
     rightPadding: mirrored ? iconSpace : 14
     color: VeltaPairingPalette.primaryText

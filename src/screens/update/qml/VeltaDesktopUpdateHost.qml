@@ -1,14 +1,16 @@
 import QtQuick
 import QtQuick.Controls.Basic
 
-// Wraps the screen the root shows and, while an update is on offer, floats the update banner over its
-// top-left corner. A tap on the banner opens the update dialog; the cross puts the offer aside.
+// Wraps the screen the root shows and, while an update is on offer, floats the update banner at its
+// top-left corner, below `topInset` (the board's header, so the banner never hides the connection dot
+// or the store's name). A tap on the banner opens the update dialog; the cross puts the offer aside.
 Item {
     id: host
     objectName: "velta_desktop_update_host"
 
     required property QtObject model
     default property alias content: screenArea.data
+    property real topInset: 0
 
     Item {
         id: screenArea
@@ -21,14 +23,14 @@ Item {
         objectName: "velta_desktop_update_pill"
         visible: host.model.showBanner
         x: host.model.bannerLeftMargin
-        y: host.model.bannerTopMargin
+        y: host.topInset + host.model.bannerTopMargin
         z: 1
         // Summed from the parts: a hidden pill's row does not lay its items out.
         implicitWidth: leftPadding + dot.width + label.implicitWidth + 10
                        + (host.model.canDismiss ? dismiss.implicitWidth + 10 : 0) + rightPadding
-        implicitHeight: 38
+        implicitHeight: 44
         leftPadding: 14
-        rightPadding: host.model.canDismiss ? 6 : 16
+        rightPadding: host.model.canDismiss ? 0 : 16
         onClicked: host.model.openDialog()
 
         background: Item {
@@ -77,8 +79,9 @@ Item {
                 objectName: "velta_desktop_update_dismiss"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: host.model.canDismiss
-                implicitWidth: 26
-                implicitHeight: 26
+                // A finger-sized target around a small drawn cross.
+                implicitWidth: 44
+                implicitHeight: 44
                 onClicked: host.model.dismiss()
 
                 contentItem: Text {
@@ -89,10 +92,15 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }
-                background: Rectangle {
-                    radius: width / 2
-                    color: host.model.bannerTextColor
-                    opacity: dismiss.down ? 0.25 : 0.12
+                background: Item {
+                    Rectangle {
+                        anchors.centerIn: parent
+                        width: 28
+                        height: 28
+                        radius: width / 2
+                        color: host.model.bannerTextColor
+                        opacity: dismiss.down ? 0.25 : 0.12
+                    }
                 }
             }
         }

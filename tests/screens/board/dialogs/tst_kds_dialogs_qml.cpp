@@ -185,8 +185,8 @@ private slots:
         QVERIFY(sceneRect(action).top() >= sceneRect(summary).bottom());
         QCOMPARE(action->width(), row->width() - 2 * 12); // the narrow inner margin on each side
         QQuickItem* close = DialogQmlHost::find(dialog, QStringLiteral("kds_recall_close_btn"));
-        QCOMPARE(close->width(), 44.0);
-        QCOMPARE(close->height(), 44.0);
+        QCOMPARE(close->width(), 56.0);
+        QCOMPARE(close->height(), 56.0);
         QCOMPARE(close->property("tooltip").toString(), QStringLiteral("Fermer"));
         // 14 pixels from the screen's sides.
         QCOMPARE(sceneRect(dialog->property("background").value<QQuickItem*>()).width(), 470.0 - 2 * 14);
@@ -309,6 +309,47 @@ private slots:
         QCOMPARE(f.messages->text(), QStringLiteral("« Mojito » marqué ÉPUISÉ (86)."));
     }
 
+    // A tap must not move the dish: the row tapped stays where it was, in the full list and in a
+    // filter it no longer passes, so a bounced double tap hits the same dish (a busy one) again.
+    void tappedDishKeepsItsRowWhileTheDialogIsOpen_data() {
+        QTest::addColumn<QString>("filterKey");
+        QTest::addColumn<QString>("toggleKey");
+        QTest::addColumn<QString>("labelAfter");
+        QTest::newRow("all: marked out, not moved up") << QString() << "kds_86_toggle_2"
+                                                       << "ÉPUISÉ (86)";
+        QTest::newRow("out filter: back in stock, kept in view") << "kds_stock_86_filter_out"
+                                                                 << "kds_86_toggle_1"
+                                                                 << "DISPONIBLE";
+    }
+
+    void tappedDishKeepsItsRowWhileTheDialogIsOpen() {
+        QFETCH(QString, filterKey);
+        QFETCH(QString, toggleKey);
+        QFETCH(QString, labelAfter);
+        DialogFixture f;
+        QVERIFY(f.startMaster());
+        f.setProducts(menu());
+        KdsBoardScreen* board = f.showBoard();
+        DialogQmlHost host;
+        KdsDialogs().openStock86(host.screen(), board, host.palette());
+        QObject* dialog = host.openedDialog(kStock);
+        QVERIFY(dialog != nullptr);
+        if (!filterKey.isEmpty()) {
+            clickItem(DialogQmlHost::find(dialog, filterKey));
+        }
+        const QStringList rowsBefore = rowKeys(dialog, QStringLiteral("kds_86_row_"));
+        QQuickItem* toggle = DialogQmlHost::find(dialog, toggleKey);
+        QVERIFY(toggle != nullptr);
+        const QRectF before = sceneRect(toggle);
+
+        clickItem(toggle);
+        QTRY_COMPARE(toggle->property("label").toString(), labelAfter);
+        QTRY_VERIFY(toggle->isEnabled());
+        settleWindow(toggle->window());
+        QCOMPARE(rowKeys(dialog, QStringLiteral("kds_86_row_")), rowsBefore);
+        QCOMPARE(sceneRect(DialogQmlHost::find(dialog, toggleKey)), before);
+    }
+
     void narrowStockDialogShortensTheStateButtons() {
         DialogFixture f;
         f.setProducts(menu());
@@ -322,7 +363,7 @@ private slots:
         QCOMPARE(out->property("label").toString(), QStringLiteral("86"));
         QCOMPARE(available->property("label").toString(), QStringLiteral("Dispo"));
         QCOMPARE(out->width(), 112.0);
-        QCOMPARE(DialogQmlHost::find(dialog, QStringLiteral("kds_stock_86_close_btn"))->width(), 44.0);
+        QCOMPARE(DialogQmlHost::find(dialog, QStringLiteral("kds_stock_86_close_btn"))->width(), 56.0);
         QCOMPARE(sceneRect(dialog->property("background").value<QQuickItem*>()).width(), 390.0 - 2 * 12);
     }
 
@@ -352,7 +393,7 @@ private slots:
         QCOMPARE(DialogQmlHost::find(dialog, QStringLiteral("kds_network_status_dot"))
                      ->property("color")
                      .value<QColor>(),
-                 QColor::fromRgba(0xFF10B981));
+                 kds_dialog_colors::linkStatusInk(true, host.palette()->isLight()));
 
         QQuickItem* sync = DialogQmlHost::find(dialog, QStringLiteral("kds_network_sync_btn"));
         QVERIFY(sync->height() >= 52);

@@ -10,6 +10,7 @@
 
 #include <QFileInfo>
 #include <QQuickItem>
+#include <QSize>
 #include <QTest>
 
 using namespace velta;
@@ -85,6 +86,9 @@ struct Scene {
 } // namespace
 
 // Any warning printed during a test fails it.
+// The kitchen screens: a 1080p wall screen, a 1280x800 tablet and a portrait one.
+const QSize kKitchenSizes[] = {QSize(1920, 1080), QSize(1280, 800), QSize(1080, 1920)};
+
 class TestKdsDialogsScreenshots : public velta::testing::WarningFreeTestCase {
     Q_OBJECT
 
@@ -137,6 +141,12 @@ private slots:
             << false << 390 << 760 << false << QStringLiteral("moj");
         QTest::newRow("stock86_no_match_light") << true << 1280 << 720 << false << QStringLiteral("paella");
         QTest::newRow("stock86_arabic_rtl_dark") << false << 1280 << 720 << true << QString();
+        for (const QSize size : kKitchenSizes) {
+            for (const bool light : {false, true}) {
+                QTest::addRow("stock86_%dx%d_%s", size.width(), size.height(), light ? "light" : "dark")
+                    << light << size.width() << size.height() << false << QString();
+            }
+        }
     }
 
     void stock86() {
@@ -170,6 +180,12 @@ private slots:
         QTest::newRow("network_confirm_dark") << false << 1280 << 720 << false << true << false;
         QTest::newRow("network_confirm_light") << true << 1280 << 720 << false << true << false;
         QTest::newRow("network_arabic_rtl_dark") << false << 1280 << 720 << true << false << false;
+        for (const QSize size : kKitchenSizes) {
+            for (const bool light : {false, true}) {
+                QTest::addRow("network_%dx%d_%s", size.width(), size.height(), light ? "light" : "dark")
+                    << light << size.width() << size.height() << false << false << true;
+            }
+        }
     }
 
     void network() {

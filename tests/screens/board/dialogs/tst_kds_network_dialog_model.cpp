@@ -97,9 +97,9 @@ private slots:
                  QStringLiteral("KDS Passe (3F2A9C71)"));
         QCOMPARE(model.rowValue(QStringLiteral("kds_network_row_station")), QStringLiteral("Grill"));
         QCOMPARE(model.rowValue(QStringLiteral("kds_network_row_last_sync")), QStringLiteral("En direct"));
-        QCOMPARE(model.statusColor(), QColor::fromRgba(0xFF10B981));
+        QCOMPARE(model.statusColor(), QColor::fromRgba(0xFF047857));
         const QVariantMap status = model.rows().at(1).toMap();
-        QCOMPARE(status.value(QStringLiteral("valueColor")).value<QColor>(), QColor::fromRgba(0xFF10B981));
+        QCOMPARE(status.value(QStringLiteral("valueColor")).value<QColor>(), QColor::fromRgba(0xFF047857));
         QCOMPARE(model.rows().at(0).toMap().value(QStringLiteral("valueColor")).value<QColor>(),
                  KdsSurfacePalette::light().mainInk());
         QList<bool> tabular;

@@ -82,7 +82,7 @@ private slots:
         QCOMPARE(l.searchPaddingTop, l.isShort ? 8.0 : 12.0);
         QCOMPARE(l.titleFontSize, l.narrow ? 15.0 : 17.5);
         QCOMPARE(l.iconClose, l.narrow);
-        QCOMPARE(l.buttonHeight, 48.0);
+        QCOMPARE(l.buttonHeight, 56.0); // a wet finger's target
     }
 
     void listRule_data() {
@@ -182,7 +182,7 @@ private slots:
 
         model.setFilter(static_cast<int>(KdsStock86Filter::available));
         QCOMPARE(model.filterChips().at(2).toMap().value(QStringLiteral("fill")).value<QColor>(),
-                 QColor::fromRgba(0xFF0D9488));
+                 QColor::fromRgba(0xFF0F766E));
         model.setFilter(7); // not a filter: nothing changes
         QCOMPARE(model.filter(), KdsStock86Filter::available);
 
@@ -215,7 +215,7 @@ private slots:
         QCOMPARE(available.value(QStringLiteral("stateLabel")).toString(), QStringLiteral("DISPONIBLE"));
         QCOMPARE(available.value(QStringLiteral("narrowStateLabel")).toString(), QStringLiteral("Dispo"));
         QCOMPARE(available.value(QStringLiteral("stateIcon")).toString(), QStringLiteral("check"));
-        QCOMPARE(available.value(QStringLiteral("stateFill")).value<QColor>(), QColor::fromRgba(0xFF10B981));
+        QCOMPARE(available.value(QStringLiteral("stateFill")).value<QColor>(), QColor::fromRgba(0xFF047857));
         QCOMPARE(available.value(QStringLiteral("accessibleLabel")).toString(),
                  QStringLiteral("Disponible — Mojito"));
         QCOMPARE(available.value(QStringLiteral("borderWidth")).toReal(), 1.0);
@@ -244,7 +244,9 @@ private slots:
         QCOMPARE(rowFor(model, 2).value(QStringLiteral("busy")).toBool(), false);
     }
 
-    void productMarkedAvailableLeavesTheOutOfStockViewOnceApplied() {
+    // The row stays, with its new state, so the rows under it do not move up under the cook's finger;
+    // it leaves the view when the cook changes the filter or the search.
+    void productMarkedAvailableStaysInTheOutOfStockViewUntilTheViewChanges() {
         DialogFixture f;
         f.setProducts(menu());
         Gate gate;
@@ -256,11 +258,15 @@ private slots:
         model.setFilter(KdsStock86Filter::outOfStock);
         QCOMPARE(rowLabels(model), (QStringList{"Burger Maison", "Tiramisu"}));
         model.toggle(qint64(4));
-        QCOMPARE(rowLabels(model), QStringList{"Burger Maison"});
+        QCOMPARE(rowLabels(model), (QStringList{"Burger Maison", "Tiramisu"}));
+        QCOMPARE(rowFor(model, 4).value(QStringLiteral("is86")).toBool(), false);
         QCOMPARE(model.title(), QStringLiteral("RUPTURE CUISINE (86) · 1 ÉPUISÉ"));
         QCOMPARE(chipText(model, 1), QStringLiteral("Épuisés (86) (1)"));
         gate.open();
         QVERIFY(model.busyProductIds().isEmpty());
+        model.setFilter(KdsStock86Filter::all);
+        model.setFilter(KdsStock86Filter::outOfStock);
+        QCOMPARE(rowLabels(model), QStringList{"Burger Maison"});
     }
 
     void failedChangeClearsTheMarkAndEndsNothingAfterClose() {

@@ -228,7 +228,7 @@ private slots:
         QCOMPARE(sound.value("icon").toString(), soundIcon);
         QCOMPARE(sound.value("active").toBool(), soundOn);
         if (soundOn) {
-            QCOMPARE(sound.value("fill").value<QColor>(), rgb(0xFF0D9488));
+            QCOMPARE(sound.value("fill").value<QColor>(), rgb(0xFF0F766E));
             QCOMPARE(sound.value("ink").value<QColor>(), rgb(0xFFFFFFFF));
         }
         QCOMPARE(entry(vm, "sound").value("label").toString(), menuSound);
@@ -320,7 +320,7 @@ private slots:
         inputs.activeTicketCount = 12;
         vm.setInputs(inputs);
         QCOMPARE(vm.ticketCountText(), QStringLiteral("12"));
-        QCOMPARE(vm.ticketBadgeFill(), rgb(0xFF0D9488));
+        QCOMPARE(vm.ticketBadgeFill(), rgb(0xFF0F766E));
         QCOMPARE(vm.ticketBadgeInk(), rgb(0xFFFFFFFF));
     }
 
@@ -365,7 +365,7 @@ private slots:
         QTest::newRow("selected dark") << false << true << 0 << QRgb(0xFFE2E8F0) << QRgb(0xFF0E1117)
                                        << QRgb(0xFFE2E8F0) << 1.5 << QRgb(0xFF0E1117) << QRgb(0xFFFFFFFF);
         QTest::newRow("with tickets dark") << false << false << 2 << QRgb(0xFF151B24) << QRgb(0xFFF8FAFC)
-                                           << QRgb(0xFF334158) << 1.0 << QRgb(0xFF0D9488) << QRgb(0xFFFFFFFF);
+                                           << QRgb(0xFF334158) << 1.0 << QRgb(0xFF0F766E) << QRgb(0xFFFFFFFF);
         QTest::newRow("empty light") << true << false << 0 << QRgb(0xFFFFFFFF) << QRgb(0xFF0F172A)
                                      << QRgb(0xFFB6C2D2) << 1.0 << QRgb(0xFFF1F4F8) << QRgb(0xFF475569);
     }

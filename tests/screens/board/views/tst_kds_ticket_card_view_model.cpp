@@ -161,7 +161,7 @@ private slots:
         QTest::addColumn<QString>("timer");
         const QRgb white = 0xFFFFFFFF;
         QTest::newRow("07:59") << 479 << KitchenStatus::pending << false << KdsUrgencyLevel::normal
-                               << QRgb(0xFF0D9488) << white << QRgb(0xFF064E49) << ""
+                               << QRgb(0xFF0F766E) << white << QRgb(0xFF064E49) << ""
                                << "07:59";
         QTest::newRow("08:00") << 480 << KitchenStatus::pending << false << KdsUrgencyLevel::attention
                                << QRgb(0xFFD97706) << QRgb(0xFF0F172A) << QRgb(0xFF0F172A) << ""
@@ -170,7 +170,7 @@ private slots:
                                << QRgb(0xFFD97706) << QRgb(0xFF0F172A) << QRgb(0xFF0F172A) << ""
                                << "15:59";
         QTest::newRow("16:00") << 960 << KitchenStatus::preparing << false << KdsUrgencyLevel::critique
-                               << QRgb(0xFFDC2626) << white << QRgb(0xFF7F1D1D) << ""
+                               << QRgb(0xFF6B1010) << white << QRgb(0xFF7F1D1D) << ""
                                << "16:00";
         QTest::newRow("held") << 1200 << KitchenStatus::held << false << KdsUrgencyLevel::held
                               << QRgb(0xFF3B4D7A) << white << QRgb(0xFF1E2942) << "EN ATTENTE SUITE"
@@ -481,7 +481,7 @@ private slots:
         QTest::newRow("1.006 stands out") << 1.006 << KitchenStatus::pending << "1,0×" << amber << dark;
         QTest::newRow("half") << 0.5 << KitchenStatus::pending << "0,5×" << neutral << main;
         QTest::newRow("ticked multiple is muted")
-            << 3.0 << KitchenStatus::ready << "3×" << QRgb(0xFF10151E) << QRgb(0xFF7B8BA1);
+            << 3.0 << KitchenStatus::ready << "3×" << QRgb(0xFF10151E) << QRgb(0xFF8A9AB0);
         QTest::newRow("not a number counts one")
             << std::numeric_limits<double>::quiet_NaN() << KitchenStatus::pending << "1×" << neutral << main;
         QTest::newRow("infinite counts one")
@@ -520,7 +520,7 @@ private slots:
         vm.update(withLine({.status = status}, true));
         const QVariantMap line = onlyLine(vm);
         QCOMPARE(line.value("ticked").toBool(), ticked);
-        QCOMPARE(line.value("labelColor").value<QColor>(), ticked ? rgb(0xFF64748B) : rgb(0xFF0F172A));
+        QCOMPARE(line.value("labelColor").value<QColor>(), ticked ? rgb(0xFF556477) : rgb(0xFF0F172A));
         QCOMPARE(line.value("rowKey").toString(), QStringLiteral("kds_dish_row_o1_l1"));
         QCOMPARE(line.value("checkKey").toString(), QStringLiteral("kds_item_check_l1"));
     }
