@@ -284,20 +284,25 @@ int main(int argc, char** argv) {
                 percentile(single, 0.5), percentile(single, 0.95), single.size(), samples);
 
     if (rushSeconds > 0) {
-        // 50 envelopes a second, a new ticket and a bump in turn.
+        // 50 envelopes a second, a new ticket and a bump in turn. The timer only wakes the sender: it
+        // sends what is due by the wall clock, so that a board which holds the loop up gets the full
+        // rate all the same (a late timer alone would quietly lower it).
         QTimer rush;
         int sent = 0;
+        QElapsedTimer wall;
         rush.setInterval(20);
         rush.setTimerType(Qt::PreciseTimer);
         QObject::connect(&rush, &QTimer::timeout, [&] {
-            if (sent++ % 2 == 0) {
-                rig.sendNewTicket(++serial);
-            } else {
-                rig.serveOldest();
+            const qint64 due = std::min<qint64>(wall.elapsed() / 20, qint64(rushSeconds) * 50);
+            while (sent < due) {
+                if (sent++ % 2 == 0) {
+                    rig.sendNewTicket(++serial);
+                } else {
+                    rig.serveOldest();
+                }
             }
         });
         const double cpu = processCpuMs();
-        QElapsedTimer wall;
         wall.start();
         rush.start();
         pump(rushSeconds * 1000);

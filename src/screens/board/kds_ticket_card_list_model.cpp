@@ -67,8 +67,13 @@ QHash<int, QByteArray> KdsTicketCardListModel::roleNames() const {
     };
 }
 
-void KdsTicketCardListModel::setCards(const QList<KdsTicketCardInputs>& cards) {
+void KdsTicketCardListModel::setCards(const QList<KdsTicketCardInputs>& cards, Deal deal) {
     const int countBefore = static_cast<int>(_rows.size());
+    if (deal == Deal::fresh) {
+        for (Row& row : _rows) {
+            row.column = -1;
+        }
+    }
 
     QList<const KdsTicketCardInputs*> wanted;
     wanted.reserve(cards.size());
@@ -129,6 +134,23 @@ void KdsTicketCardListModel::setCards(const QList<KdsTicketCardInputs>& cards) {
     }
 }
 
+bool KdsTicketCardListModel::updateCard(const KdsTicketCardInputs& card) {
+    const int row = rowOf(card.order.id);
+    if (row < 0) {
+        return false;
+    }
+    Row& entry = _rows[row];
+    entry.viewModel->update(card);
+    if (!entry.measured) {
+        const qreal estimate = estimatedHeight(card);
+        if (!qFuzzyCompare(estimate + 1, entry.height + 1)) {
+            entry.height = estimate;
+            _layout();
+        }
+    }
+    return true;
+}
+
 void KdsTicketCardListModel::setNow(const QDateTime& now) {
     for (const Row& row : std::as_const(_rows)) {
         row.viewModel->setNow(now);
@@ -141,7 +163,13 @@ void KdsTicketCardListModel::setBoardWidth(qreal width) {
         return;
     }
     _boardWidth = width;
-    _columnCount = KdsBoardLogic::resolveColumnCount(width);
+    const int columns = KdsBoardLogic::resolveColumnCount(width);
+    if (columns != _columnCount) {
+        for (Row& row : _rows) {
+            row.column = -1;
+        }
+    }
+    _columnCount = columns;
     _layout();
     emit geometryChanged();
 }
@@ -298,10 +326,57 @@ void KdsTicketCardListModel::_reindex() {
     }
 }
 
+void KdsTicketCardListModel::_deal() {
+    const int columns = std::max(1, _columnCount);
+    QList<int> counts(columns, 0);
+    bool allNew = true;
+    for (const Row& row : std::as_const(_rows)) {
+        if (row.column >= 0 && row.column < columns) {
+            ++counts[row.column];
+            allNew = false;
+        }
+    }
+    if (allNew) {
+        // Nothing to keep: the plain deal, oldest tickets along the top row.
+        for (int i = 0; i < _rows.size(); ++i) {
+            _rows[i].column = i % columns;
+        }
+        return;
+    }
+    auto fewest = [&] {
+        return static_cast<int>(std::min_element(counts.cbegin(), counts.cend()) - counts.cbegin());
+    };
+    for (Row& row : _rows) {
+        if (row.column < 0 || row.column >= columns) {
+            row.column = fewest();
+            ++counts[row.column];
+        }
+    }
+    // Evened out from the bottom: the newest card of a column two cards longer than another moves.
+    for (;;) {
+        const int shortest = fewest();
+        int newest = -1;
+        for (int i = static_cast<int>(_rows.size()) - 1; i >= 0; --i) {
+            if (counts[_rows.at(i).column] > counts[shortest] + 1) {
+                newest = i;
+                break;
+            }
+        }
+        if (newest < 0) {
+            return;
+        }
+        --counts[_rows.at(newest).column];
+        _rows[newest].column = shortest;
+        ++counts[shortest];
+    }
+}
+
 void KdsTicketCardListModel::_layout() {
+    _deal();
     const int columns = std::max(1, _columnCount);
     const qreal width = columnWidth();
     QList<qreal> bottoms(columns, kMargin);
+    QList<int> positions(columns, 0);
     int firstChanged = -1;
     auto flush = [&](int endExclusive) {
         if (firstChanged >= 0) {
@@ -312,8 +387,8 @@ void KdsTicketCardListModel::_layout() {
     for (int i = 0; i < _rows.size(); ++i) {
         Row& row = _rows[i];
         KdsMasonrySlot slot;
-        slot.column = i % columns;
-        slot.position = i / columns;
+        slot.column = row.column;
+        slot.position = positions[slot.column]++;
         slot.width = width;
         slot.x = kMargin + slot.column * (width + kGap);
         slot.y = bottoms[slot.column];
