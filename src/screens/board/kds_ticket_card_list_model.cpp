@@ -121,10 +121,11 @@ void KdsTicketCardListModel::setCards(const QList<KdsTicketCardInputs>& cards, D
 
     for (int i = 0; i < wanted.size(); ++i) {
         Row& row = _rows[i];
-        if (!inserted.contains(i)) {
-            row.viewModel->update(*wanted.at(i));
-        }
-        if (!row.measured) {
+        const bool isNew = inserted.contains(i);
+        const bool contentChanged = !isNew && row.viewModel->update(*wanted.at(i));
+        // Most cards of a large board are not drawn: their estimate is redone only when what they
+        // show changed, not on every rebuild.
+        if (!row.measured && (isNew || contentChanged)) {
             row.height = estimatedHeight(*wanted.at(i));
         }
     }
@@ -132,23 +133,6 @@ void KdsTicketCardListModel::setCards(const QList<KdsTicketCardInputs>& cards, D
     if (_rows.size() != countBefore) {
         emit countChanged();
     }
-}
-
-bool KdsTicketCardListModel::updateCard(const KdsTicketCardInputs& card) {
-    const int row = rowOf(card.order.id);
-    if (row < 0) {
-        return false;
-    }
-    Row& entry = _rows[row];
-    entry.viewModel->update(card);
-    if (!entry.measured) {
-        const qreal estimate = estimatedHeight(card);
-        if (!qFuzzyCompare(estimate + 1, entry.height + 1)) {
-            entry.height = estimate;
-            _layout();
-        }
-    }
-    return true;
 }
 
 void KdsTicketCardListModel::setNow(const QDateTime& now) {

@@ -81,9 +81,6 @@ public:
     // The visible tickets in board order, each with its card inputs. A ticket id seen twice keeps its
     // first place only.
     void setCards(const QList<KdsTicketCardInputs>& cards, Deal deal = Deal::keepColumns);
-    // One ticket's card, already on the board, with new inputs (its place in the board order is the
-    // same); false when the ticket has no card.
-    bool updateCard(const KdsTicketCardInputs& card);
     // A clock tick: every card's timer and urgency. Rows, order and heights stay.
     void setNow(const QDateTime& now);
 

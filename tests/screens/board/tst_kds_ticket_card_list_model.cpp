@@ -260,6 +260,32 @@ private slots:
         QCOMPARE(columnsOf(model), QStringLiteral("3 5 7 / 4 6"));
     }
 
+    // A card not drawn yet counts with the estimate of what it shows now: new lines make its slot
+    // taller and move the card below it; a measured card keeps its measured height.
+    void undrawnCardFollowsItsLines() {
+        KdsTicketCardListModel model;
+        model.setBoardWidth(390); // one column
+        QList<KdsTicketCardInputs> cards = cardsFor(ids("a b"));
+        model.setCards(cards);
+        const qreal before = model.heightAt(0);
+        const qreal belowBefore = model.slotAt(1).y;
+        for (int i = 0; i < 3; ++i) {
+            velta::KitchenOrderItem line;
+            line.id = QStringLiteral("a-%1").arg(i);
+            line.productLabel = QStringLiteral("Plat");
+            cards[0].order.items.append(line);
+        }
+        model.setCards(cards);
+        QCOMPARE(model.heightAt(0), KdsTicketCardListModel::estimatedHeight(cards.at(0)));
+        QVERIFY(model.heightAt(0) > before);
+        QCOMPARE(model.slotAt(1).y, belowBefore + model.heightAt(0) - before);
+
+        model.setCardHeight(QStringLiteral("a"), 90);
+        cards[0].order.items.removeLast();
+        model.setCards(cards);
+        QCOMPARE(model.heightAt(0), 90.0);
+    }
+
     // Columns stack their own cards 10 pixels apart and keep their own heights.
     void columnsStackTheirOwnHeights() {
         KdsTicketCardListModel model;
