@@ -361,13 +361,13 @@ void KdsTicketCardListModel::_layout() {
     const qreal width = columnWidth();
     QList<qreal> bottoms(columns, kMargin);
     QList<int> positions(columns, 0);
+    // One announcement for the whole layout, from the first to the last row that moved, naming only
+    // what moved. The delegate model walks all its delegates for every announcement, and a column
+    // moving up touches every columns-th row: one announcement per row cost that walk hundreds of
+    // times per change on a large board.
     int firstChanged = -1;
-    auto flush = [&](int endExclusive) {
-        if (firstChanged >= 0) {
-            emit dataChanged(index(firstChanged), index(endExclusive - 1), kSlotRoles);
-            firstChanged = -1;
-        }
-    };
+    int lastChanged = -1;
+    QSet<int> roles;
     for (int i = 0; i < _rows.size(); ++i) {
         Row& row = _rows[i];
         KdsMasonrySlot slot;
@@ -379,15 +379,36 @@ void KdsTicketCardListModel::_layout() {
         slot.height = row.height;
         bottoms[slot.column] += row.height + kGap;
         if (slot == row.slot) {
-            flush(i);
             continue;
         }
-        row.slot = slot;
-        if (firstChanged < 0) {
-            firstChanged = i;
+        const KdsMasonrySlot& was = row.slot;
+        const bool xChanged = slot.x != was.x || slot.width != was.width;
+        const std::pair<bool, int> fields[] = {
+            {slot.column != was.column, ColumnRole},
+            {slot.position != was.position, PositionRole},
+            {xChanged, CardXRole},
+            {slot.y != was.y, CardYRole},
+            {slot.width != was.width, CardWidthRole},
+            {slot.height != was.height, CardHeightRole},
+        };
+        for (const auto& [changed, role] : fields) {
+            if (changed) {
+                roles.insert(role);
+            }
         }
+        row.slot = slot;
+        firstChanged = firstChanged < 0 ? i : firstChanged;
+        lastChanged = i;
     }
-    flush(static_cast<int>(_rows.size()));
+    if (firstChanged >= 0) {
+        QList<int> changedRoles;
+        for (const int role : kSlotRoles) {
+            if (roles.contains(role)) {
+                changedRoles.append(role);
+            }
+        }
+        emit dataChanged(index(firstChanged), index(lastChanged), changedRoles);
+    }
 
     qreal bottom = kMargin;
     for (int c = 0; c < columns && c < _rows.size(); ++c) {

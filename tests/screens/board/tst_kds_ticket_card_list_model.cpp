@@ -308,18 +308,28 @@ private slots:
         QCOMPARE(model.contentHeight(), 12.0 + 300 + 10 + 50 + 10 + 40 + 12);
         QVERIFY(geometry.size() > 0);
 
-        // The card above grows: only the cards below it in its column move.
+        // The card above grows: only the cards below it in its column move, announced at once with
+        // the roles that moved (height and y), never the columns.
+        QHash<QString, KdsMasonrySlot> before;
+        for (const QString& id : model.orderIds()) {
+            before.insert(id, model.slotAt(model.rowOf(id)));
+        }
         QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
         model.setCardHeight(QStringLiteral("b"), 160);
         QCOMPARE(y("d"), 12.0 + 160 + 10);
         QCOMPARE(y("c"), 12.0 + 300 + 10);
-        QSet<int> changed;
-        for (const QList<QVariant>& change : changes) {
-            for (int r = change.at(0).toModelIndex().row(); r <= change.at(1).toModelIndex().row(); ++r) {
-                changed.insert(r);
+        QStringList moved;
+        for (const QString& id : model.orderIds()) {
+            if (model.slotAt(model.rowOf(id)) != before.value(id)) {
+                moved.append(id);
             }
         }
-        QCOMPARE(changed, (QSet<int>{model.rowOf(QStringLiteral("b")), model.rowOf(QStringLiteral("d"))}));
+        QCOMPARE(moved, ids("b d"));
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes.at(0).at(0).toModelIndex().row(), model.rowOf(QStringLiteral("b")));
+        QCOMPARE(changes.at(0).at(1).toModelIndex().row(), model.rowOf(QStringLiteral("d")));
+        QCOMPARE(changes.at(0).at(2).value<QList<int>>(),
+                 (QList<int>{KdsTicketCardListModel::CardYRole, KdsTicketCardListModel::CardHeightRole}));
     }
 
     void widthDecidesTheColumns_data() {
