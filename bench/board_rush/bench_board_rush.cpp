@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -119,6 +120,9 @@ public:
         velta::VeltaSatelliteClientTestPeer peer(*client());
         peer.kitchenOrders() = velta::bench::service(_now, false, tickets);
         peer.notify();
+        for (const KitchenOrder& order : client()->activeKitchenOrders()) {
+            _activeIds.push_back(order.id);
+        }
         _view->show();
         client()->setConnectionState(velta::SatelliteConnectionState::connected);
     }
@@ -155,17 +159,20 @@ public:
         order.createdAt = now();
         const QString message = envelope("KITCHEN_ORDER_NEW", order.toMap());
         _pending.push_back({order.id, static_cast<double>(_started.nsecsElapsed()) / 1e6});
+        _activeIds.push_back(order.id);
         velta::VeltaSatelliteClientTestPeer(*client()).handleWsMessage(message);
     }
 
-    // Serves the oldest active ticket, so that the board keeps its size through a rush.
+    // Serves the oldest active ticket, so that the board keeps its size through a rush. The rig keeps
+    // its own queue of what it put on the board: asking the client for its sorted tickets on every
+    // envelope would add the sort of the whole board to the figures.
     void serveOldest() {
-        const QList<KitchenOrder> active = client()->activeKitchenOrders();
-        if (active.isEmpty()) {
+        if (_activeIds.empty()) {
             return;
         }
         bj::object payload;
-        payload["order_id"] = active.constFirst().id.toStdString();
+        payload["order_id"] = _activeIds.front().toStdString();
+        _activeIds.pop_front();
         payload["status"] = "served";
         velta::VeltaSatelliteClientTestPeer(*client()).handleWsMessage(
             envelope("KITCHEN_ORDER_BUMPED", payload));
@@ -204,6 +211,7 @@ private:
     velta::VeltaKdsApp* _app = nullptr;
     std::function<void()> _afterFrame;
     std::vector<Pending> _pending;
+    std::deque<QString> _activeIds; // oldest first
     std::vector<double> _latencies;
     double _lastShownAtMs = 0;
 };
@@ -284,20 +292,25 @@ int main(int argc, char** argv) {
                 percentile(single, 0.5), percentile(single, 0.95), single.size(), samples);
 
     if (rushSeconds > 0) {
-        // 50 envelopes a second, a new ticket and a bump in turn.
+        // 50 envelopes a second, a new ticket and a bump in turn. The timer only wakes the sender: it
+        // sends what is due by the wall clock, so that a board which holds the loop up gets the full
+        // rate all the same (a late timer alone would quietly lower it).
         QTimer rush;
         int sent = 0;
+        QElapsedTimer wall;
         rush.setInterval(20);
         rush.setTimerType(Qt::PreciseTimer);
         QObject::connect(&rush, &QTimer::timeout, [&] {
-            if (sent++ % 2 == 0) {
-                rig.sendNewTicket(++serial);
-            } else {
-                rig.serveOldest();
+            const qint64 due = std::min<qint64>(wall.elapsed() / 20, qint64(rushSeconds) * 50);
+            while (sent < due) {
+                if (sent++ % 2 == 0) {
+                    rig.sendNewTicket(++serial);
+                } else {
+                    rig.serveOldest();
+                }
             }
         });
         const double cpu = processCpuMs();
-        QElapsedTimer wall;
         wall.start();
         rush.start();
         pump(rushSeconds * 1000);

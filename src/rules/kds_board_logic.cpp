@@ -366,6 +366,34 @@ QString KdsBoardLogic::formatQuantity(double quantity) {
     return QString::number(tenths / 10) + u',' + QString::number(tenths % 10) + times;
 }
 
+namespace {
+
+// The board measures every card against the same clock reading, over and over until the next tick. A
+// local time's instant costs a time-zone look-up (the C library stats /etc/localtime each time): the
+// last one is kept, keyed by the wall time and its daylight-saving side, so that the repeated hour when
+// clocks go back is told apart.
+qint64 epochMsecs(const QDateTime& time) {
+    if (time.timeSpec() != Qt::LocalTime) {
+        return time.toMSecsSinceEpoch();
+    }
+    thread_local QDate cachedDate;
+    thread_local QTime cachedTime;
+    thread_local bool cachedDaylight = false;
+    thread_local qint64 cachedMsecs = 0;
+    const QDate date = time.date();
+    const QTime wall = time.time();
+    const bool daylight = time.isDaylightTime();
+    if (!cachedDate.isValid() || date != cachedDate || wall != cachedTime || daylight != cachedDaylight) {
+        cachedMsecs = time.toMSecsSinceEpoch();
+        cachedDate = date;
+        cachedTime = wall;
+        cachedDaylight = daylight;
+    }
+    return cachedMsecs;
+}
+
+} // namespace
+
 std::chrono::milliseconds KdsBoardLogic::elapsedBetween(const QDateTime& from, const QDateTime& to) {
     // Two local times on the same side of a daylight-saving change are the same offset from UTC, so
     // their wall-clock difference is the elapsed time (QDateTime's own ordering relies on the same
@@ -376,7 +404,10 @@ std::chrono::milliseconds KdsBoardLogic::elapsedBetween(const QDateTime& from, c
         const qint64 msecs = to.time().msecsSinceStartOfDay() - from.time().msecsSinceStartOfDay();
         return std::chrono::milliseconds(days * kMsecsPerDay + msecs);
     }
-    return std::chrono::milliseconds(from.msecsTo(to));
+    if (!from.isValid() || !to.isValid()) {
+        return std::chrono::milliseconds(0);
+    }
+    return std::chrono::milliseconds(epochMsecs(to) - epochMsecs(from));
 }
 
 QString KdsBoardLogic::formatElapsedDuration(std::chrono::milliseconds duration) {

@@ -110,6 +110,7 @@ void KdsBoardScreen::setClient(VeltaSatelliteClient* client) {
         _attachClientStreams(client);
     }
     _offlineBand->setClient(client);
+    _freshDealPending = true;
     rebuild();
 }
 
@@ -295,7 +296,12 @@ void KdsBoardScreen::rebuild() {
         cards.append(std::move(card));
     }
     _readyTicketCount = ready;
-    _cards->setCards(cards);
+    // Another station's board, or another client's, is a new board: it is dealt from its first card.
+    // Otherwise cards keep their columns, so that serving one ticket moves only its own column.
+    const bool freshBoard = station != previousStation || _freshDealPending;
+    _freshDealPending = false;
+    _cards->setCards(cards, freshBoard ? KdsTicketCardListModel::Deal::fresh
+                                       : KdsTicketCardListModel::Deal::keepColumns);
 
     KdsHeaderBarInputs header;
     if (client != nullptr) {

@@ -228,6 +228,7 @@ private:
     bool _rebuildQueued = false;
     int _rebuildCount = 0;
     bool _animationsAllowed = true;  // as of the last rebuild
+    bool _freshDealPending = false;  // the next rebuild deals the cards afresh (another client)
     QElapsedTimer _sinceRebuild;     // since the last rebuild
     QTimer* _rebuildTimer = nullptr; // child
 

@@ -67,8 +67,13 @@ QHash<int, QByteArray> KdsTicketCardListModel::roleNames() const {
     };
 }
 
-void KdsTicketCardListModel::setCards(const QList<KdsTicketCardInputs>& cards) {
+void KdsTicketCardListModel::setCards(const QList<KdsTicketCardInputs>& cards, Deal deal) {
     const int countBefore = static_cast<int>(_rows.size());
+    if (deal == Deal::fresh) {
+        for (Row& row : _rows) {
+            row.column = -1;
+        }
+    }
 
     QList<const KdsTicketCardInputs*> wanted;
     wanted.reserve(cards.size());
@@ -116,10 +121,11 @@ void KdsTicketCardListModel::setCards(const QList<KdsTicketCardInputs>& cards) {
 
     for (int i = 0; i < wanted.size(); ++i) {
         Row& row = _rows[i];
-        if (!inserted.contains(i)) {
-            row.viewModel->update(*wanted.at(i));
-        }
-        if (!row.measured) {
+        const bool isNew = inserted.contains(i);
+        const bool contentChanged = !isNew && row.viewModel->update(*wanted.at(i));
+        // Most cards of a large board are not drawn: their estimate is redone only when what they
+        // show changed, not on every rebuild.
+        if (!row.measured && (isNew || contentChanged)) {
             row.height = estimatedHeight(*wanted.at(i));
         }
     }
@@ -141,7 +147,13 @@ void KdsTicketCardListModel::setBoardWidth(qreal width) {
         return;
     }
     _boardWidth = width;
-    _columnCount = KdsBoardLogic::resolveColumnCount(width);
+    const int columns = KdsBoardLogic::resolveColumnCount(width);
+    if (columns != _columnCount) {
+        for (Row& row : _rows) {
+            row.column = -1;
+        }
+    }
+    _columnCount = columns;
     _layout();
     emit geometryChanged();
 }
@@ -298,37 +310,105 @@ void KdsTicketCardListModel::_reindex() {
     }
 }
 
+void KdsTicketCardListModel::_deal() {
+    const int columns = std::max(1, _columnCount);
+    QList<int> counts(columns, 0);
+    bool allNew = true;
+    for (const Row& row : std::as_const(_rows)) {
+        if (row.column >= 0 && row.column < columns) {
+            ++counts[row.column];
+            allNew = false;
+        }
+    }
+    if (allNew) {
+        // Nothing to keep: the plain deal, oldest tickets along the top row.
+        for (int i = 0; i < _rows.size(); ++i) {
+            _rows[i].column = i % columns;
+        }
+        return;
+    }
+    auto fewest = [&] {
+        return static_cast<int>(std::min_element(counts.cbegin(), counts.cend()) - counts.cbegin());
+    };
+    for (Row& row : _rows) {
+        if (row.column < 0 || row.column >= columns) {
+            row.column = fewest();
+            ++counts[row.column];
+        }
+    }
+    // Evened out from the bottom: the newest card of a column two cards longer than another moves.
+    for (;;) {
+        const int shortest = fewest();
+        int newest = -1;
+        for (int i = static_cast<int>(_rows.size()) - 1; i >= 0; --i) {
+            if (counts[_rows.at(i).column] > counts[shortest] + 1) {
+                newest = i;
+                break;
+            }
+        }
+        if (newest < 0) {
+            return;
+        }
+        --counts[_rows.at(newest).column];
+        _rows[newest].column = shortest;
+        ++counts[shortest];
+    }
+}
+
 void KdsTicketCardListModel::_layout() {
+    _deal();
     const int columns = std::max(1, _columnCount);
     const qreal width = columnWidth();
     QList<qreal> bottoms(columns, kMargin);
+    QList<int> positions(columns, 0);
+    // One announcement for the whole layout, from the first to the last row that moved, naming only
+    // what moved. The delegate model walks all its delegates for every announcement, and a column
+    // moving up touches every columns-th row: one announcement per row cost that walk hundreds of
+    // times per change on a large board.
     int firstChanged = -1;
-    auto flush = [&](int endExclusive) {
-        if (firstChanged >= 0) {
-            emit dataChanged(index(firstChanged), index(endExclusive - 1), kSlotRoles);
-            firstChanged = -1;
-        }
-    };
+    int lastChanged = -1;
+    QSet<int> roles;
     for (int i = 0; i < _rows.size(); ++i) {
         Row& row = _rows[i];
         KdsMasonrySlot slot;
-        slot.column = i % columns;
-        slot.position = i / columns;
+        slot.column = row.column;
+        slot.position = positions[slot.column]++;
         slot.width = width;
         slot.x = kMargin + slot.column * (width + kGap);
         slot.y = bottoms[slot.column];
         slot.height = row.height;
         bottoms[slot.column] += row.height + kGap;
         if (slot == row.slot) {
-            flush(i);
             continue;
         }
-        row.slot = slot;
-        if (firstChanged < 0) {
-            firstChanged = i;
+        const KdsMasonrySlot& was = row.slot;
+        const bool xChanged = slot.x != was.x || slot.width != was.width;
+        const std::pair<bool, int> fields[] = {
+            {slot.column != was.column, ColumnRole},
+            {slot.position != was.position, PositionRole},
+            {xChanged, CardXRole},
+            {slot.y != was.y, CardYRole},
+            {slot.width != was.width, CardWidthRole},
+            {slot.height != was.height, CardHeightRole},
+        };
+        for (const auto& [changed, role] : fields) {
+            if (changed) {
+                roles.insert(role);
+            }
         }
+        row.slot = slot;
+        firstChanged = firstChanged < 0 ? i : firstChanged;
+        lastChanged = i;
     }
-    flush(static_cast<int>(_rows.size()));
+    if (firstChanged >= 0) {
+        QList<int> changedRoles;
+        for (const int role : kSlotRoles) {
+            if (roles.contains(role)) {
+                changedRoles.append(role);
+            }
+        }
+        emit dataChanged(index(firstChanged), index(lastChanged), changedRoles);
+    }
 
     qreal bottom = kMargin;
     for (int c = 0; c < columns && c < _rows.size(); ++c) {

@@ -27,10 +27,15 @@ struct KdsMasonrySlot {
 // removed, inserted, moved and changed by order id, never reset — so that each card keeps its delegate,
 // its animation and the board its scroll position.
 //
-// The masonry is laid out here too: the i-th card goes to column i modulo the column count, columns
-// stack their cards from the top with a 10-pixel gap, share the width with 10 pixels between them, and
-// the board keeps a 12-pixel margin. Cards report their heights back (`setCardHeight`); a card not yet
-// drawn counts with an estimate from its lines.
+// The masonry is laid out here too. A fresh deal (the first cards, a station change, a new column
+// count) puts the i-th card in column i modulo the column count. After that a card keeps its column:
+// serving the top ticket of a column moves that column's cards up and nothing else, instead of sending
+// every later card to the next column. A new card goes to the column with the fewest cards (the leftmost
+// of those), which on an empty board is the same deal; when serving leaves one column two cards short,
+// the newest card of the fullest column moves over. Columns stack their cards in board order from the
+// top with a 10-pixel gap, share the width with 10 pixels between them, and the board keeps a 12-pixel
+// margin. Cards report their heights back (`setCardHeight`); a card not yet drawn counts with an
+// estimate from its lines.
 //
 // Only the cards near the visible part of the board are drawn (`inView`: the viewport and one viewport
 // height above and below). A rush of 200 tickets would otherwise keep 200 full cards alive and
@@ -68,9 +73,14 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
+    enum class Deal {
+        keepColumns, // cards already on the board stay in their column
+        fresh,       // every card dealt again by its index
+    };
+
     // The visible tickets in board order, each with its card inputs. A ticket id seen twice keeps its
     // first place only.
-    void setCards(const QList<KdsTicketCardInputs>& cards);
+    void setCards(const QList<KdsTicketCardInputs>& cards, Deal deal = Deal::keepColumns);
     // A clock tick: every card's timer and urgency. Rows, order and heights stay.
     void setNow(const QDateTime& now);
 
@@ -108,6 +118,7 @@ private:
         QString orderId;
         KdsTicketCardViewModel* viewModel = nullptr; // child of the model
         KdsMasonrySlot slot;
+        int column = -1; // dealt; -1 until the next layout deals it
         qreal height = 0;
         bool measured = false;
         bool inView = false;
@@ -117,6 +128,8 @@ private:
     void _insertRow(int row, const QString& orderId);
     void _moveRow(int from, int to);
     void _reindex();
+    // Gives every row without a column one, then evens out the column counts (see the class comment).
+    void _deal();
     // Recomputes every slot and announces the rows whose slot changed.
     void _layout();
     // Marks the rows near the viewport and announces the ones that changed.

@@ -45,9 +45,14 @@ bool KdsTicketChangeTracker::track(const QList<KitchenOrder>& active, KitchenSta
         auto seen = _seen.find(order.id);
         if (seen == _seen.end()) {
             // First sight (a new ticket, a recalled one, or any ticket after a restart): nothing changed.
-            _seen.insert(order.id, SeenTicket{order.items, {}, std::nullopt});
+            _seen.insert(order.id, SeenTicket{order.items, order.items, {}, std::nullopt});
             continue;
         }
+        // Cheap while the client keeps the ticket unchanged: the lists share their storage.
+        if (order.items == seen->lastDiffed) {
+            continue;
+        }
+        seen->lastDiffed = order.items;
         // A snapshot or a resend rebuilds like any client change: only lines that differ from the
         // first-seen ones mark. The marks ignore line statuses, so the kitchen's own ticks never count.
         KdsTicketChanges changes = diffKdsTicketLines(seen->firstSeen, order.items);
@@ -94,7 +99,7 @@ bool KdsTicketChangeTracker::acknowledge(const QString& orderId, const QList<Kit
     if (seen == _seen.end()) {
         return false;
     }
-    *seen = SeenTicket{current, {}, std::nullopt};
+    *seen = SeenTicket{current, current, {}, std::nullopt};
     return true;
 }
 

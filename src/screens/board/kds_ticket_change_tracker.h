@@ -37,6 +37,9 @@ public:
 private:
     struct SeenTicket {
         QList<KitchenOrderItem> firstSeen;
+        // The lines the last diff was made from: a ticket whose lines did not change since (in a rush,
+        // nearly all of them) is not diffed again.
+        QList<KitchenOrderItem> lastDiffed;
         KdsTicketChanges changes;           // against firstSeen, as of the last rebuild
         std::optional<QDateTime> changedAt; // the last change of the station's lines, unacknowledged
     };

@@ -73,6 +73,32 @@ private slots:
         QCOMPARE(KdsBoardLogic::elapsedBetween(from, to).count(), elapsed.count());
     }
 
+    // Many tickets against one clock reading, then the next reading: each answer is its own, also when
+    // two readings show the same wall time on either side of the clocks going back.
+    void elapsedBetweenOneClockForManyTickets() {
+        using std::chrono::milliseconds;
+        using std::chrono::minutes;
+        const QDateTime utcNoon(QDate(2024, 3, 15), QTime(11, 0), Qt::UTC);
+        const QDateTime offset = utcNoon.toOffsetFromUtc(3600);
+        const QDateTime now = paris(3, 15, 12, 10);
+        QCOMPARE(KdsBoardLogic::elapsedBetween(utcNoon, now), milliseconds(minutes(10)));
+        QCOMPARE(KdsBoardLogic::elapsedBetween(offset.addSecs(120), now), milliseconds(minutes(8)));
+        QCOMPARE(KdsBoardLogic::elapsedBetween(utcNoon, now.addSecs(1)),
+                 milliseconds(minutes(10)) + milliseconds(1000));
+        QCOMPARE(KdsBoardLogic::elapsedBetween(now, utcNoon), milliseconds(minutes(-10)));
+
+        // 02:30 twice: summer time at 00:30 UTC, winter time at 01:30 UTC.
+        const QDateTime utc0030(QDate(2024, 10, 27), QTime(0, 30), Qt::UTC);
+        const QDateTime firstPast230 = QDateTime::fromMSecsSinceEpoch(utc0030.toMSecsSinceEpoch());
+        const QDateTime secondPast230 = QDateTime::fromMSecsSinceEpoch(utc0030.toMSecsSinceEpoch() + 3600000);
+        QCOMPARE(secondPast230.time(), firstPast230.time());
+        QVERIFY(firstPast230.isDaylightTime() != secondPast230.isDaylightTime());
+        const QDateTime utcBefore = firstPast230.toUTC().addSecs(-600);
+        QCOMPARE(KdsBoardLogic::elapsedBetween(utcBefore, firstPast230), milliseconds(minutes(10)));
+        QCOMPARE(KdsBoardLogic::elapsedBetween(utcBefore, secondPast230), milliseconds(minutes(70)));
+        QCOMPARE(KdsBoardLogic::elapsedBetween(utcBefore, firstPast230), milliseconds(minutes(10)));
+    }
+
     void resolveKdsUrgency_data() {
         QTest::addColumn<KitchenOrder>("order");
         QTest::addColumn<QDateTime>("now");

@@ -279,8 +279,8 @@ private slots:
         }
     }
 
-    // Ticks and a ticket arriving on top (every card moves one column) keep each card's delegate and the
-    // board's scroll position.
+    // Ticks, a ticket arriving on top of the first column and a narrower board (which deals every card
+    // again, so cards change columns) keep each card's delegate and the board's scroll position.
     void cardsKeepTheirDelegateAndTheBoardItsScroll() {
         Shell shell;
         VeltaKdsApp::Timings timings;
@@ -315,8 +315,18 @@ private slots:
             QCOMPARE(shell.slot(it.key()), it.value());
         }
         QCOMPARE(shell.item("kds_ticket_card_1"), drawnFirst);
+        // The notice went on top of the first column: ticket 1 stays in it, one card lower.
+        QCOMPARE(shell.cardX(QStringLiteral("1")), firstX);
+        QCOMPARE(board->property("contentY").toReal(), 150.0);
+
+        shell.view->resize(1000, 720);
+        QTRY_VERIFY(shell.shows("kds_masonry_board_3_cols"));
         // Ticket 1 moved from the first column to the second.
-        QVERIFY(shell.cardX(QStringLiteral("1")) > firstX);
+        QTRY_VERIFY(shell.cardX(QStringLiteral("1")) > firstX);
+        for (auto it = delegates.cbegin(); it != delegates.cend(); ++it) {
+            QCOMPARE(shell.slot(it.key()), it.value());
+        }
+        QCOMPARE(shell.item("kds_ticket_card_1"), drawnFirst);
         QCOMPARE(board->property("contentY").toReal(), 150.0);
     }
 

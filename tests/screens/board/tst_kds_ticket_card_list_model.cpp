@@ -1,6 +1,6 @@
 // The card list changes by difference: every ticket keeps its row object (its card view-model) while
-// others arrive, leave or move, the list is never reset, and the masonry places cards by index modulo
-// the column count with the documented gaps and margin.
+// others arrive, leave or move, the list is never reset, and the masonry deals cards by index modulo
+// the column count, keeps them in their column afterwards, with the documented gaps and margin.
 
 #include "board_fixture.h"
 
@@ -41,6 +41,28 @@ QHash<QString, KdsTicketCardViewModel*> viewModels(const KdsTicketCardListModel&
         byId.insert(id, model.viewModelFor(id));
     }
     return byId;
+}
+
+// The columns as "a d / b e / c", each in its order from the top.
+QString columnsOf(const KdsTicketCardListModel& model) {
+    QList<QStringList> columns(model.columnCount());
+    QList<QList<int>> positions(model.columnCount());
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const KdsMasonrySlot slot = model.slotAt(row);
+        columns[slot.column].append(model.orderIdAt(row));
+        positions[slot.column].append(slot.position);
+    }
+    QStringList texts;
+    for (int c = 0; c < columns.size(); ++c) {
+        // Places within a column follow the board order and leave no hole.
+        for (int p = 0; p < positions.at(c).size(); ++p) {
+            if (positions.at(c).at(p) != p) {
+                return QStringLiteral("bad position in column %1").arg(c);
+            }
+        }
+        texts.append(columns.at(c).join(QLatin1Char(' ')));
+    }
+    return texts.join(QStringLiteral(" / "));
 }
 
 } // namespace
@@ -160,6 +182,110 @@ private slots:
         }
     }
 
+    // Once dealt, a card keeps its column: serving a ticket moves only the cards below it in its own
+    // column; new cards fill the column with the fewest cards; a column left two cards short takes the
+    // newest card of a fuller one.
+    void keepsCardsInTheirColumns_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("columns");
+        QTest::addColumn<QString>("moved"); // the cards whose rectangle changed
+
+        QTest::newRow("top ticket served") << "1 2 3 4 5 6 7 8 9"
+                                           << "2 3 4 5 6 7 8 9"
+                                           << "4 7 / 2 5 8 / 3 6 9"
+                                           << "4 7";
+        QTest::newRow("a new one, short column") << "2 3 4 5 6 7 8 9"
+                                                 << "2 3 4 5 6 7 8 9 10"
+                                                 << "2 5 8 / 3 6 9 / 4 7 10"
+                                                 << "10";
+        QTest::newRow("one served in the middle") << "1 2 3 4 5 6 7 8 9"
+                                                  << "1 2 3 4 6 7 8 9"
+                                                  << "1 4 7 / 2 8 / 3 6 9"
+                                                  << "8";
+        QTest::newRow("a column two short") << "1 2 3 4 5 6 7 8 9"
+                                            << "2 3 5 6 7 8 9"
+                                            << "7 9 / 2 5 8 / 3 6"
+                                            << "7 9";
+        QTest::newRow("void notice on top") << "1 2 3 4 5 6"
+                                            << "v 1 2 3 4 5 6"
+                                            << "v 1 4 / 2 5 / 3 6"
+                                            << "v 1 4";
+        QTest::newRow("emptied, then refilled") << "1 2 3 4"
+                                                << "5 6 7 8"
+                                                << "5 8 / 6 / 7"
+                                                << "5 6 7 8";
+    }
+
+    void keepsCardsInTheirColumns() {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QString, columns);
+        QFETCH(QString, moved);
+
+        KdsTicketCardListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setBoardWidth(1000); // three columns
+        model.setCards(cardsFor(ids(before)));
+        QHash<QString, KdsMasonrySlot> slotsBefore;
+        for (const QString& id : model.orderIds()) {
+            slotsBefore.insert(id, model.slotAt(model.rowOf(id)));
+        }
+        model.setCards(cardsFor(ids(after)));
+
+        QCOMPARE(columnsOf(model), columns);
+        QStringList changed;
+        for (const QString& id : model.orderIds()) {
+            if (!slotsBefore.contains(id) || slotsBefore.value(id) != model.slotAt(model.rowOf(id))) {
+                changed.append(id);
+            }
+        }
+        QCOMPARE(changed, ids(moved));
+    }
+
+    // A station change or a new column count deals the board again from the first card.
+    void dealsAfreshWhenAskedOrResized() {
+        KdsTicketCardListModel model;
+        model.setBoardWidth(1000);
+        model.setCards(cardsFor(ids("1 2 3 4 5 6 7")));
+        model.setCards(cardsFor(ids("2 3 4 5 6 7")));
+        QCOMPARE(columnsOf(model), QStringLiteral("4 7 / 2 5 / 3 6"));
+
+        model.setCards(cardsFor(ids("2 3 4 5 6 7")), KdsTicketCardListModel::Deal::fresh);
+        QCOMPARE(columnsOf(model), QStringLiteral("2 5 / 3 6 / 4 7"));
+
+        model.setCards(cardsFor(ids("3 4 5 6 7")));
+        QCOMPARE(columnsOf(model), QStringLiteral("5 / 3 6 / 4 7"));
+        model.setBoardWidth(600); // two columns
+        QCOMPARE(columnsOf(model), QStringLiteral("3 5 7 / 4 6"));
+    }
+
+    // A card not drawn yet counts with the estimate of what it shows now: new lines make its slot
+    // taller and move the card below it; a measured card keeps its measured height.
+    void undrawnCardFollowsItsLines() {
+        KdsTicketCardListModel model;
+        model.setBoardWidth(390); // one column
+        QList<KdsTicketCardInputs> cards = cardsFor(ids("a b"));
+        model.setCards(cards);
+        const qreal before = model.heightAt(0);
+        const qreal belowBefore = model.slotAt(1).y;
+        for (int i = 0; i < 3; ++i) {
+            velta::KitchenOrderItem line;
+            line.id = QStringLiteral("a-%1").arg(i);
+            line.productLabel = QStringLiteral("Plat");
+            cards[0].order.items.append(line);
+        }
+        model.setCards(cards);
+        QCOMPARE(model.heightAt(0), KdsTicketCardListModel::estimatedHeight(cards.at(0)));
+        QVERIFY(model.heightAt(0) > before);
+        QCOMPARE(model.slotAt(1).y, belowBefore + model.heightAt(0) - before);
+
+        model.setCardHeight(QStringLiteral("a"), 90);
+        cards[0].order.items.removeLast();
+        model.setCards(cards);
+        QCOMPARE(model.heightAt(0), 90.0);
+    }
+
     // Columns stack their own cards 10 pixels apart and keep their own heights.
     void columnsStackTheirOwnHeights() {
         KdsTicketCardListModel model;
@@ -182,18 +308,28 @@ private slots:
         QCOMPARE(model.contentHeight(), 12.0 + 300 + 10 + 50 + 10 + 40 + 12);
         QVERIFY(geometry.size() > 0);
 
-        // The card above grows: only the cards below it in its column move.
+        // The card above grows: only the cards below it in its column move, announced at once with
+        // the roles that moved (height and y), never the columns.
+        QHash<QString, KdsMasonrySlot> before;
+        for (const QString& id : model.orderIds()) {
+            before.insert(id, model.slotAt(model.rowOf(id)));
+        }
         QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
         model.setCardHeight(QStringLiteral("b"), 160);
         QCOMPARE(y("d"), 12.0 + 160 + 10);
         QCOMPARE(y("c"), 12.0 + 300 + 10);
-        QSet<int> changed;
-        for (const QList<QVariant>& change : changes) {
-            for (int r = change.at(0).toModelIndex().row(); r <= change.at(1).toModelIndex().row(); ++r) {
-                changed.insert(r);
+        QStringList moved;
+        for (const QString& id : model.orderIds()) {
+            if (model.slotAt(model.rowOf(id)) != before.value(id)) {
+                moved.append(id);
             }
         }
-        QCOMPARE(changed, (QSet<int>{model.rowOf(QStringLiteral("b")), model.rowOf(QStringLiteral("d"))}));
+        QCOMPARE(moved, ids("b d"));
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes.at(0).at(0).toModelIndex().row(), model.rowOf(QStringLiteral("b")));
+        QCOMPARE(changes.at(0).at(1).toModelIndex().row(), model.rowOf(QStringLiteral("d")));
+        QCOMPARE(changes.at(0).at(2).value<QList<int>>(),
+                 (QList<int>{KdsTicketCardListModel::CardYRole, KdsTicketCardListModel::CardHeightRole}));
     }
 
     void widthDecidesTheColumns_data() {

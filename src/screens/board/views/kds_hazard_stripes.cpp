@@ -5,6 +5,7 @@
 #include <QPolygonF>
 
 #include <algorithm>
+#include <cmath>
 
 namespace velta {
 
@@ -12,6 +13,10 @@ namespace {
 
 constexpr qreal kStripeWidth = 14;
 constexpr qreal kStripePeriod = 28;
+// The pulse layer's opacity moves in eighths. Each change repaints the band's whole rectangle on the
+// software renderer; following the animation's every frame did that 60 times a second per notice,
+// while an eighth of the way from red to dark red is a shade the eye hardly tells from the next.
+constexpr qreal kPulseSteps = 8;
 
 } // namespace
 
@@ -54,9 +59,11 @@ KdsHazardStripes::KdsHazardStripes(QQuickItem* parent)
 }
 
 void KdsHazardStripes::_syncPulseLayer() {
-    const bool shown = _pulseColor.isValid() && _pulse > 0;
+    const qreal stepped = std::round(_pulse * kPulseSteps) / kPulseSteps;
+    const bool shown = _pulseColor.isValid() && stepped > 0;
+    // Same values again are no-ops for the item: nothing is marked dirty between two steps.
     _pulseLayer->setVisible(shown);
-    _pulseLayer->setOpacity(shown ? _pulse : 0);
+    _pulseLayer->setOpacity(shown ? stepped : 0);
 }
 
 void KdsHazardStripes::setBaseColor(const QColor& color) {

@@ -7,7 +7,8 @@
 // Painting the stripes is far too slow to redo on every frame of the pulse with the software renderer,
 // so the band is painted once per size and colour in two layers: this item on `baseColor`, and a child
 // layer on `pulseColor` whose opacity is the pulse. Blending the two gives the interpolated base with
-// the stripes over it, and the pulse only changes an opacity.
+// the stripes over it, and the pulse only changes an opacity, in eighths, so that the renderer redraws
+// the band a few times per beat rather than on every animation frame.
 
 #include <QColor>
 #include <QQuickPaintedItem>

@@ -368,7 +368,7 @@ KdsBumpActionSpec KdsTicketCardViewModel::_resolveBumpAction(const KitchenOrder&
     return {tr("PRÊT AU PASSE"), KitchenStatus::ready, rgba(0xFF0F766E), QStringLiteral("check_circle")};
 }
 
-void KdsTicketCardViewModel::update(const KdsTicketCardInputs& inputs) {
+bool KdsTicketCardViewModel::update(const KdsTicketCardInputs& inputs) {
     // A clock tick only moves the timer (and, at a minute boundary, maybe the urgency): everything else
     // is recomputed only when its own inputs differ.
     const bool firstUpdate = !_hasInputs;
@@ -420,6 +420,7 @@ void KdsTicketCardViewModel::update(const KdsTicketCardInputs& inputs) {
     if (timerDiffers) {
         emit timerChanged();
     }
+    return contentInputsChanged;
 }
 
 void KdsTicketCardViewModel::setNow(const QDateTime& now) {
@@ -432,7 +433,7 @@ void KdsTicketCardViewModel::setNow(const QDateTime& now) {
         // A threshold passed (once a minute at most): the frame follows the new level.
         KdsTicketCardInputs inputs = _inputs;
         inputs.now = now;
-        update(inputs);
+        (void)update(inputs);
         return;
     }
     _inputs.now = now;

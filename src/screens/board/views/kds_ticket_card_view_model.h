@@ -157,7 +157,8 @@ class KdsTicketCardViewModel : public QObject {
 public:
     explicit KdsTicketCardViewModel(QObject* parent = nullptr);
 
-    void update(const KdsTicketCardInputs& inputs);
+    // True when more than the time changed (what the card shows may have changed size).
+    bool update(const KdsTicketCardInputs& inputs);
     // A clock tick: the waiting time, and the urgency with what follows from it; nothing else is
     // looked at.
     void setNow(const QDateTime& now);

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using velta::KdsHazardStripes;
@@ -156,6 +157,42 @@ private slots:
         QCOMPARE(pulseSpy.count(), 1);
         stripes.setPulse(3); // clamped
         QCOMPARE(stripes.pulse(), 1.0);
+    }
+
+    // The pulse layer follows the pulse in eighths: the animation's frames between two steps leave the
+    // scene untouched, so the renderer redraws the band a few times per beat, not on every frame.
+    void pulseMovesTheLayerInSteps_data() {
+        QTest::addColumn<qreal>("pulse");
+        QTest::addColumn<qreal>("opacity");
+        QTest::addColumn<bool>("visible");
+        QTest::newRow("rest") << 0.0 << 0.0 << false;
+        QTest::newRow("below half a step") << 0.06 << 0.0 << false;
+        QTest::newRow("first step") << 0.07 << 0.125 << true;
+        QTest::newRow("halfway") << 0.5 << 0.5 << true;
+        QTest::newRow("near the peak") << 0.97 << 1.0 << true;
+    }
+
+    void pulseMovesTheLayerInSteps() {
+        QFETCH(qreal, pulse);
+        QFETCH(qreal, opacity);
+        QFETCH(bool, visible);
+        KdsHazardStripes stripes;
+        stripes.setPulseColor(Qt::darkRed);
+        QCOMPARE(stripes.childItems().size(), 1);
+        QQuickItem* layer = stripes.childItems().constFirst();
+        stripes.setPulse(pulse);
+        QCOMPARE(layer->opacity(), opacity);
+        QCOMPARE(layer->isVisible(), visible);
+        QCOMPARE(stripes.pulse(), pulse);
+
+        // Frames within the same step: the layer does not change.
+        QSignalSpy opacitySpy(layer, &QQuickItem::opacityChanged);
+        QSignalSpy visibleSpy(layer, &QQuickItem::visibleChanged);
+        for (const qreal nudge : {0.01, -0.01, 0.02}) {
+            stripes.setPulse(std::clamp(opacity + nudge, 0.0, 1.0));
+        }
+        QCOMPARE(opacitySpy.count(), 0);
+        QCOMPARE(visibleSpy.count(), 0);
     }
 
     // On screen, the frames of the pulse show the interpolated base (between the stripes and under
