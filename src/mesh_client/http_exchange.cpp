@@ -131,7 +131,8 @@ QCoro::Task<HttpResponse> sendHttpRequest(QNetworkAccessManager* network, HttpRe
         const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
         if (announced.isValid() && announced.toLongLong() > limit) {
             *tooLong = true;
-        } else {
+        } else if (reply->isOpen()) {
+            // An aborted reply (the client closing, the deadline) is closed: reading it only warns.
             body->append(reply->readAll());
             *tooLong = body->size() > limit;
         }

@@ -285,6 +285,7 @@ private slots:
     void cutAnswerFailsItsExchange();
     void cutAuthAnswerStoresNoLease_data();
     void cutAuthAnswerStoresNoLease();
+    void stalledAnswerEndsAtItsDeadlineQuietly();
     void announcementFloodStaysBounded();
     void overlongDatagramIsDropped();
 };
@@ -559,6 +560,33 @@ void TstBoundedInputs::cutAuthAnswerStoresNoLease() {
 
 // Announcements from more master registers than anyone has: the list keeps the newest 64, the oldest
 // make way, and what is left still goes by the usual age rule.
+// A peer that sends half a body and then nothing: the deadline aborts the reply, and what the reply held
+// is not read again once it is closed (which only prints Qt's "device not open" warning, and a QML test
+// that ends with a request in flight fails on it).
+void TstBoundedInputs::stalledAnswerEndsAtItsDeadlineQuietly() {
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    connect(&server, &QTcpServer::newConnection, &server, [&] {
+        QTcpSocket* socket = server.nextPendingConnection();
+        connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            if (socket->readAll().contains("\r\n\r\n")) {
+                socket->write(answerWithLength(200, kLeaseBody.size() + 100));
+            }
+        });
+    });
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("device not open")));
+    QNetworkAccessManager network;
+    HttpRequestSpec spec;
+    spec.method = "POST";
+    spec.body = "{}";
+    spec.url = QUrl(QStringLiteral("http://127.0.0.1:%1/api/mesh/auth").arg(server.serverPort()));
+    spec.timeout = 300ms;
+    const HttpResponse response = QCoro::waitFor(sendHttpRequest(&network, spec));
+
+    QCOMPARE(response.outcome, HttpResponse::Outcome::timedOut);
+    QVERIFY(response.body.isEmpty());
+}
+
 void TstBoundedInputs::announcementFloodStaysBounded() {
     FakePlatform fake = testing::makeFakePlatformServices();
     // Each announcement is a millisecond younger than the one before it.
