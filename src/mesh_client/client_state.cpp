@@ -1,32 +1,25 @@
-// Fields, defaults, identity and settings of the client: construction, getters, the settings load of
-// `init`, persistence of the connection settings, and disposal.
+// Construction and wiring of the client's parts, `init`, the event streams, and disposal.
 
 #include "mesh_client/velta_satellite_client.h"
 
 #include "mesh_client/client_keys.h"
 #include "mesh_client/link/master_link.h"
 #include "mesh_client/link/standby_failover.h"
+#include "mesh_client/session/device_session.h"
 
 #include "mesh_client/client_log.h"
 
-#include "core/models/json_readers.h"
 #include "mesh_client/velta_media_cache_service.h"
-#include "platform/platform_error.h"
 
 #include <QMetaMethod>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
-#include <QUuid>
 
 #include <algorithm>
-#include <exception>
-#include <limits>
 #include <utility>
 
 namespace velta {
-
-namespace jr = json_readers;
 
 namespace {
 
@@ -41,16 +34,6 @@ QString trimmedOrEmpty(const std::optional<QString>& text) {
     return text.value_or(QString()).trimmed();
 }
 
-// The stored identity goes into the live channel's address: a value longer than any real id, name or
-// station code is a damaged store and counts as no value (so a fresh id or the default takes its place)
-// rather than producing an address servers refuse.
-constexpr qsizetype kLongestStoredIdentityText = 256;
-
-QString storedIdentityText(const std::optional<QString>& text) {
-    QString trimmed = trimmedOrEmpty(text);
-    return trimmed.size() > kLongestStoredIdentityText ? QString() : trimmed;
-}
-
 } // namespace
 
 VeltaSatelliteClient::VeltaSatelliteClient(PlatformServices services, QObject* parent)
@@ -61,6 +44,7 @@ VeltaSatelliteClient::VeltaSatelliteClient(PlatformServices services, Timings ti
     : QObject(parent)
     , _services(std::move(services))
     , _timings(timings)
+    , _session(new DeviceSession(_services.preferences, _services.credentials, this))
     , _store(
           kDefaultWarningMinutes, kDefaultUrgentMinutes, [this] { return now(); }, _storeHooks())
     , _outbox(
@@ -85,8 +69,7 @@ VeltaSatelliteClient::VeltaSatelliteClient(PlatformServices services, Timings ti
     _discovery->setTimings(_discoveryTimings());
     connect(_discovery, &MasterDiscovery::changed, this, [this] { _safeNotifyListeners(); });
     _wireLink();
-    _deviceId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    _deviceName = _defaultDeviceName();
+    _createWrites();
 }
 
 RestaurantStore::Hooks VeltaSatelliteClient::_storeHooks() {
@@ -110,20 +93,8 @@ void VeltaSatelliteClient::setClock(Clock clock) {
     _clock = clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); });
 }
 
-QString VeltaSatelliteClient::_defaultDeviceName() const {
-    const QString label = _appLabel.trimmed();
-    if (!label.isEmpty()) {
-        return label;
-    }
-    return QStringLiteral("KDS-") + _deviceId.left(4).toUpper();
-}
-
 std::optional<QString> VeltaSatelliteClient::masterBaseUrl() const {
-    const QString ip = trimmedOrEmpty(_masterIp);
-    if (ip.isEmpty()) {
-        return std::nullopt;
-    }
-    return QStringLiteral("http://") + ip + QLatin1Char(':') + QString::number(_masterPort);
+    return _session->masterBaseUrl();
 }
 
 QString VeltaSatelliteClient::storeName() const {
@@ -133,8 +104,8 @@ QString VeltaSatelliteClient::storeName() const {
     if (!_store.visualIdentity().brandName.isEmpty()) {
         return _store.visualIdentity().brandName;
     }
-    if (_lease.has_value()) {
-        return _lease->clientName;
+    if (_session->lease().has_value()) {
+        return _session->lease()->clientName;
     }
     return QStringLiteral("Velta POS");
 }
@@ -221,10 +192,11 @@ QCoro::Task<void> VeltaSatelliteClient::init() {
 
     // Back to the remembered master register while the stored lease holds; otherwise look for one. An
     // attempt that ends in pairing or revocation waits for the user instead.
-    const QString rememberedIp = trimmedOrEmpty(_masterIp);
-    if (_lease.has_value() && _lease->isValidAt(now()) && !rememberedIp.isEmpty()) {
+    const QString rememberedIp = trimmedOrEmpty(_session->masterIp());
+    const std::optional<LanLeaseToken>& lease = _session->lease();
+    if (lease.has_value() && lease->isValidAt(now()) && !rememberedIp.isEmpty()) {
         _startRestoreWatch();
-        auto connecting = connectToMaster(rememberedIp, _masterPort);
+        auto connecting = connectToMaster(rememberedIp, _session->masterPort());
         const bool connected = co_await std::move(connecting);
         if (!self || connected || _disposed || _connectionState != SatelliteConnectionState::disconnected) {
             co_return;
@@ -236,76 +208,19 @@ QCoro::Task<void> VeltaSatelliteClient::init() {
     co_await startDiscovery();
 }
 
-// Identity, settings and lease, in that order. A store failure ends the load; what was read stays.
+// A lease read back from the store names the restaurant until the register says otherwise.
 QCoro::Task<void> VeltaSatelliteClient::_loadPreferences() {
-    try {
-        const std::shared_ptr<PreferencesStore> prefs = _services.preferences;
-        const std::shared_ptr<CredentialStore> credentials = _services.credentials;
-        if (!prefs || !credentials) {
-            throw PlatformError("no preferences or credential store");
-        }
-
-        const QString storedId = storedIdentityText(prefs->getString(client_keys::kDeviceId));
-        if (!storedId.isEmpty()) {
-            _deviceId = storedId;
-        } else {
-            prefs->setString(client_keys::kDeviceId, _deviceId);
-        }
-
-        const QString storedName = storedIdentityText(prefs->getString(client_keys::kDeviceName));
-        if (!storedName.isEmpty()) {
-            _deviceName = storedName;
-        } else {
-            _deviceName = _defaultDeviceName();
-            prefs->setString(client_keys::kDeviceName, _deviceName);
-        }
-
-        const QString storedFilter = storedIdentityText(prefs->getString(client_keys::kStationFilter));
-        if (!storedFilter.isEmpty()) {
-            _stationFilter = storedFilter;
-        } else if (!trimmedOrEmpty(_stationFilter).isEmpty()) {
-            prefs->setString(client_keys::kStationFilter, trimmedOrEmpty(_stationFilter));
-        }
-
-        const QString storedIp = trimmedOrEmpty(prefs->getString(client_keys::kMasterIp));
-        if (!storedIp.isEmpty()) {
-            _masterIp = storedIp;
-        }
-
-        const std::optional<qint64> storedPort = prefs->getInt(client_keys::kMasterPort);
-        const bool portFits = storedPort.has_value() && *storedPort >= std::numeric_limits<int>::min() &&
-                              *storedPort <= std::numeric_limits<int>::max();
-        _masterPort = portFits ? static_cast<int>(*storedPort) : kDefaultMasterPort;
-
-        const QPointer<VeltaSatelliteClient> self(this);
-        auto reading = credentials->readSecret(client_keys::kLeaseToken);
-        const std::optional<QString> token = co_await std::move(reading);
-        if (!self || _disposed) {
-            co_return;
-        }
-        _applyStoredLease(trimmedOrEmpty(token));
-    } catch (const std::exception& error) {
-        VELTA_CLIENT_LOG(lcMeshSession)
-            << (QStringLiteral("Failed loading preferences: ") + QString::fromStdString(error.what()));
+    const QPointer<VeltaSatelliteClient> self(this);
+    auto loading = _session->load();
+    const bool storedLease = co_await std::move(loading);
+    if (!self || _disposed || !storedLease) {
+        co_return;
     }
-}
-
-// A stored token that does not decode is left alone (it stays stored, but is not used).
-void VeltaSatelliteClient::_applyStoredLease(const QString& token) {
-    if (token.isEmpty()) {
-        return;
-    }
-    const std::optional<LanLeaseToken> decoded = LanLeaseToken::decodeToken(token);
-    if (!decoded.has_value()) {
-        return;
-    }
-    _lease = decoded;
-    _leaseToken = token;
-    const QString clientName = decoded->clientName.trimmed();
+    const QString clientName = _session->lease()->clientName.trimmed();
     if (!clientName.isEmpty()) {
         _store.setStoreName(clientName);
     }
-    const QString symbol = decoded->currencySymbol.trimmed();
+    const QString symbol = _session->lease()->currencySymbol.trimmed();
     if (!symbol.isEmpty()) {
         _store.setCurrencySymbol(symbol);
     }
@@ -315,69 +230,8 @@ QCoro::Task<void> VeltaSatelliteClient::setStationFilter(std::optional<QString> 
     if (_disposed) {
         co_return;
     }
-    const QString trimmed = trimmedOrEmpty(code);
-    _stationFilter = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
-    try {
-        if (_services.preferences) {
-            if (_stationFilter.has_value()) {
-                _services.preferences->setString(client_keys::kStationFilter, *_stationFilter);
-            } else {
-                _services.preferences->remove(client_keys::kStationFilter);
-            }
-        }
-    } catch (const std::exception&) {
-        // The filter still applies for this run; the next change writes it again.
-    }
+    _session->setStationFilter(std::move(code));
     _safeNotifyListeners();
-}
-
-// Writes what a later start needs to reconnect by itself. Never removes a key; the token goes to the
-// credential store only.
-QCoro::Task<void> VeltaSatelliteClient::_persistConnectionState() {
-    try {
-        const std::shared_ptr<PreferencesStore> prefs = _services.preferences;
-        if (!prefs || !_services.credentials) {
-            throw PlatformError("no preferences or credential store");
-        }
-        prefs->setString(client_keys::kDeviceId, _deviceId);
-        prefs->setString(client_keys::kDeviceName, _deviceName);
-        if (_masterIp.has_value() && !_masterIp->isEmpty()) {
-            prefs->setString(client_keys::kMasterIp, *_masterIp);
-            prefs->setInt(client_keys::kMasterPort, _masterPort);
-        }
-        if (_leaseToken.has_value() && !_leaseToken->isEmpty()) {
-            const QPointer<VeltaSatelliteClient> self(this);
-            // Held here: the store must outlive its own answer even when the client does not.
-            const std::shared_ptr<CredentialStore> credentials = _services.credentials;
-            auto writing = credentials->writeSecret(client_keys::kLeaseToken, *_leaseToken);
-            co_await std::move(writing);
-            if (!self || _disposed) {
-                co_return;
-            }
-        }
-        if (_stationFilter.has_value() && !_stationFilter->isEmpty()) {
-            prefs->setString(client_keys::kStationFilter, *_stationFilter);
-        }
-    } catch (const std::exception& error) {
-        VELTA_CLIENT_LOG(lcMeshSession)
-            << (QStringLiteral("Failed persisting lease: ") + QString::fromStdString(error.what()));
-    }
-}
-
-boost::json::object VeltaSatelliteClient::_tryDecodeMap(const QString& text) {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty()) {
-        return {};
-    }
-    std::optional<boost::json::value> parsed = jr::parseJson(trimmed);
-    if (!parsed.has_value() || !parsed->is_object()) {
-        return {};
-    }
-    return std::move(parsed->as_object());
-}
-
-boost::json::object VeltaSatelliteClient::_tryDecodeMap(const QByteArray& utf8) {
-    return _tryDecodeMap(QString::fromUtf8(utf8));
 }
 
 void VeltaSatelliteClient::_trackReply(QNetworkReply* reply) {
@@ -408,11 +262,7 @@ void VeltaSatelliteClient::_releaseTimersAndSockets() {
     for (QTimer* timer : {_ticketCacheTimer, _restoreTimer}) {
         timer->stop();
     }
-    if (_outboxRetryTimer != nullptr) {
-        _outboxRetryTimer->stop();
-        _outboxRetryTimer->deleteLater();
-        _outboxRetryTimer = nullptr;
-    }
+    _writes->dispose();
 }
 
 void VeltaSatelliteClient::dispose() {
@@ -421,6 +271,7 @@ void VeltaSatelliteClient::dispose() {
     }
     _disposed = true;
     _manualDisconnect = true;
+    _session->dispose();
     _releaseTimersAndSockets();
     // The event streams are closed by `_disposed`: queued deliveries test it.
     _abortOutstandingReplies();

@@ -30,11 +30,10 @@ void VeltaSatelliteClient::enterDemoMode(DemoModeOptions options) {
     const QDateTime at = now();
     _isDemoMode = true;
 
-    _masterIp = QString::fromUtf8(demo_sample::kMasterHost);
-    _masterPort = kDefaultMasterPort;
+    _session->setMaster(QString::fromUtf8(demo_sample::kMasterHost), kDefaultMasterPort);
     _lastErrorCode.reset();
     _lastErrorMessage.reset();
-    _lastRpcError.reset();
+    _writes->clearLastRpcError();
     _store.loadDemoRestaurant(options.kdsWarningMinutes, options.kdsUrgentMinutes,
                               options.tableAccessConfig.value_or(TableAccessConfig{}),
                               options.waiterPayConfig.value_or(WaiterPayConfig{}), at);

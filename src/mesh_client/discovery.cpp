@@ -18,6 +18,7 @@ void VeltaSatelliteClient::setTimings(Timings timings) {
     _timings = timings;
     _discovery->setTimings(_discoveryTimings());
     _retimeLink();
+    _writes->setTimings(_writesTimings());
 }
 
 QCoro::Task<void> VeltaSatelliteClient::startDiscovery() {

@@ -91,7 +91,7 @@ void VeltaSatelliteClient::_handleWsMessage(const QString& message) {
 QCoro::Task<void> VeltaSatelliteClient::_applySessionRevoked(boost::json::object payload) {
     const std::optional<QString> targetText = jr::readOptionalText(payload, "device_id");
     const QString target = targetText.value_or(QString()).trimmed();
-    if (!target.isEmpty() && target != _deviceId) {
+    if (!target.isEmpty() && target != _session->deviceId()) {
         co_return; // another display's session
     }
     std::optional<QString> reason = jr::readOptionalText(payload, "reason");
@@ -107,8 +107,7 @@ QCoro::Task<void> VeltaSatelliteClient::_applySessionRevoked(boost::json::object
     _connectionState = SatelliteConnectionState::revoked;
     _lastErrorCode = QStringLiteral("DEVICE_REVOKED");
     _lastErrorMessage = message;
-    _lease.reset();
-    _leaseToken.reset();
+    _session->forgetLease();
 
     const QPointer<VeltaSatelliteClient> self(this);
     // Held here: even when the client is disposed or destroyed meanwhile, a revoked token must not stay
@@ -145,10 +144,10 @@ QCoro::Task<void> VeltaSatelliteClient::_applyLeaseRefreshed(boost::json::object
     if (!refreshed.has_value()) {
         co_return;
     }
-    _leaseToken = tokenText.isEmpty() ? refreshed->encodeToken() : tokenText;
-    _lease = std::move(refreshed);
+    QString token = tokenText.isEmpty() ? refreshed->encodeToken() : tokenText;
+    _session->setLease(std::move(refreshed), std::move(token));
     const QPointer<VeltaSatelliteClient> self(this);
-    co_await _persistConnectionState();
+    co_await _session->persist();
     if (!self || _disposed) {
         co_return;
     }

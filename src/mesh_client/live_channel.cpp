@@ -48,11 +48,11 @@ QCoro::Task<bool> VeltaSatelliteClient::_openLink(QString host, int port) {
     MasterLinkTarget target;
     target.host = std::move(host);
     target.port = port;
-    target.token = _leaseToken;
-    target.appType = code(_appType);
-    target.deviceId = _deviceId;
-    target.deviceName = _deviceName;
-    target.stationFilter = _stationFilter;
+    target.token = _session->leaseToken();
+    target.appType = code(_session->appType());
+    target.deviceId = _session->deviceId();
+    target.deviceName = _session->deviceName();
+    target.stationFilter = _session->stationFilter();
     auto opening = _link->open(std::move(target));
     co_return co_await std::move(opening);
 }
@@ -80,7 +80,7 @@ void VeltaSatelliteClient::_wireLink() {
         [this](HttpRequestSpec request) {
             return sendHttpRequest(_http, std::move(request), [this](QNetworkReply* r) { _trackReply(r); });
         },
-        [this] { return _authHeaders(); }, this);
+        [this] { return _session->authHeaders(); }, this);
     _failover->setProbeTimeout(_timings.failoverProbeTimeout);
 }
 
@@ -107,7 +107,7 @@ void VeltaSatelliteClient::_scheduleReconnect() {
         _connectionState == SatelliteConnectionState::pairingRequired) {
         return;
     }
-    const QString address = _masterIp.value_or(QString()).trimmed();
+    const QString address = _session->masterIp().value_or(QString()).trimmed();
     if (address.isEmpty()) {
         return;
     }
@@ -121,7 +121,7 @@ QCoro::Task<void> VeltaSatelliteClient::_reconnectFromTimer(QString address) {
                _connectionState == SatelliteConnectionState::connected;
     };
     const quint64 attempt = _connectGeneration + 1;
-    auto connecting = connectToMaster(address, _masterPort);
+    auto connecting = connectToMaster(address, _session->masterPort());
     const bool connected = co_await std::move(connecting);
     if (connected || finished()) {
         co_return;
@@ -157,7 +157,7 @@ QCoro::Task<bool> VeltaSatelliteClient::tryFailoverToStandby() {
     if (_disposed) {
         co_return false;
     }
-    FailoverWalk walk{_masterIp, _masterPort, _connectGeneration};
+    FailoverWalk walk{_session->masterIp(), _session->masterPort(), _connectGeneration};
     auto running =
         _failover->run(masterBaseUrl().value_or(QString()), [this, &walk](StandbyCandidate candidate) {
             return _switchToStandby(std::move(candidate), walk);
@@ -176,9 +176,8 @@ QCoro::Task<StandbyStep> VeltaSatelliteClient::_switchToStandby(StandbyCandidate
     if (candidate.snapshot.has_value()) {
         _store.applySnapshot(*candidate.snapshot);
     }
-    _masterIp = candidate.host;
-    _masterPort = candidate.port;
-    co_await _persistConnectionState();
+    _session->setMaster(candidate.host, candidate.port);
+    co_await _session->persist();
     if (gone() || !_isCurrentConnectAttempt(walk.ownAttempt)) {
         co_return Step::stop;
     }
@@ -198,17 +197,15 @@ QCoro::Task<StandbyStep> VeltaSatelliteClient::_switchToStandby(StandbyCandidate
     if (candidate.answered && lastCode != QLatin1String("NETWORK_ERROR") &&
         lastCode != QLatin1String("TIMEOUT")) {
         // The standby is the master register now, even though it refused this display for now.
-        _masterIp = candidate.host;
-        _masterPort = candidate.port;
-        co_await _persistConnectionState();
+        _session->setMaster(candidate.host, candidate.port);
+        co_await _session->persist();
         if (gone()) {
             co_return Step::stop;
         }
         _safeNotifyListeners();
         co_return Step::moved;
     }
-    _masterIp = walk.previousIp;
-    _masterPort = walk.previousPort;
+    _session->setMaster(walk.previousIp, walk.previousPort);
     co_return Step::next;
 }
 
@@ -222,7 +219,7 @@ QCoro::Task<void> VeltaSatelliteClient::disconnect() {
     // An attempt still under way must not connect (and store the master register again) afterwards.
     ++_connectGeneration;
     _isDemoMode = false;
-    _lastRpcError.reset();
+    _writes->clearLastRpcError();
     _manualDisconnect = true;
     _link->cancelReconnect();
     // A display closed right after "disconnect" must still forget the master register: only the
@@ -235,12 +232,10 @@ QCoro::Task<void> VeltaSatelliteClient::disconnect() {
     if (!self) {
         co_return;
     }
-    _masterIp.reset();
-    _masterPort = kDefaultMasterPort;
-    _lease.reset();
-    _leaseToken.reset();
+    _session->forgetMaster();
+    _session->forgetLease();
     _store.clearOpenTableVersions();
-    co_await _clearPersistedMasterAndLease();
+    co_await _session->clearStoredMasterAndLease();
     if (gone()) {
         co_return;
     }
@@ -248,19 +243,6 @@ QCoro::Task<void> VeltaSatelliteClient::disconnect() {
     _lastErrorCode.reset();
     _lastErrorMessage.reset();
     _safeNotifyListeners();
-}
-
-QCoro::Task<void> VeltaSatelliteClient::_clearPersistedMasterAndLease() {
-    if (_services.preferences) {
-        for (const char* key : {client_keys::kMasterIp, client_keys::kMasterPort}) {
-            try {
-                _services.preferences->remove(QString::fromLatin1(key));
-            } catch (const std::exception&) {
-                // A key left behind is overwritten by the next successful connection.
-            }
-        }
-    }
-    co_await _clearPersistedLease();
 }
 
 } // namespace velta

@@ -38,8 +38,8 @@ QCoro::Task<void> VeltaSatelliteClient::_syncMediaManifestInBackground(QList<Med
         co_return;
     }
     // Media requests carry the lease but no content type.
-    auto sync =
-        _mediaCache->syncManifest(std::move(refs), _authHeaders(/*includeJsonContentType=*/false), baseUrl);
+    auto sync = _mediaCache->syncManifest(std::move(refs),
+                                          _session->authHeaders(/*includeJsonContentType=*/false), baseUrl);
     const int available = co_await std::move(sync);
     if (available > 0 && !_disposed) {
         _safeNotifyListeners();

@@ -16,4 +16,7 @@ struct PairingPayload {
     bool operator==(const PairingPayload&) const = default;
 };
 
+// Reads a pasted pairing text; none when it names no usable address and port.
+std::optional<PairingPayload> parsePairingPayload(const QString& text);
+
 } // namespace velta

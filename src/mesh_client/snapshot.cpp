@@ -41,7 +41,7 @@ QCoro::Task<void> VeltaSatelliteClient::refreshSnapshot() {
     if (baseUrl.has_value() && !baseUrl->isEmpty()) {
         HttpRequestSpec request;
         request.url = QUrl(*baseUrl + QStringLiteral("/api/snapshot"));
-        request.headers = _authHeaders();
+        request.headers = _session->authHeaders();
         request.timeout = _timings.requestTimeout;
         QCoro::Task<HttpResponse> exchange =
             sendHttpRequest(_http, std::move(request), [this](QNetworkReply* r) { _trackReply(r); });
@@ -64,7 +64,7 @@ QCoro::Task<void> VeltaSatelliteClient::refreshSnapshot() {
                 if (!text.has_value()) {
                     throw std::runtime_error("the answer's bytes do not match its character set");
                 }
-                auto rejection = _handleAuthRejection(_tryDecodeMap(*text), response.status);
+                auto rejection = _handleAuthRejection(jr::parseObject(*text), response.status);
                 co_await std::move(rejection);
                 co_return;
             }
@@ -84,7 +84,7 @@ void VeltaSatelliteClient::_requestSnapshotOnLiveChannel() {
         return;
     }
     const bj::object request{{"event", "SNAPSHOT_SYNC"},
-                             {"device_id", jr::toJsonValue(_deviceId)},
+                             {"device_id", jr::toJsonValue(_session->deviceId())},
                              {"timestamp", jr::toJsonValue(localTimestamp(now()))}};
     _link->send(jr::toJsonText(request));
 }

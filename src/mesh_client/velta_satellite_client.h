@@ -12,12 +12,15 @@
 #include "core/models/media_asset_ref.h"
 #include "core/models/satellite_app_type.h"
 #include "core/models/visual_identity.h"
+#include "core/utils/kds_urgency_thresholds.h"
 #include "mesh_client/discovery/master_discovery.h"
 #include "mesh_client/http_exchange.h"
 #include "mesh_client/pairing_payload.h"
 #include "mesh_client/satellite_connection_state.h"
+#include "mesh_client/session/device_session.h"
 #include "mesh_client/store/restaurant_store.h"
 #include "mesh_client/store/ticket_cache.h"
+#include "mesh_client/writes/kitchen_writes.h"
 #include "mesh_client/writes/offline_outbox.h"
 #include "platform/platform_services.h"
 
@@ -84,10 +87,10 @@ public:
     };
     using Clock = std::function<QDateTime()>;
 
-    static constexpr int kDefaultMasterPort = 8089;
-    static constexpr int kDefaultDiscoveryPort = 8090;
-    static constexpr int kDefaultWarningMinutes = 8;
-    static constexpr int kDefaultUrgentMinutes = 15;
+    static constexpr int kDefaultMasterPort = DeviceSession::kDefaultMasterPort;
+    static constexpr int kDefaultDiscoveryPort = MasterDiscovery::kDefaultDiscoveryPort;
+    static constexpr int kDefaultWarningMinutes = kKdsDefaultWarningMinutes;
+    static constexpr int kDefaultUrgentMinutes = kKdsDefaultUrgentMinutes;
 
     explicit VeltaSatelliteClient(PlatformServices services, QObject* parent = nullptr);
     VeltaSatelliteClient(PlatformServices services, Timings timings, Clock clock, QObject* parent = nullptr);
@@ -106,19 +109,19 @@ public:
     bool isDisposed() const { return _disposed; }
 
     // --- state read by the rest of the application ---
-    SatelliteAppType appType() const { return _appType; }
-    QString appLabel() const { return _appLabel; }
+    SatelliteAppType appType() const { return _session->appType(); }
+    QString appLabel() const { return _session->appLabel(); }
     int discoveryPort() const { return _discovery->discoveryPort(); }
     // Tests listen for announcements on a free port of their own.
     void setDiscoveryPort(int port) { _discovery->setDiscoveryPort(port); }
     bool isDemoMode() const { return _isDemoMode; }
     bool isScanningSubnet() const { return _discovery->isScanningSubnet(); }
-    QString deviceId() const { return _deviceId; }
-    QString deviceName() const { return _deviceName; }
-    std::optional<QString> stationFilter() const { return _stationFilter; }
-    std::optional<QString> masterIp() const { return _masterIp; }
-    int masterPort() const { return _masterPort; }
-    const std::optional<LanLeaseToken>& lease() const { return _lease; }
+    QString deviceId() const { return _session->deviceId(); }
+    QString deviceName() const { return _session->deviceName(); }
+    std::optional<QString> stationFilter() const { return _session->stationFilter(); }
+    std::optional<QString> masterIp() const { return _session->masterIp(); }
+    int masterPort() const { return _session->masterPort(); }
+    const std::optional<LanLeaseToken>& lease() const { return _session->lease(); }
     QString currencySymbol() const { return _store.currencySymbol(); }
     SatelliteConnectionState connectionState() const { return _connectionState; }
     std::optional<QString> lastErrorCode() const { return _lastErrorCode; }
@@ -176,7 +179,7 @@ public:
     int probePort() const { return _discovery->probePort(); }
     void setProbePort(int port) { _discovery->setProbePort(port); }
 
-    // --- authentication and pairing (auth_lease.cpp) ---
+    // --- authentication and pairing (auth_lease.cpp; identity and lease: session/) ---
     QCoro::Task<bool> connectToMaster(QString ip, int port,
                                       std::optional<QString> pairingCode = std::nullopt);
     QCoro::Task<bool> connectFromPairingPayload(QString text);
@@ -199,7 +202,7 @@ public:
     // The restaurant data and the application of its events.
     const RestaurantStore& store() const { return _store; }
 
-    // --- writes and outbox (writes_outbox.cpp) ---
+    // --- writes and outbox (writes/kitchen_writes) ---
     // Replays the queued writes in order; returns how many were delivered.
     QCoro::Task<int> flushOfflineOutbox();
     // Kitchen and menu writes: true only when the master register accepted the write (or, in demo mode,
@@ -212,7 +215,7 @@ public:
     QCoro::Task<bool> reprintKitchenOrder(QString orderId, std::optional<QString> stationCode = std::nullopt);
     QCoro::Task<bool> toggleProduct86(qint64 productId, bool is86, QString operatorName);
     // French message of the last write that failed or was queued; none after an accepted write.
-    std::optional<QString> lastRpcError() const { return _lastRpcError; }
+    std::optional<QString> lastRpcError() const;
 
     // --- demo_mode.cpp ---
     // The settings demo mode starts with; the kiosk ones are accepted and unused by this display.
@@ -254,38 +257,13 @@ private:
     void _publishOrderReady(KitchenOrder&& order);
     void _publishSessionRevoked(QString message);
 
-    // Default name: the trimmed app label, or "KDS-" + the first four characters of the device id.
-    QString _defaultDeviceName() const;
     QCoro::Task<void> _loadPreferences();
-    QCoro::Task<void> _persistConnectionState();
-    QCoro::Task<void> _clearPersistedLease();
-    HttpHeaders _authHeaders(bool includeJsonContentType = true) const;
-    void _applyStoredLease(const QString& token);
 
-    // Outbox (writes_outbox.cpp).
+    // --- client_writes.cpp (private; the writes themselves: writes/kitchen_writes) ---
+    void _createWrites();
+    KitchenWrites::Timings _writesTimings() const;
     QCoro::Task<void> loadOfflineOutbox();
     QCoro::Task<void> _persistOfflineOutbox();
-
-    // --- writes_outbox.cpp (private) ---
-    // One authenticated POST to the master register; the write result map ("success", "queued",
-    // "status_code", "error_code", "error", then the answer's own keys). With `queueOnNetworkFailure`
-    // the write carries an idempotency key and is queued when the master register cannot take it now.
-    QCoro::Task<boost::json::object> _postRpc(QString path, boost::json::object body,
-                                              bool queueOnNetworkFailure = false);
-    QCoro::Task<void> _enqueueOfflineWrite(boost::json::object body, QString key, QString path);
-    // A queued kind of write: durable in the outbox before its first attempt, sent at once only when
-    // nothing waits before it, else left to the replay.
-    QCoro::Task<boost::json::object> _postQueuedWrite(QString path, boost::json::object request, QString key);
-    // One attempt at one outbox record; the caller decides what becomes of the record.
-    QCoro::Task<OutboxAttempt> _sendOutboxRecord(OfflineOutboxRecord record, QString baseUrl);
-    // Waits while the replay works through the outbox: the attempt at `key` once the replay made it, none
-    // when the replay stopped first (the write stays queued).
-    QCoro::Task<std::optional<OutboxAttempt>> _awaitOutboxTurn(QString key);
-    void _announceOutboxProgress();
-    // Starts a replay that nobody waits for.
-    void _startOutboxReplay();
-    // Replays again later while the link is up; one timer, so never two replays from it at once.
-    void _scheduleOutboxRetry();
 
     // --- offline_start.cpp (private) ---
     void _onChangedForTicketCache();
@@ -314,7 +292,6 @@ private:
     // The channel ended: the socket goes, and unless the display was let go a reconnection is scheduled.
     void _handleWsClosed();
     void _scheduleReconnect();
-    QCoro::Task<void> _clearPersistedMasterAndLease();
     // The reconnection timer's work: a new attempt, then failover and a new schedule when it failed.
     QCoro::Task<void> _reconnectFromTimer(QString address);
     QCoro::Task<StandbyStep> _switchToStandby(StandbyCandidate candidate, FailoverWalk& walk);
@@ -334,42 +311,25 @@ private:
     void _abortOutstandingReplies();
     void _releaseTimersAndSockets();
 
-    // Any text to a JSON object; empty when it is not one. Never fails.
-    static boost::json::object _tryDecodeMap(const QString& text);
-    static boost::json::object _tryDecodeMap(const QByteArray& utf8);
-
     PlatformServices _services;
     Timings _timings;
     Clock _clock;
+    // Identity, remembered master register and lease.
+    DeviceSession* _session = nullptr;
 
-    SatelliteAppType _appType = SatelliteAppType::kds;
-    QString _appLabel = QStringLiteral("Velta KDS");
     QNetworkAccessManager* _http = nullptr;
     VeltaMediaCacheService* _mediaCache = nullptr;
     bool _disposed = false;
     bool _manualDisconnect = false;
     bool _isDemoMode = false;
-    QString _deviceId;
-    QString _deviceName;
-    std::optional<QString> _stationFilter;
-    std::optional<QString> _masterIp;
-    int _masterPort = kDefaultMasterPort;
-    std::optional<LanLeaseToken> _lease;
-    std::optional<QString> _leaseToken;
     SatelliteConnectionState _connectionState = SatelliteConnectionState::disconnected;
     std::optional<QString> _lastErrorCode;
     std::optional<QString> _lastErrorMessage;
-    std::optional<QString> _lastRpcError;
 
     MasterDiscovery* _discovery = nullptr;
 
     MasterLink* _link = nullptr;
     StandbyFailover* _failover = nullptr;
-    QTimer* _outboxRetryTimer = nullptr;
-    // Writes waiting for their turn, and the replay's attempt at each once made.
-    QSet<QString> _awaitedOutboxKeys;
-    QHash<QString, OutboxAttempt> _settledOutboxAttempts;
-    int _outboxRetryAttempt = 0;
     std::unique_ptr<TicketCache> _ticketCache;
     QTimer* _ticketCacheTimer = nullptr;
     QTimer* _restoreTimer = nullptr;
@@ -381,6 +341,8 @@ private:
     RestaurantStore _store;
 
     OfflineOutbox _outbox;
+    // After the store and the outbox it works on, so that it goes first.
+    std::unique_ptr<KitchenWrites> _writes;
 
     QList<QPointer<QNetworkReply>> _outstandingReplies;
 };

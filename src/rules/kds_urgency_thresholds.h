@@ -1,11 +1,4 @@
 #pragma once
 
-// How old a ticket may grow before the board calls for attention, then marks it critical, until the
-// master register sends its own thresholds. Whole minutes since the ticket was created.
-
-namespace velta {
-
-inline constexpr int kKdsDefaultWarningMinutes = 8;
-inline constexpr int kKdsDefaultUrgentMinutes = 15;
-
-} // namespace velta
+// The thresholds live with the core records, where the register client reads them too.
+#include "core/utils/kds_urgency_thresholds.h"

@@ -1,6 +1,7 @@
 // The client's identity, settings and lease as `init` loads them from the stores, and the settings it
 // writes back.
 
+#include "core/models/json_readers.h"
 #include "core/utils/velta_currency.h"
 #include "mesh_client/client_keys.h"
 #include "mesh_client/velta_satellite_client.h"
@@ -533,7 +534,7 @@ void TstClientState::tryDecodeMap_data() {
 void TstClientState::tryDecodeMap() {
     QFETCH(QString, text);
     QFETCH(QString, expected);
-    const boost::json::object map = VeltaSatelliteClientTestPeer::tryDecodeMap(text);
+    const boost::json::object map = json_readers::parseObject(text);
     QCOMPARE(QString::fromStdString(boost::json::serialize(map)), expected);
 }
 

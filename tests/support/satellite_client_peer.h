@@ -12,21 +12,21 @@ struct VeltaSatelliteClientTestPeer {
     explicit VeltaSatelliteClientTestPeer(VeltaSatelliteClient& client)
         : c(client) {}
 
-    std::optional<QString>& leaseToken() { return c._leaseToken; }
-    std::optional<LanLeaseToken>& lease() { return c._lease; }
+    std::optional<QString>& leaseToken() { return c._session->_leaseToken; }
+    std::optional<LanLeaseToken>& lease() { return c._session->_lease; }
     QString& storeNameField() { return c._store._storeName; }
-    std::optional<QString>& masterIp() { return c._masterIp; }
-    int& masterPort() { return c._masterPort; }
-    std::optional<QString>& stationFilter() { return c._stationFilter; }
-    QString& deviceName() { return c._deviceName; }
+    std::optional<QString>& masterIp() { return c._session->_masterIp; }
+    int& masterPort() { return c._session->_masterPort; }
+    std::optional<QString>& stationFilter() { return c._session->_stationFilter; }
+    QString& deviceName() { return c._session->_deviceName; }
     QList<OfflineOutboxRecord>& offlineOutbox() { return c._outbox._records; }
     bool manualDisconnect() const { return c._manualDisconnect; }
 
     HttpHeaders authHeaders(bool includeJsonContentType = true) const {
-        return c._authHeaders(includeJsonContentType);
+        return c._session->authHeaders(includeJsonContentType);
     }
-    QCoro::Task<void> persistConnectionState() { return c._persistConnectionState(); }
-    QCoro::Task<void> clearPersistedLease() { return c._clearPersistedLease(); }
+    QCoro::Task<void> persistConnectionState() { return c._session->persist(); }
+    QCoro::Task<void> clearPersistedLease() { return c._session->clearStoredLease(); }
     QCoro::Task<void> loadOfflineOutbox() { return c.loadOfflineOutbox(); }
     QCoro::Task<void> persistOfflineOutbox() { return c._persistOfflineOutbox(); }
     // A record leaving the queue as a delivery removes it (the store follows).
@@ -38,10 +38,6 @@ struct VeltaSatelliteClientTestPeer {
     void notify() { c._safeNotifyListeners(); }
     QNetworkAccessManager* http() const { return c._http; }
     void trackReply(QNetworkReply* reply) { c._trackReply(reply); }
-
-    static boost::json::object tryDecodeMap(const QString& text) {
-        return VeltaSatelliteClient::_tryDecodeMap(text);
-    }
 
     // dispatch, snapshot, kitchen events
     void handleWsMessage(const QString& message) { c._handleWsMessage(message); }
@@ -116,16 +112,16 @@ struct VeltaSatelliteClientTestPeer {
     // writes, outbox, media
     QCoro::Task<boost::json::object> postRpc(QString path, boost::json::object body,
                                              bool queueOnNetworkFailure = false) {
-        return c._postRpc(std::move(path), std::move(body), queueOnNetworkFailure);
+        return c._writes->_postRpc(std::move(path), std::move(body), queueOnNetworkFailure);
     }
     QCoro::Task<void> enqueueOfflineWrite(boost::json::object body, QString key, QString path) {
-        return c._enqueueOfflineWrite(std::move(body), std::move(key), std::move(path));
+        return c._writes->_enqueueOfflineWrite(std::move(body), std::move(key), std::move(path));
     }
     void applyOutboxReplayResult(const QString& path, const boost::json::object& request,
                                  const boost::json::object& answer) {
         c._store.applyOutboxReplayResult(path, request, answer);
     }
-    std::optional<QString>& lastRpcErrorField() { return c._lastRpcError; }
+    std::optional<QString>& lastRpcErrorField() { return c._writes->_lastRpcError; }
     bool& flushingOutbox() { return c._outbox._flushing; }
     void parseAndSyncMediaManifest(const boost::json::array& list) { c._parseAndSyncMediaManifest(list); }
     QCoro::Task<void> syncMediaManifestInBackground(QList<MediaAssetRef> refs, QString baseUrl) {
@@ -145,10 +141,10 @@ struct VeltaSatelliteClientTestPeer {
     QCoro::Task<void> reconnectFromTimer(QString address) {
         return c._reconnectFromTimer(std::move(address));
     }
-    QCoro::Task<void> clearPersistedMasterAndLease() { return c._clearPersistedMasterAndLease(); }
+    QCoro::Task<void> clearPersistedMasterAndLease() { return c._session->clearStoredMasterAndLease(); }
 
     // board
-    QString& deviceIdField() { return c._deviceId; }
+    QString& deviceIdField() { return c._session->_deviceId; }
 
     // store sync
     void applyProduct86Updated(const boost::json::object& payload) {

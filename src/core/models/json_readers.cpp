@@ -596,6 +596,14 @@ std::optional<bj::value> parseJson(const QString& text) {
     return parseJson(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
 }
 
+bj::object parseObject(const QString& text) {
+    std::optional<bj::value> parsed = parseJson(text.trimmed());
+    if (!parsed.has_value() || !parsed->is_object()) {
+        return {};
+    }
+    return std::move(parsed->as_object());
+}
+
 QString toJsonText(const bj::value& value) {
     return toQString(bj::serialize(value));
 }

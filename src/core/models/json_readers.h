@@ -100,6 +100,9 @@ std::optional<bj::value> parseJson(std::string_view text, bj::storage_ptr storag
 // The first block of a monotonic arena that parses `textSize` bytes of JSON without asking for more.
 std::size_t parseArenaSize(std::size_t textSize);
 std::optional<bj::value> parseJson(const QString& text);
+// JSON text to an object, blanks around it allowed; empty when it is not one (blank, not JSON, another
+// kind of value). Never throws: for answers and datagrams whose shape nobody promises.
+bj::object parseObject(const QString& text);
 // Compact JSON text of a value.
 QString toJsonText(const bj::value& value);
 QString toJsonText(const bj::object& value);

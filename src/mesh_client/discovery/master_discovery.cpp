@@ -115,12 +115,6 @@ QUdpSocket* bindDiscoverySocket(int port, QObject* parent, QString* error) {
     return nullptr;
 }
 
-// Any text to a JSON object; empty when it is not one.
-bj::object decodeObject(const QString& text) {
-    std::optional<bj::value> parsed = jr::parseJson(text.trimmed());
-    return parsed.has_value() && parsed->is_object() ? std::move(parsed->as_object()) : bj::object();
-}
-
 } // namespace
 
 MasterDiscovery::MasterDiscovery(std::shared_ptr<NetworkInterfaces> interfaces, QNetworkAccessManager* http,
@@ -372,7 +366,7 @@ QCoro::Task<std::optional<DiscoveredMasterPos>> MasterDiscovery::probeMasterHeal
         if (!text.has_value()) {
             co_return std::nullopt;
         }
-        bj::object body = decodeObject(*text);
+        bj::object body = jr::parseObject(*text);
         if (body.empty() || !identifiesMasterRegister(body)) {
             co_return std::nullopt;
         }

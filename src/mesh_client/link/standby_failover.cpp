@@ -16,14 +16,6 @@ namespace bj = boost::json;
 
 namespace {
 
-bj::object decodeObject(const QString& text) {
-    std::optional<bj::value> parsed = jr::parseJson(text.trimmed());
-    if (!parsed.has_value() || !parsed->is_object()) {
-        return {};
-    }
-    return std::move(parsed->as_object());
-}
-
 bool errorCodeIn(const bj::object& body, std::initializer_list<const char*> codes) {
     const QString errorCode = jr::readText(body, "error_code").trimmed().toUpper();
     return std::any_of(codes.begin(), codes.end(),
@@ -80,7 +72,7 @@ QCoro::Task<std::pair<HttpResponse, bj::object>> StandbyFailover::_get(QString u
     HttpResponse response = co_await std::move(exchange);
     bj::object body;
     if (response.answered()) {
-        body = decodeObject(decodeHttpBody(response.body, response.contentType).value_or(QString()));
+        body = jr::parseObject(decodeHttpBody(response.body, response.contentType).value_or(QString()));
     }
     co_return std::pair<HttpResponse, bj::object>(std::move(response), std::move(body));
 }

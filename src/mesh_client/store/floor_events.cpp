@@ -3,8 +3,7 @@
 //
 // None of these operations notifies the listeners: the dispatch does once they returned. The list
 // operations parse before they store, so a record that fails to parse leaves the list as it was; the
-// stored lists are written in place, which detaches them from every copy handed out before. The three
-// open-tab maps are changed in place.
+// stored lists are written in place, which detaches them from every copy handed out before.
 
 #include "mesh_client/store/restaurant_store.h"
 
@@ -15,7 +14,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <limits>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -41,22 +39,6 @@ const bj::object* objectMember(const bj::object& payload, std::string_view key) 
 const bj::array* arrayMember(const bj::object& payload, std::string_view key) {
     const bj::value* value = jr::find(payload, key);
     return value != nullptr ? value->if_array() : nullptr;
-}
-
-// A tab version: a JSON integer as it is, anything else read from its text as a decimal integer.
-std::optional<qint64> versionValue(const bj::value& value) {
-    if (value.is_int64()) {
-        return value.get_int64();
-    }
-    if (value.is_uint64()) {
-        return static_cast<qint64>(
-            std::min<std::uint64_t>(value.get_uint64(), std::numeric_limits<qint64>::max()));
-    }
-    if (value.is_null()) {
-        return std::nullopt;
-    }
-    const std::optional<std::int64_t> parsed = jr::parseDecimalInteger(jr::textForm(value));
-    return parsed.has_value() ? std::optional<qint64>(*parsed) : std::nullopt;
 }
 
 template <typename Record> QList<Record> parseObjects(const bj::array& array) {
@@ -158,47 +140,24 @@ void RestaurantStore::upsertOpenTab(const bj::object& tab, const QHash<qint64, q
             header.emplace(entry.key(), entry.value());
         }
     }
-    if (!_openTabs.contains(key)) {
-        _openTabOrder.append(key);
-    }
-    _openTabItems[key] = std::move(lines);
-    _openTabs[key] = std::move(header);
+    _tabs.store(key, std::move(lines), std::move(header));
 
     // The register's version wins even when it is lower than the one held: it is the authority.
     const std::optional<std::int64_t> version = jr::flexibleInteger(jr::find(tab, "tab_version"));
     if (version.has_value() && *version > 0) {
-        _openTableVersions.insert(key, *version);
+        _tabs.setVersion(key, *version);
     }
     if (const bj::object* versions = objectMember(tab, "open_table_versions")) {
-        _mergeOpenTableVersions(*versions);
+        _tabs.mergeVersions(*versions);
     }
 }
 
 void RestaurantStore::deleteOpenTab(const bj::object& payload) {
-    QString key = trimmedText(payload, "table_id");
+    const QString key = _tabs.keyNamedBy(payload);
     if (key.isEmpty()) {
-        // Only the tab's own id: the first tab, in the order they were stored, known under that key or
-        // carrying that id in its header.
-        const QString id = trimmedText(payload, "id");
-        if (id.isEmpty()) {
-            return;
-        }
-        for (const QString& candidate : std::as_const(_openTabOrder)) {
-            const auto header = _openTabs.constFind(candidate);
-            if (candidate == id ||
-                (header != _openTabs.cend() && jr::readOptionalText(*header, "id") == id)) {
-                key = candidate;
-                break;
-            }
-        }
-        if (key.isEmpty()) {
-            return;
-        }
+        return;
     }
-    _openTabItems.remove(key);
-    _openTabs.remove(key);
-    _openTabOrder.removeAll(key);
-    _openTableVersions.remove(key);
+    _tabs.remove(key);
     _tickets.forgetReadyTable(key);
 }
 
@@ -244,23 +203,6 @@ QList<CartItem> RestaurantStore::parseCartItemsList(const bj::array& lines,
         }
     }
     return parsed;
-}
-
-void RestaurantStore::_mergeOpenTableVersions(const bj::object& versions) {
-    for (const bj::key_value_pair& entry : versions) {
-        const QString key = jr::toQString(std::string_view(entry.key().data(), entry.key().size())).trimmed();
-        const std::optional<qint64> version = versionValue(entry.value());
-        if (!key.isEmpty() && version.has_value() && *version > 0) {
-            _openTableVersions.insert(key, *version);
-        }
-    }
-}
-
-void RestaurantStore::_clearOpenTabs() {
-    _openTabItems.clear();
-    _openTabs.clear();
-    _openTabOrder.clear();
-    _openTableVersions.clear();
 }
 
 void RestaurantStore::applyBilliardUpdated(const bj::value& payload) {

@@ -114,7 +114,7 @@ void RestaurantStore::loadDemoRestaurant(int warningMinutes, int urgentMinutes, 
     _kdsUrgentMinutes = std::clamp(urgentMinutes, _kdsWarningMinutes, kUrgentMinutesCap);
     _tableAccessConfig = std::move(tableAccess);
     _waiterPayConfig = std::move(waiterPay);
-    _openTableVersions.clear();
+    _tabs.clearVersions();
     _storeName = QString::fromUtf8(demo_sample::kStoreName);
     setCurrencySymbol(QString::fromUtf8(demo_sample::kCurrencySymbol));
     _lastSnapshotAt = at;
@@ -128,11 +128,9 @@ void RestaurantStore::loadDemoRestaurant(int warningMinutes, int urgentMinutes, 
     _products = demo_sample::products();
     _tables = demo_sample::tables(at);
 
-    _clearOpenTabs();
+    _tabs.clear();
     for (demo_sample::OpenTab& tab : demo_sample::openTabs(_products)) {
-        _openTabItems[tab.tableId] = std::move(tab.lines);
-        _openTabs[tab.tableId] = std::move(tab.header);
-        _openTabOrder.append(tab.tableId);
+        _tabs.store(tab.tableId, std::move(tab.lines), std::move(tab.header));
     }
 
     BilliardSession session;
@@ -196,12 +194,12 @@ void RestaurantStore::_applyTabWriteReplay(const bj::object& request, const bj::
         // Truncated and clamped: an out-of-range number must not stop the lines below from applying.
         const std::optional<std::int64_t> truncated = jr::readOptionalIntegerNumber(answer, "tab_version");
         if (truncated.value_or(0) > 0) {
-            _openTableVersions[table] = *truncated;
+            _tabs.setVersion(table, *truncated);
         }
     }
     const bj::value* items = jr::find(answer, "items");
     if (items != nullptr && items->is_array()) {
-        _openTabItems[table] = parseCartItemsList(items->get_array());
+        _tabs.setLines(table, parseCartItemsList(items->get_array()));
     }
 }
 

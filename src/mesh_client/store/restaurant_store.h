@@ -9,6 +9,7 @@
 #include "core/models/kitchen_order.h"
 #include "core/models/visual_identity.h"
 #include "mesh_client/store/kitchen_tickets.h"
+#include "mesh_client/store/open_tabs.h"
 
 #include <boost/json.hpp>
 
@@ -105,7 +106,7 @@ public:
     // A replayed write of the offline outbox, with the master register's answer.
     void applyOutboxReplayResult(const QString& path, const boost::json::object& request,
                                  const boost::json::object& answer);
-    void clearOpenTableVersions() { _openTableVersions.clear(); }
+    void clearOpenTableVersions() { _tabs.clearVersions(); }
 
     // --- settings of the lease or the authentication answer ---
     void setStoreName(QString name) { _storeName = std::move(name); }
@@ -128,9 +129,9 @@ public:
     const QList<Product>& products() const { return _products; }
     const QStringList& categoryNames() const { return _categoryNames; }
     const QList<PosCategory>& categories() const { return _categories; }
-    const QMap<QString, QList<CartItem>>& openTabItems() const { return _openTabItems; }
-    const QMap<QString, boost::json::object>& openTabs() const { return _openTabs; }
-    const QMap<QString, qint64>& openTableVersions() const { return _openTableVersions; }
+    const QMap<QString, QList<CartItem>>& openTabItems() const { return _tabs.items(); }
+    const QMap<QString, boost::json::object>& openTabs() const { return _tabs.headers(); }
+    const QMap<QString, qint64>& openTableVersions() const { return _tabs.versions(); }
     const QList<BilliardSession>& billiardSessions() const { return _billiardSessions; }
     const RestaurantVisualIdentity& visualIdentity() const { return _visualIdentity; }
     const TableAccessConfig& tableAccessConfig() const { return _tableAccessConfig; }
@@ -171,11 +172,8 @@ private:
     // --- open tabs ---
     // Position in `_products` of each product id; a later entry with the same id wins.
     QHash<qint64, qsizetype> _catalogueIndex() const;
-    // Adds or overwrites the positive versions of a table id -> version object; never removes.
-    void _mergeOpenTableVersions(const boost::json::object& versions);
     // A replayed "/items" or "/items/merge" write: the tab's version and lines from the answer.
     void _applyTabWriteReplay(const boost::json::object& request, const boost::json::object& answer);
-    void _clearOpenTabs();
 
     Clock _clock;
     Hooks _hooks;
@@ -191,12 +189,7 @@ private:
     QList<Product> _products;
     QStringList _categoryNames;
     QList<PosCategory> _categories;
-    QMap<QString, QList<CartItem>> _openTabItems;
-    QMap<QString, boost::json::object> _openTabs;
-    QMap<QString, qint64> _openTableVersions;
-    // Keys of `_openTabs` in the order they were first stored: a tab looked up by its own id is the
-    // first such tab in that order.
-    QStringList _openTabOrder;
+    OpenTabs _tabs;
     QList<BilliardSession> _billiardSessions;
     RestaurantVisualIdentity _visualIdentity;
     TableAccessConfig _tableAccessConfig;

@@ -316,7 +316,7 @@ void RestaurantStore::_applySnapshotOpenTabs(const bj::object& snapshot) {
     if (tabs == nullptr) {
         return;
     }
-    _clearOpenTabs();
+    _tabs.clear();
     // The products step came before: one index serves every tab.
     const QHash<qint64, qsizetype> catalogue = _catalogueIndex();
     forEachObject(*tabs, [this, &catalogue](const bj::object& tab) { upsertOpenTab(tab, &catalogue); });
@@ -325,7 +325,7 @@ void RestaurantStore::_applySnapshotOpenTabs(const bj::object& snapshot) {
 // Only adds or overwrites: the clearing belongs to the tabs' own step.
 void RestaurantStore::_applySnapshotOpenTableVersions(const bj::object& snapshot) {
     if (const bj::object* versions = objectMember(snapshot, "open_table_versions")) {
-        _mergeOpenTableVersions(*versions);
+        _tabs.mergeVersions(*versions);
     }
 }
 

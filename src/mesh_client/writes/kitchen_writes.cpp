@@ -1,16 +1,22 @@
-// The cooks' writes to the master register: the common request routine and each kitchen and menu write,
-// with the local change that follows an accepted write.
+// The cooks' writes to the master register: the common request routine, each kitchen and menu write
+// with the local change that follows an accepted write, and the outbox replay those writes queue into.
 
-#include "mesh_client/velta_satellite_client.h"
+#include "mesh_client/writes/kitchen_writes.h"
 
 #include "mesh_client/client_log.h"
+#include "mesh_client/session/device_session.h"
+#include "mesh_client/store/restaurant_store.h"
 
 #include "core/models/json_readers.h"
 
+#include <QCoroTimer>
 #include <QNetworkReply>
+#include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <QUuid>
 
+#include <algorithm>
 #include <exception>
 
 namespace velta {
@@ -19,6 +25,19 @@ namespace bj = boost::json;
 namespace jr = json_readers;
 
 namespace {
+
+// A stored path is appended to the master register's address: it must be a path on that host. One
+// starting with "//" or without a leading "/" (say "@other.host/x") would send the write, with the
+// lease, somewhere else.
+bool isSafeRequestPath(const QString& baseUrl, const QString& path) {
+    if (!path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1String("//"))) {
+        return false;
+    }
+    const QUrl base(baseUrl);
+    const QUrl target(baseUrl + path);
+    return target.isValid() && target.scheme() == base.scheme() && target.host() == base.host() &&
+           target.port() == base.port() && target.userInfo().isEmpty();
+}
 
 const QString kNoMasterMessage = QStringLiteral("Aucune caisse principale connectée.");
 const QString kOfflineQueuedMessage =
@@ -164,8 +183,25 @@ std::optional<QString> repeatedPendingWrite(const QList<OfflineOutboxRecord>& re
 
 } // namespace
 
-QCoro::Task<bj::object> VeltaSatelliteClient::_postRpc(QString path, bj::object body,
-                                                       bool queueOnNetworkFailure) {
+KitchenWrites::KitchenWrites(QNetworkAccessManager* http, DeviceSession& session, RestaurantStore& store,
+                             OfflineOutbox& outbox, Hooks hooks, QObject* parent)
+    : QObject(parent)
+    , _http(http)
+    , _session(session)
+    , _store(store)
+    , _outbox(outbox)
+    , _hooks(std::move(hooks)) {}
+
+void KitchenWrites::dispose() {
+    _disposed = true;
+    if (_outboxRetryTimer != nullptr) {
+        _outboxRetryTimer->stop();
+        _outboxRetryTimer->deleteLater();
+        _outboxRetryTimer = nullptr;
+    }
+}
+
+QCoro::Task<bj::object> KitchenWrites::_postRpc(QString path, bj::object body, bool queueOnNetworkFailure) {
     if (_disposed) {
         co_return bj::object{{"success", false}};
     }
@@ -176,7 +212,7 @@ QCoro::Task<bj::object> VeltaSatelliteClient::_postRpc(QString path, bj::object 
         co_return co_await std::move(queued);
     }
 
-    const std::optional<QString> base = masterBaseUrl();
+    const std::optional<QString> base = _session.masterBaseUrl();
     if (!base.has_value() || base->isEmpty()) {
         _lastRpcError = kNoMasterMessage;
         co_return failure(kNoMasterMessage);
@@ -185,11 +221,10 @@ QCoro::Task<bj::object> VeltaSatelliteClient::_postRpc(QString path, bj::object 
     HttpRequestSpec spec;
     spec.method = "POST";
     spec.url = QUrl(*base + path);
-    spec.headers = _authHeaders();
+    spec.headers = _session.authHeaders();
     spec.body = QByteArray::fromStdString(bj::serialize(body));
     spec.timeout = _timings.requestTimeout;
-    QCoro::Task<HttpResponse> exchange =
-        sendHttpRequest(_http, std::move(spec), [this](QNetworkReply* r) { _trackReply(r); });
+    QCoro::Task<HttpResponse> exchange = sendHttpRequest(_http, std::move(spec), _hooks.trackReply);
     const HttpResponse response = co_await std::move(exchange);
     if (_disposed) {
         co_return bj::object{{"success", false}};
@@ -203,14 +238,14 @@ QCoro::Task<bj::object> VeltaSatelliteClient::_postRpc(QString path, bj::object 
 
     const int status = response.status;
     const bj::object answer =
-        _tryDecodeMap(decodeHttpBody(response.body, response.contentType).value_or(QString()));
+        jr::parseObject(decodeHttpBody(response.body, response.contentType).value_or(QString()));
     if (status >= 200 && status <= 299) {
         _lastRpcError.reset();
         co_return acceptedResult(answer);
     }
     _lastRpcError = refusalMessage(status, answer);
     if (isAuthRefusal(status, answer)) {
-        auto rejection = _handleAuthRejection(answer, status);
+        auto rejection = _hooks.authRejected(answer, status);
         co_await std::move(rejection);
         if (_disposed) {
             co_return bj::object{{"success", false}};
@@ -222,8 +257,7 @@ QCoro::Task<bj::object> VeltaSatelliteClient::_postRpc(QString path, bj::object 
 // The write is in the outbox (and on disk) before anything is sent, so a crash during the attempt loses
 // nothing. It goes out at once only when nothing waits before it: the master register then sees every
 // write of this display in the order it was made.
-QCoro::Task<bj::object> VeltaSatelliteClient::_postQueuedWrite(QString path, bj::object request,
-                                                               QString key) {
+QCoro::Task<bj::object> KitchenWrites::_postQueuedWrite(QString path, bj::object request, QString key) {
     if (const std::optional<QString> waiting = repeatedPendingWrite(_outbox.records(), path, request)) {
         // A second tap while the first one waits: the cook asked for nothing new.
         _lastRpcError = kOfflineQueuedMessage;
@@ -236,7 +270,7 @@ QCoro::Task<bj::object> VeltaSatelliteClient::_postQueuedWrite(QString path, bj:
         // The write is on disk already; the next start sends it.
         co_return bj::object{{"success", false}};
     }
-    const std::optional<QString> base = masterBaseUrl();
+    const std::optional<QString> base = _session.masterBaseUrl();
     if (!base.has_value() || base->isEmpty() || _outbox.isEmpty() ||
         _outbox.records().last().idempotencyKey != key) {
         _lastRpcError = kOfflineQueuedMessage;
@@ -282,7 +316,7 @@ QCoro::Task<bj::object> VeltaSatelliteClient::_postQueuedWrite(QString path, bj:
         }
         _announceOutboxProgress();
     }
-    const auto replayTheRest = [this] { _safeNotifyListeners(); };
+    const auto replayTheRest = [this] { _hooks.notify(); };
     const HttpResponse& response = attempt.response;
     if (attempt.result == Result::delivered) {
         _outboxRetryAttempt = 0;
@@ -291,7 +325,7 @@ QCoro::Task<bj::object> VeltaSatelliteClient::_postQueuedWrite(QString path, bj:
         co_return acceptedResult(attempt.answer);
     }
     if (attempt.result == Result::retryLater) {
-        if (_connectionState == SatelliteConnectionState::connected) {
+        if (_hooks.isConnected()) {
             _scheduleOutboxRetry();
         }
         if (!response.answered() || response.status < 500) {
@@ -316,7 +350,7 @@ QCoro::Task<bj::object> VeltaSatelliteClient::_postQueuedWrite(QString path, bj:
     }
     _lastRpcError = refusalMessage(response.status, attempt.answer);
     if (attempt.result == Result::authRejected) {
-        auto rejection = _handleAuthRejection(attempt.answer, response.status);
+        auto rejection = _hooks.authRejected(attempt.answer, response.status);
         co_await std::move(rejection);
         if (_disposed) {
             co_return bj::object{{"success", false}};
@@ -327,8 +361,8 @@ QCoro::Task<bj::object> VeltaSatelliteClient::_postQueuedWrite(QString path, bj:
     co_return refusedResult(response.status, attempt.answer);
 }
 
-QCoro::Task<bool> VeltaSatelliteClient::bumpKitchenOrder(QString orderId, KitchenStatus status,
-                                                         std::optional<QString> stationCode) {
+QCoro::Task<bool> KitchenWrites::bumpKitchenOrder(QString orderId, KitchenStatus status,
+                                                  std::optional<QString> stationCode) {
     if (_disposed) {
         co_return false;
     }
@@ -337,13 +371,13 @@ QCoro::Task<bool> VeltaSatelliteClient::bumpKitchenOrder(QString orderId, Kitche
     if (station.has_value()) {
         body["station"] = jr::toJsonString(*station);
     }
-    body["device_id"] = jr::toJsonString(_deviceId);
+    body["device_id"] = jr::toJsonString(_session.deviceId());
 
     bj::object local{{"order_id", jr::toJsonString(orderId)}, {"status", jr::toJsonString(name(status))}};
     if (station.has_value()) {
         local["station"] = jr::toJsonString(*station);
     }
-    if (!_isDemoMode) {
+    if (!_hooks.isDemoMode()) {
         auto posting = _postRpc(orderPath(orderId, QStringLiteral("bump")), body, true);
         const bj::object result = co_await std::move(posting);
         if (_disposed || !isAcceptedWriteResult(result)) {
@@ -353,18 +387,18 @@ QCoro::Task<bool> VeltaSatelliteClient::bumpKitchenOrder(QString orderId, Kitche
         copyIfObject(local, result, "order");
     }
     applyAcceptedWrite([&] { _store.tickets().applyKitchenOrderBumped(local); });
-    _safeNotifyListeners();
+    _hooks.notify();
     co_return true;
 }
 
-QCoro::Task<bool> VeltaSatelliteClient::recallKitchenOrder(QString orderId) {
+QCoro::Task<bool> KitchenWrites::recallKitchenOrder(QString orderId) {
     if (_disposed) {
         co_return false;
     }
     const bj::object body{{"order_id", jr::toJsonString(orderId)},
-                          {"device_id", jr::toJsonString(_deviceId)}};
+                          {"device_id", jr::toJsonString(_session.deviceId())}};
     bj::object local{{"order_id", jr::toJsonString(orderId)}};
-    if (!_isDemoMode) {
+    if (!_hooks.isDemoMode()) {
         auto posting = _postRpc(orderPath(orderId, QStringLiteral("recall")), body, true);
         const bj::object result = co_await std::move(posting);
         if (_disposed || !isAcceptedWriteResult(result)) {
@@ -373,23 +407,22 @@ QCoro::Task<bool> VeltaSatelliteClient::recallKitchenOrder(QString orderId) {
         copyIfObject(local, result, "order");
     }
     applyAcceptedWrite([&] { _store.tickets().applyKitchenOrderRecalled(local); });
-    _safeNotifyListeners();
+    _hooks.notify();
     co_return true;
 }
 
-QCoro::Task<bool> VeltaSatelliteClient::toggleKitchenItem(QString orderId, QString itemId,
-                                                          KitchenStatus status) {
+QCoro::Task<bool> KitchenWrites::toggleKitchenItem(QString orderId, QString itemId, KitchenStatus status) {
     if (_disposed) {
         co_return false;
     }
     const bj::object body{{"order_id", jr::toJsonString(orderId)},
                           {"item_id", jr::toJsonString(itemId)},
                           {"status", jr::toJsonString(name(status))},
-                          {"device_id", jr::toJsonString(_deviceId)}};
+                          {"device_id", jr::toJsonString(_session.deviceId())}};
     bj::object local{{"order_id", jr::toJsonString(orderId)},
                      {"item_id", jr::toJsonString(itemId)},
                      {"status", jr::toJsonString(name(status))}};
-    if (!_isDemoMode) {
+    if (!_hooks.isDemoMode()) {
         const QString path =
             orderPath(orderId, QStringLiteral("items/")) + uriComponent(itemId) + QStringLiteral("/toggle");
         auto posting = _postRpc(path, body, true);
@@ -400,16 +433,15 @@ QCoro::Task<bool> VeltaSatelliteClient::toggleKitchenItem(QString orderId, QStri
         copyIfNotNull(local, result, "order_status");
     }
     applyAcceptedWrite([&] { _store.tickets().applyKitchenItemToggled(local); });
-    _safeNotifyListeners();
+    _hooks.notify();
     co_return true;
 }
 
-QCoro::Task<bool> VeltaSatelliteClient::reprintKitchenOrder(QString orderId,
-                                                            std::optional<QString> stationCode) {
+QCoro::Task<bool> KitchenWrites::reprintKitchenOrder(QString orderId, std::optional<QString> stationCode) {
     if (_disposed) {
         co_return false;
     }
-    if (_isDemoMode) {
+    if (_hooks.isDemoMode()) {
         co_return true;
     }
     bj::object body{{"order_id", jr::toJsonString(orderId)}};
@@ -418,7 +450,7 @@ QCoro::Task<bool> VeltaSatelliteClient::reprintKitchenOrder(QString orderId,
     if (!station.isEmpty()) {
         body["station"] = jr::toJsonString(station);
     }
-    body["device_id"] = jr::toJsonString(_deviceId);
+    body["device_id"] = jr::toJsonString(_session.deviceId());
     auto posting = _postRpc(orderPath(orderId, QStringLiteral("reprint")), body);
     const bj::object result = co_await std::move(posting);
     if (_disposed) {
@@ -427,17 +459,17 @@ QCoro::Task<bool> VeltaSatelliteClient::reprintKitchenOrder(QString orderId,
     co_return isAcceptedWriteResult(result);
 }
 
-QCoro::Task<bool> VeltaSatelliteClient::toggleProduct86(qint64 productId, bool is86, QString operatorName) {
+QCoro::Task<bool> KitchenWrites::toggleProduct86(qint64 productId, bool is86, QString operatorName) {
     if (_disposed) {
         co_return false;
     }
     const QString trimmedOperator = operatorName.trimmed();
-    const bj::object body{
-        {"product_id", productId},
-        {"is_86", is86},
-        {"operator_name", jr::toJsonString(trimmedOperator.isEmpty() ? _deviceName : trimmedOperator)},
-        {"device_id", jr::toJsonString(_deviceId)}};
-    if (!_isDemoMode) {
+    const bj::object body{{"product_id", productId},
+                          {"is_86", is86},
+                          {"operator_name", jr::toJsonString(trimmedOperator.isEmpty() ? _session.deviceName()
+                                                                                       : trimmedOperator)},
+                          {"device_id", jr::toJsonString(_session.deviceId())}};
+    if (!_hooks.isDemoMode()) {
         auto posting = _postRpc(QStringLiteral("/api/menu/86"), body);
         const bj::object result = co_await std::move(posting);
         if (_disposed || !isAcceptedWriteResult(result)) {
@@ -447,8 +479,217 @@ QCoro::Task<bool> VeltaSatelliteClient::toggleProduct86(qint64 productId, bool i
     applyAcceptedWrite([&] {
         _store.applyProduct86Updated(bj::object{{"product_id", productId}, {"is_86", is86}});
     });
-    _safeNotifyListeners();
+    _hooks.notify();
     co_return true;
+}
+
+// Queued even after dispose: the write in hand must reach the store before the process goes away.
+QCoro::Task<void> KitchenWrites::_enqueueOfflineWrite(bj::object body, QString key, QString path) {
+    if (_outbox.enqueue(std::move(body), key, std::move(path))) {
+        _hooks.notify();
+    }
+    co_return;
+}
+
+QCoro::Task<OutboxAttempt> KitchenWrites::_sendOutboxRecord(OfflineOutboxRecord record, QString baseUrl) {
+    OutboxAttempt attempt;
+    const QString key = record.idempotencyKey;
+    if (key.isEmpty() || record.path.isEmpty() || !isSafeRequestPath(baseUrl, record.path)) {
+        attempt.result = OutboxAttempt::Result::malformed;
+        co_return attempt;
+    }
+    attempt.request = record.body;
+    attempt.request["idempotency_key"] = jr::toJsonString(key);
+    HttpHeaders headers = _session.authHeaders();
+    headers.append({QByteArrayLiteral("X-Idempotency-Key"), key.toUtf8()});
+    HttpRequestSpec spec;
+    spec.method = "POST";
+    spec.url = QUrl(baseUrl + record.path);
+    spec.headers = std::move(headers);
+    spec.body = QByteArray::fromStdString(bj::serialize(attempt.request));
+    spec.timeout = _timings.requestTimeout;
+    QCoro::Task<HttpResponse> exchange = sendHttpRequest(_http, std::move(spec), _hooks.trackReply);
+    attempt.response = co_await std::move(exchange);
+    const HttpResponse& response = attempt.response;
+    if (!response.answered()) {
+        attempt.result = OutboxAttempt::Result::retryLater;
+        co_return attempt;
+    }
+    const int status = response.status;
+    attempt.answer = jr::parseObject(decodeHttpBody(response.body, response.contentType).value_or(QString()));
+    if (status >= 200 && status <= 299) {
+        // A cut-off body may hide a refusal or the write's result: the record stays, and its key makes
+        // the next attempt harmless if the master register did take it.
+        attempt.result =
+            response.bodyComplete ? OutboxAttempt::Result::delivered : OutboxAttempt::Result::retryLater;
+        co_return attempt;
+    }
+    if (status >= 500) {
+        attempt.result = OutboxAttempt::Result::retryLater;
+        co_return attempt;
+    }
+    const QString code = writeRejectionCode(attempt.answer);
+    attempt.result = (status == 401 || status == 403) && (code.isEmpty() || isAuthRejectionCode(code))
+                         ? OutboxAttempt::Result::authRejected
+                         : OutboxAttempt::Result::refused;
+    co_return attempt;
+}
+
+QCoro::Task<std::optional<OutboxAttempt>> KitchenWrites::_awaitOutboxTurn(QString key) {
+    const QPointer<KitchenWrites> self(this);
+    _awaitedOutboxKeys.insert(key);
+    std::optional<OutboxAttempt> settled;
+    while (!_disposed) {
+        if (const auto at = _settledOutboxAttempts.constFind(key); at != _settledOutboxAttempts.constEnd()) {
+            settled = *at;
+            break;
+        }
+        const bool waiting =
+            std::any_of(_outbox.records().begin(), _outbox.records().end(),
+                        [&](const OfflineOutboxRecord& r) { return r.idempotencyKey == key; });
+        if (!_outbox.flushing() || !waiting) {
+            break;
+        }
+        // Looked at again shortly: the replay moves one record per answer, so a short pause costs nothing.
+        QTimer pause;
+        pause.setSingleShot(true);
+        pause.start(std::chrono::milliseconds(20));
+        co_await pause;
+        if (!self) {
+            co_return std::nullopt;
+        }
+    }
+    _awaitedOutboxKeys.remove(key);
+    _settledOutboxAttempts.remove(key);
+    co_return settled;
+}
+
+// On the next loop turn: a waiting write never resumes in the middle of the replay that woke it.
+void KitchenWrites::_announceOutboxProgress() {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!_disposed) {
+                emit outboxProgress();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void KitchenWrites::_startOutboxReplay() {
+    // Not awaited: the replay runs on and finishes by itself.
+    [[maybe_unused]] QCoro::Task<int> replay = flushOfflineOutbox();
+}
+
+void KitchenWrites::_scheduleOutboxRetry() {
+    if (_disposed || _outbox.isEmpty() || _timings.outboxRetryDelays.isEmpty() ||
+        (_outboxRetryTimer != nullptr && _outboxRetryTimer->isActive())) {
+        return;
+    }
+    if (_outboxRetryTimer == nullptr) {
+        _outboxRetryTimer = new QTimer(this);
+        _outboxRetryTimer->setSingleShot(true);
+        connect(_outboxRetryTimer, &QTimer::timeout, this, [this] {
+            // Without the link the next connection replays the queue itself.
+            if (!_disposed && _hooks.isConnected()) {
+                _startOutboxReplay();
+            }
+        });
+    }
+    const QList<std::chrono::milliseconds>& delays = _timings.outboxRetryDelays;
+    const int step = std::min(_outboxRetryAttempt, int(delays.size()) - 1);
+    ++_outboxRetryAttempt;
+    _outboxRetryTimer->start(delays[step]);
+}
+
+QSet<QString> KitchenWrites::ticketsWithPendingWrites() const {
+    QSet<QString> ids;
+    for (const OfflineOutboxRecord& record : _outbox.records()) {
+        const QString id = jr::readText(record.body, "order_id");
+        if (!id.isEmpty()) {
+            ids.insert(id);
+        }
+    }
+    return ids;
+}
+
+QCoro::Task<int> KitchenWrites::flushOfflineOutbox() {
+    if (_disposed || _outbox.flushing() || _hooks.isDemoMode() || _outbox.isEmpty()) {
+        co_return 0;
+    }
+    const std::optional<QString> base = _session.masterBaseUrl();
+    if (!base.has_value() || base->isEmpty()) {
+        co_return 0;
+    }
+    const QString baseUrl = *base;
+    OutboxFlushingGuard flushing(_outbox.flushing());
+    int delivered = 0;
+    bool retry = false;
+
+    while (!_outbox.isEmpty() && !_disposed) {
+        const OfflineOutboxRecord record = _outbox.records().first();
+        const QString key = record.idempotencyKey;
+        const QString path = record.path;
+        auto sending = _sendOutboxRecord(record, baseUrl);
+        const OutboxAttempt attempt = co_await std::move(sending);
+        if (_disposed) {
+            break;
+        }
+        using Result = OutboxAttempt::Result;
+        if (_awaitedOutboxKeys.contains(key) && attempt.result != Result::retryLater) {
+            _settledOutboxAttempts.insert(key, attempt);
+        }
+        if (attempt.result == Result::malformed) {
+            VELTA_CLIENT_LOG(lcMeshWrites) << (QStringLiteral("Dropping malformed outbox record ") + key +
+                                               QStringLiteral(": path ") + path);
+            _outbox.remove(key);
+            continue;
+        }
+        if (attempt.result == Result::retryLater) {
+            if (!attempt.response.answered() || !attempt.response.bodyComplete) {
+                VELTA_CLIENT_LOG(lcMeshWrites) << (QStringLiteral("Outbox replay paused on ") + path +
+                                                   QStringLiteral(": ") + attempt.response.error);
+            }
+            retry = true;
+            break;
+        }
+        if (attempt.result == Result::authRejected) {
+            auto rejection = _hooks.authRejected(attempt.answer, attempt.response.status);
+            co_await std::move(rejection);
+            break;
+        }
+        // Delivered, or refused for good (a ticket that no longer exists, a conflict): replaying a
+        // refused one again would only hold up the writes behind it.
+        _outbox.remove(key);
+        _announceOutboxProgress();
+        if (_disposed || attempt.result != Result::delivered) {
+            continue;
+        }
+        ++delivered;
+        _outboxRetryAttempt = 0;
+        try {
+            _store.applyOutboxReplayResult(path, attempt.request, attempt.answer);
+        } catch (const std::exception& error) {
+            // Delivered all the same; the master register's own event corrects the board.
+            VELTA_CLIENT_LOG(lcMeshWrites) << (QStringLiteral("Failed applying replayed write: ") +
+                                               QString::fromStdString(error.what()));
+        }
+    }
+
+    // Cleared before the listeners hear of the delivery, so that one of them may flush again at once.
+    flushing.release();
+    if (_disposed) {
+        co_return delivered;
+    }
+    _announceOutboxProgress();
+    if (retry && _hooks.isConnected()) {
+        _scheduleOutboxRetry();
+    }
+    _hooks.notify();
+    if (delivered > 0 && _hooks.isConnected()) {
+        _hooks.refreshSnapshot();
+    }
+    co_return delivered;
 }
 
 } // namespace velta
