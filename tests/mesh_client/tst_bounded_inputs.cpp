@@ -415,6 +415,13 @@ void TstBoundedInputs::endlessAnswerFailsItsExchange() {
     QTRY_COMPARE(server.hungUp(), 1);
     // The limit and the read-ahead, not what the server managed to send (on loopback, tens of MB).
     const qint64 grownBytes = (peakResidentKb() - idleKb) * 1024;
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer keeps freed blocks in quarantine (256 MB by default) and surrounds each with
+    // red zones, so the resident figure says little about what the exchange held: the bound is checked
+    // in the plain build, the failure and the hang-up above are checked here too.
+    Q_UNUSED(grownBytes);
+    return;
+#endif
     QVERIFY2(
         grownBytes < 4 * kDefaultMaxAnswerBytes,
         qPrintable(QStringLiteral("%1 bytes grown, %2 sent").arg(grownBytes).arg(server.bodyBytesSent())));
