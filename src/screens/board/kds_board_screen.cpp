@@ -4,6 +4,7 @@
 #include "platform/motion_settings.h"
 #include "rules/kds_station_tab.h"
 #include "rules/kds_urgency_thresholds.h"
+#include "screens/board/kds_board_ghosts.h"
 #include "screens/board/kds_bottom_message_host.h"
 #include "screens/board/kds_ticket_card_list_model.h"
 #include "screens/board/keys/kds_board_keys.h"
@@ -68,6 +69,10 @@ KdsBoardScreen::KdsBoardScreen(VeltaSatelliteClient* client, KdsPreferencesContr
             [this] { _header->setDataAgeText(_offlineBand->dataAgeText()); });
     _header->setDataAgeText(_offlineBand->dataAgeText());
     connect(_cards, &KdsTicketCardListModel::geometryChanged, this, &KdsBoardScreen::_safeNotifyListeners);
+    connect(_cards, &KdsTicketCardListModel::cardOnScreenChanged, this, &KdsBoardScreen::_onCardOnScreen);
+    _ghosts = new KdsBoardGhosts({_timings.ghostDuration, _timings.tapGuardDuration}, this);
+    // A ghost that ends lets the board reflow; a slot that takes taps again shows it at once.
+    connect(_ghosts, &KdsBoardGhosts::changed, this, &KdsBoardScreen::rebuild);
     if (_preferences != nullptr) {
         _preferencesSubscription =
             connect(_preferences, &KdsPreferencesController::changed, this, &KdsBoardScreen::rebuild);
@@ -130,6 +135,8 @@ void KdsBoardScreen::dispose() {
         timer->deleteLater();
     }
     _newlyArrivedTimers.clear();
+    _highlightLeftMs.clear();
+    _ghosts->clear();
 }
 
 void KdsBoardScreen::_attachClientStreams(VeltaSatelliteClient* client) {
@@ -244,6 +251,7 @@ void KdsBoardScreen::rebuild() {
         _selectedStation = KitchenStation::all;
     }
     const KitchenStation station = _selectedStation;
+    _dropHighlightsOfGoneTickets(active);
     if (_changes.track(active, station, _now) && _cue != nullptr) {
         _cue->changeAlert();
     }
@@ -270,13 +278,10 @@ void KdsBoardScreen::rebuild() {
     int ready = 0;
     const QSet<QString> pendingWrites =
         client != nullptr ? client->ticketsWithPendingWrites() : QSet<QString>();
-    for (const KitchenOrder& order : std::as_const(_visibleOrders)) {
+    auto inputsFor = [&](const KitchenOrder& order) {
         const QList<KitchenOrderItem> lines = KdsBoardLogic::filterItemsForStation(order, station);
         KdsTicketCardInputs card;
         card.order = KdsBoardLogic::projectOrderForStation(order, station, lines);
-        if (!order.isVoidNotice && card.order.status == KitchenStatus::ready) {
-            ++ready;
-        }
         card.now = _now;
         card.warningMinutes = warningMinutes;
         card.urgentMinutes = urgentMinutes;
@@ -293,15 +298,24 @@ void KdsBoardScreen::rebuild() {
         card.lineMarks = shown.changes.lines;
         card.removedLines = shown.changes.removed;
         card.changedAt = shown.changedAt;
+        return card;
+    };
+    for (const KitchenOrder& order : std::as_const(_visibleOrders)) {
+        KdsTicketCardInputs card = inputsFor(order);
+        if (!order.isVoidNotice && card.order.status == KitchenStatus::ready) {
+            ++ready;
+        }
         cards.append(std::move(card));
     }
     _readyTicketCount = ready;
+    const QHash<QString, KdsSlotMarks> marks = _placeGhosts(cards, inputsFor, completed);
     // Another station's board, or another client's, is a new board: it is dealt from its first card.
     // Otherwise cards keep their columns, so that serving one ticket moves only its own column.
     const bool freshBoard = station != previousStation || _freshDealPending;
     _freshDealPending = false;
     _cards->setCards(cards, freshBoard ? KdsTicketCardListModel::Deal::fresh
                                        : KdsTicketCardListModel::Deal::keepColumns);
+    _cards->setSlotMarks(marks);
 
     KdsHeaderBarInputs header;
     if (client != nullptr) {
@@ -414,9 +428,50 @@ void KdsBoardScreen::_markOrderNewlyArrived(const QString& orderId) {
         _newlyArrivedTimers.insert(orderId, timer);
     }
     _newlyArrivedOrderIds.insert(orderId);
+    _cards->markArrived(orderId);
     _requestRebuild();
-    // A second arrival of the same ticket gives it the full time again.
-    timer->start(_timings.highlightDuration);
+    // A second arrival of the same ticket gives it the full time again, counted while it is on screen.
+    _highlightLeftMs.insert(orderId, static_cast<int>(_timings.highlightDuration.count()));
+    timer->stop();
+    _onCardOnScreen(orderId, _cards->isOnScreen(orderId));
+}
+
+void KdsBoardScreen::_dropHighlightsOfGoneTickets(const QList<KitchenOrder>& active) {
+    // A highlight's time runs on screen only: one of a ticket that left unseen would never end.
+    if (_newlyArrivedOrderIds.isEmpty()) {
+        return;
+    }
+    QSet<QString> activeIds;
+    for (const KitchenOrder& order : active) {
+        activeIds.insert(order.id);
+    }
+    for (const QString& id : QSet<QString>(_newlyArrivedOrderIds)) {
+        if (!activeIds.contains(id)) {
+            if (QTimer* timer = _newlyArrivedTimers.take(id)) {
+                timer->deleteLater();
+            }
+            _newlyArrivedOrderIds.remove(id);
+            _highlightLeftMs.remove(id);
+        }
+    }
+}
+
+void KdsBoardScreen::_onCardOnScreen(const QString& orderId, bool onScreen) {
+    QTimer* timer = _newlyArrivedTimers.value(orderId);
+    if (timer == nullptr || _disposed) {
+        return;
+    }
+    if (onScreen && !timer->isActive()) {
+        timer->start(_highlightLeftMs.value(orderId, static_cast<int>(_timings.highlightDuration.count())));
+    } else if (!onScreen && timer->isActive()) {
+        _highlightLeftMs.insert(orderId, std::max(0, timer->remainingTime()));
+        timer->stop();
+    }
+}
+
+bool KdsBoardScreen::highlightRunning(const QString& orderId) const {
+    const QTimer* timer = _newlyArrivedTimers.value(orderId);
+    return timer != nullptr && timer->isActive();
 }
 
 void KdsBoardScreen::_endHighlight(const QString& orderId) {
@@ -427,6 +482,7 @@ void KdsBoardScreen::_endHighlight(const QString& orderId) {
         return;
     }
     _newlyArrivedOrderIds.remove(orderId);
+    _highlightLeftMs.remove(orderId);
     // In a rush many highlights end close together: one rebuild serves them.
     _requestRebuild();
 }
@@ -641,7 +697,85 @@ void KdsBoardScreen::bumpOrder(const QString& orderId) {
                      KdsBoardLogic::projectOrderForStation(*order, _selectedStation, lines))
                      .targetStatus;
     }
+    if (!_busyOrderIds.contains(orderId) && _client != nullptr && !_disposed) {
+        _ghosts->bumped(*order, target);
+    }
     _handleBumpOrder(*order, target);
+}
+
+void KdsBoardScreen::tapBumpOrder(const QString& orderId) {
+    if (!_ghosts->isTapGuarded(orderId) && !isGhost(orderId)) {
+        bumpOrder(orderId);
+    }
+}
+
+void KdsBoardScreen::tapToggleItem(const QString& orderId, const QString& itemId) {
+    if (!_ghosts->isTapGuarded(orderId) && !isGhost(orderId)) {
+        toggleItem(orderId, itemId);
+    }
+}
+
+void KdsBoardScreen::undoGhost(const QString& orderId) {
+    if (_disposed || _client == nullptr || _ghosts->isTapGuarded(orderId) || !isGhost(orderId)) {
+        return;
+    }
+    for (const KitchenOrder& order : _client->completedKitchenOrders()) {
+        if (order.id == orderId) {
+            _handleRecallOrder(order);
+            return;
+        }
+    }
+}
+
+bool KdsBoardScreen::isGhost(const QString& orderId) const {
+    const int row = _cards->rowOf(orderId);
+    return row >= 0 && _cards->slotMarksAt(row).ghost;
+}
+
+bool KdsBoardScreen::isTapGuarded(const QString& orderId) const {
+    return _ghosts->isTapGuarded(orderId);
+}
+
+QHash<QString, KdsSlotMarks> KdsBoardScreen::_placeGhosts(QList<KdsTicketCardInputs>& cards,
+                                                          const CardInputsFor& inputsFor,
+                                                          const QList<KitchenOrder>& completed) const {
+    QHash<QString, KdsSlotMarks> marks;
+    for (const QString& id : _ghosts->tapGuardedIds()) {
+        marks[id].tapGuarded = true;
+    }
+    const QStringList previous = _cards->orderIds();
+    QStringList wanted;
+    wanted.reserve(cards.size());
+    for (const KdsTicketCardInputs& card : std::as_const(cards)) {
+        wanted.append(card.order.id);
+    }
+    // Only a card still standing on the board is kept: a ticket that left before its ghost time
+    // ended, or one bumped from another station's board, does not come back.
+    for (const QString& id : previous) {
+        if (wanted.contains(id) || !_ghosts->ghostOrder(id).has_value()) {
+            continue;
+        }
+        KitchenOrder order = *_ghosts->ghostOrder(id);
+        bool canUndo = false;
+        for (const KitchenOrder& served : completed) {
+            if (served.id == id) {
+                order = served;
+                canUndo = true;
+                break;
+            }
+        }
+        const int at = KdsBoardGhosts::keptPlace(previous, wanted, id);
+        KdsTicketCardInputs card = inputsFor(order);
+        card.highlighted = false;
+        card.busy = true; // its buttons show as taken: the ghost's own undo is the way back
+        cards.insert(at, std::move(card));
+        wanted.insert(at, id);
+        KdsSlotMarks& mark = marks[id];
+        mark.ghost = true;
+        mark.ghostText = KdsBoardLogic::bumpSuccessMessage(order, _ghosts->ghostTarget(id));
+        mark.ghostCanUndo = canUndo;
+    }
+    return marks;
 }
 
 void KdsBoardScreen::recallOrder(const QString& orderId) {
