@@ -248,6 +248,10 @@ void KdsTicketCardListModel::setCardHeight(const QString& orderId, qreal height)
         return;
     }
     Row& entry = _rows[row];
+    // A ghost keeps the height its card had: the cards below it wait for the reflow.
+    if (entry.marks.ghost && entry.measured) {
+        return;
+    }
     const bool same = qFuzzyCompare(height + 1, entry.height + 1);
     entry.measured = true;
     if (same) {
