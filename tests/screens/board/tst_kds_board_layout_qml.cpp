@@ -10,6 +10,8 @@
 #include "app/app_startup.h"
 #include "screens/board/kds_ticket_card_list_model.h"
 
+#include <QDir>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -155,6 +157,36 @@ private slots:
         QTRY_VERIFY(!pill->isVisible());
         QVERIFY(cards->isOnScreen(id));
         QVERIFY(board->highlightRunning(id));
+    }
+
+    // For review: a 20-ticket board that has just received a ticket below the fold, with the header
+    // at each width, to <build>/screenshots/board_layout.
+    void screenshots_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("1080x1920") << QSize(1080, 1920);
+    }
+
+    void screenshots() {
+        QFETCH(QSize, size);
+        KeysLiveBoard live;
+        QList<KitchenOrder> orders = tickets(20);
+        for (int i = 0; i < orders.size(); i += 3) {
+            orders[i].items.append(orders.at(i).items); // some taller cards
+        }
+        QVERIFY(live.startLive(orders, size));
+        KdsTicketCardListModel* cards = live.app->board()->cards();
+        QTRY_VERIFY(cards->belowFoldCount() > 0);
+        live.master->addKitchenOrder(keysTicket(QStringLiteral("21"), 25).toMap());
+        QTRY_COMPARE(cards->unseenNewCount(), 1);
+        QTRY_VERIFY(live.item("kds_ticket_slot_21") != nullptr);
+        const QImage image = live.view->grabWindow();
+        QVERIFY(!image.isNull());
+        QDir().mkpath(QStringLiteral(VELTA_BOARD_LAYOUT_SCREENSHOT_DIR));
+        QVERIFY(image.save(QStringLiteral(VELTA_BOARD_LAYOUT_SCREENSHOT_DIR "/board-new-ticket-%1x%2.png")
+                               .arg(size.width())
+                               .arg(size.height())));
     }
 
 private:

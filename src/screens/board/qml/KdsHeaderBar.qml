@@ -41,7 +41,7 @@ Item {
         return widths
     }
     readonly property real clusterRoom: width - 2 * lay.sidePadding - lay.brandGap
-                                        - (lay.brandMaxWidth > 0 ? lay.brandMaxWidth : 300)
+                                        - (lay.brandMaxWidth > 0 ? lay.brandMaxWidth : 220)
                                         - measureClock.implicitWidth - 14
                                         - (viewModel.dataAgeText.length > 0 ? 122 : 0)
     readonly property int inlineCount: lay.widthClass === "phone"

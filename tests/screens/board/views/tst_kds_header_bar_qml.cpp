@@ -75,7 +75,7 @@ private slots:
         // that scrolls without a sign; the phone always has its menu.
         QTest::newRow("1920") << 1920.0 << 1080.0 << "kds_full_cluster" << false << 1920.0 << full << 20.0
                               << 134.0 << 56.0;
-        QTest::newRow("1280") << 1280.0 << 720.0 << "kds_full_cluster" << true << 1280.0 << full << 20.0
+        QTest::newRow("1280") << 1280.0 << 720.0 << "kds_full_cluster" << false << 1280.0 << full << 20.0
                               << 134.0 << 56.0;
         QTest::newRow("1080 portrait")
             << 1080.0 << 1920.0 << "kds_full_cluster" << true << 210.0 << full << 20.0 << 134.0 << 56.0;
