@@ -189,6 +189,19 @@ private slots:
                                .arg(size.height())));
     }
 
+    // For review: the ghost of a served ticket standing in its place, with its undo.
+    void ghostScreenshot() {
+        KeysLiveBoard live;
+        QVERIFY(live.startLive(tickets(8, KitchenStatus::ready), {1280, 800}));
+        QQuickItem* bump = nullptr;
+        QTRY_VERIFY((bump = live.item("kds_bump_btn_2")) != nullptr && bump->isVisible());
+        live.tap(bump);
+        QTRY_VERIFY(live.app->board()->isGhost(QStringLiteral("2")));
+        const QImage image = live.view->grabWindow();
+        QDir().mkpath(QStringLiteral(VELTA_BOARD_LAYOUT_SCREENSHOT_DIR));
+        QVERIFY(image.save(QStringLiteral(VELTA_BOARD_LAYOUT_SCREENSHOT_DIR "/board-ghost-1280x800.png")));
+    }
+
 private:
     std::optional<velta::testing::WarningGuard> _warnings;
 };

@@ -513,6 +513,12 @@ private slots:
         QVERIFY(b.data(KdsTicketCardListModel::GhostRole).toBool());
         QCOMPARE(b.data(KdsTicketCardListModel::GhostTextRole).toString(),
                  QStringLiteral("Ticket #b servi."));
+        // The ghost keeps its drawn height whatever its card reports next: c below it stays put.
+        model.setCardHeight(QStringLiteral("b"), 300);
+        const qreal cY = model.slotAt(model.rowOf(QStringLiteral("c"))).y;
+        model.setCardHeight(QStringLiteral("b"), 120);
+        QCOMPARE(model.heightAt(model.rowOf(QStringLiteral("b"))), 300.0);
+        QCOMPARE(model.slotAt(model.rowOf(QStringLiteral("c"))).y, cY);
         model.setCards(cardsFor(ids("a b c d")));
         QVERIFY(model.index(model.rowOf(QStringLiteral("d")))
                     .data(KdsTicketCardListModel::TapGuardedRole)
