@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ar_MA" sourcelanguage="fr_FR">
 <context>
+    <name>KdsBoardGhostVeil</name>
+    <message>
+        <source>ANNULER</source>
+        <translation>تراجع</translation>
+    </message>
+</context>
+<context>
     <name>KdsDialogCloseButton</name>
     <message>
         <source>Fermer</source>
@@ -882,6 +889,39 @@
     <message>
         <source>Dispo</source>
         <translation>متوفر</translation>
+    </message>
+</context>
+<context>
+    <name>velta::KdsTicketCardListModel</name>
+    <message>
+        <source>↓ 1 nouveau ticket</source>
+        <translation>↓ طلب جديد</translation>
+    </message>
+    <message numerus="yes">
+        <source>↓ %n nouveaux tickets</source>
+        <translation>
+            <numerusform>↓ %n طلب جديد</numerusform>
+            <numerusform>↓ طلب جديد</numerusform>
+            <numerusform>↓ طلبان جديدان</numerusform>
+            <numerusform>↓ %n طلبات جديدة</numerusform>
+            <numerusform>↓ %n طلباً جديداً</numerusform>
+            <numerusform>↓ %n طلب جديد</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>+1 ticket ↓</source>
+        <translation>+1 طلب ↓</translation>
+    </message>
+    <message numerus="yes">
+        <source>+%n tickets ↓</source>
+        <translation>
+            <numerusform>+%n طلب ↓</numerusform>
+            <numerusform>+%n طلب ↓</numerusform>
+            <numerusform>+%n طلبان ↓</numerusform>
+            <numerusform>+%n طلبات ↓</numerusform>
+            <numerusform>+%n طلباً ↓</numerusform>
+            <numerusform>+%n طلب ↓</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -4,6 +4,7 @@
 #include "platform/motion_settings.h"
 #include "rules/kds_station_tab.h"
 #include "rules/kds_urgency_thresholds.h"
+#include "screens/board/kds_board_ghosts.h"
 #include "screens/board/kds_bottom_message_host.h"
 #include "screens/board/kds_ticket_card_list_model.h"
 #include "screens/board/keys/kds_board_keys.h"
@@ -68,6 +69,10 @@ KdsBoardScreen::KdsBoardScreen(VeltaSatelliteClient* client, KdsPreferencesContr
             [this] { _header->setDataAgeText(_offlineBand->dataAgeText()); });
     _header->setDataAgeText(_offlineBand->dataAgeText());
     connect(_cards, &KdsTicketCardListModel::geometryChanged, this, &KdsBoardScreen::_safeNotifyListeners);
+    connect(_cards, &KdsTicketCardListModel::cardOnScreenChanged, this, &KdsBoardScreen::_onCardOnScreen);
+    _ghosts = new KdsBoardGhosts({_timings.ghostDuration, _timings.tapGuardDuration}, this);
+    // A ghost that ends lets the board reflow; a slot that takes taps again shows it at once.
+    connect(_ghosts, &KdsBoardGhosts::changed, this, &KdsBoardScreen::rebuild);
     if (_preferences != nullptr) {
         _preferencesSubscription =
             connect(_preferences, &KdsPreferencesController::changed, this, &KdsBoardScreen::rebuild);
@@ -130,6 +135,8 @@ void KdsBoardScreen::dispose() {
         timer->deleteLater();
     }
     _newlyArrivedTimers.clear();
+    _highlightLeftMs.clear();
+    _ghosts->clear();
 }
 
 void KdsBoardScreen::_attachClientStreams(VeltaSatelliteClient* client) {
@@ -244,6 +251,7 @@ void KdsBoardScreen::rebuild() {
         _selectedStation = KitchenStation::all;
     }
     const KitchenStation station = _selectedStation;
+    _dropHighlightsOfGoneTickets(active);
     if (_changes.track(active, station, _now) && _cue != nullptr) {
         _cue->changeAlert();
     }
@@ -270,13 +278,10 @@ void KdsBoardScreen::rebuild() {
     int ready = 0;
     const QSet<QString> pendingWrites =
         client != nullptr ? client->ticketsWithPendingWrites() : QSet<QString>();
-    for (const KitchenOrder& order : std::as_const(_visibleOrders)) {
+    auto inputsFor = [&](const KitchenOrder& order) {
         const QList<KitchenOrderItem> lines = KdsBoardLogic::filterItemsForStation(order, station);
         KdsTicketCardInputs card;
         card.order = KdsBoardLogic::projectOrderForStation(order, station, lines);
-        if (!order.isVoidNotice && card.order.status == KitchenStatus::ready) {
-            ++ready;
-        }
         card.now = _now;
         card.warningMinutes = warningMinutes;
         card.urgentMinutes = urgentMinutes;
@@ -293,15 +298,24 @@ void KdsBoardScreen::rebuild() {
         card.lineMarks = shown.changes.lines;
         card.removedLines = shown.changes.removed;
         card.changedAt = shown.changedAt;
+        return card;
+    };
+    for (const KitchenOrder& order : std::as_const(_visibleOrders)) {
+        KdsTicketCardInputs card = inputsFor(order);
+        if (!order.isVoidNotice && card.order.status == KitchenStatus::ready) {
+            ++ready;
+        }
         cards.append(std::move(card));
     }
     _readyTicketCount = ready;
+    const QHash<QString, KdsSlotMarks> marks = _placeGhosts(cards, inputsFor, completed);
     // Another station's board, or another client's, is a new board: it is dealt from its first card.
     // Otherwise cards keep their columns, so that serving one ticket moves only its own column.
     const bool freshBoard = station != previousStation || _freshDealPending;
     _freshDealPending = false;
     _cards->setCards(cards, freshBoard ? KdsTicketCardListModel::Deal::fresh
                                        : KdsTicketCardListModel::Deal::keepColumns);
+    _cards->setSlotMarks(marks);
 
     KdsHeaderBarInputs header;
     if (client != nullptr) {
@@ -414,9 +428,12 @@ void KdsBoardScreen::_markOrderNewlyArrived(const QString& orderId) {
         _newlyArrivedTimers.insert(orderId, timer);
     }
     _newlyArrivedOrderIds.insert(orderId);
+    _cards->markArrived(orderId);
     _requestRebuild();
-    // A second arrival of the same ticket gives it the full time again.
-    timer->start(_timings.highlightDuration);
+    // A second arrival of the same ticket gives it the full time again, counted while it is on screen.
+    _highlightLeftMs.insert(orderId, static_cast<int>(_timings.highlightDuration.count()));
+    timer->stop();
+    _onCardOnScreen(orderId, _cards->isOnScreen(orderId));
 }
 
 void KdsBoardScreen::_endHighlight(const QString& orderId) {
@@ -427,6 +444,7 @@ void KdsBoardScreen::_endHighlight(const QString& orderId) {
         return;
     }
     _newlyArrivedOrderIds.remove(orderId);
+    _highlightLeftMs.remove(orderId);
     // In a rush many highlights end close together: one rebuild serves them.
     _requestRebuild();
 }
@@ -640,6 +658,9 @@ void KdsBoardScreen::bumpOrder(const QString& orderId) {
         target = KdsTicketCardViewModel::_resolveBumpAction(
                      KdsBoardLogic::projectOrderForStation(*order, _selectedStation, lines))
                      .targetStatus;
+    }
+    if (!_busyOrderIds.contains(orderId) && _client != nullptr && !_disposed) {
+        _ghosts->bumped(*order, target);
     }
     _handleBumpOrder(*order, target);
 }

@@ -28,6 +28,9 @@ class QTimer;
 namespace velta {
 
 class KdsAllDayBarViewModel;
+class KdsBoardGhosts;
+struct KdsSlotMarks;
+struct KdsTicketCardInputs;
 class KdsBoardKeys;
 class KdsBottomMessageHost;
 class KdsHeaderBarViewModel;
@@ -44,6 +47,9 @@ struct KdsBoardScreenTimings {
     // The shortest time between two rebuilds asked for by notifications: one display frame, so that
     // a burst of client changes costs one rebuild per frame at most, whatever the message rate.
     std::chrono::milliseconds rebuildInterval{16};
+    // After a bump: how long a ticket that left stays as a ghost, how long its slot ignores taps.
+    std::chrono::milliseconds ghostDuration{1500};
+    std::chrono::milliseconds tapGuardDuration{600};
 };
 
 // The kitchen board's controller: the screen state (its clock, busy marks, undo flag and the highlights
@@ -108,6 +114,12 @@ public:
     bool undoInFlight() const { return _undoInFlight; }
     const QSet<QString>& newlyArrivedOrderIds() const { return _newlyArrivedOrderIds; }
     bool hasHighlightTimer(const QString& orderId) const { return _newlyArrivedTimers.contains(orderId); }
+    // The highlight's time runs only while the card is on screen: a ticket that arrives out of sight
+    // stays highlighted until it has been seen for the whole time.
+    bool highlightRunning(const QString& orderId) const;
+    // A bumped ticket that left the board and still stands in its place; a slot ignoring taps.
+    bool isGhost(const QString& orderId) const;
+    bool isTapGuarded(const QString& orderId) const;
     // How many active tickets the board remembers a first-seen version of (never more than the client's
     // active tickets), and what changed on one since (nothing when unknown or acknowledged).
     int trackedTicketCount() const { return _changes.size(); }
@@ -163,6 +175,11 @@ public:
     Q_INVOKABLE void selectStation(const QString& code);
     // The target is the one the ticket's card offers now.
     Q_INVOKABLE void bumpOrder(const QString& orderId);
+    // The same from a finger on the card: ignored while the card's slot ignores taps (just bumped).
+    Q_INVOKABLE void tapBumpOrder(const QString& orderId);
+    Q_INVOKABLE void tapToggleItem(const QString& orderId, const QString& itemId);
+    // The ghost's undo: the ticket it stands for comes back, unless the slot still ignores taps.
+    Q_INVOKABLE void undoGhost(const QString& orderId);
     Q_INVOKABLE void recallOrder(const QString& orderId);
     Q_INVOKABLE void reprintOrder(const QString& orderId);
     // The cook has seen what changed: the marks go and the ticket as it is now becomes the first seen.
@@ -196,6 +213,14 @@ private:
     void _onSessionRevoked(const QString& message);
     void _markOrderNewlyArrived(const QString& orderId);
     void _endHighlight(const QString& orderId);
+    // Starts or pauses a highlight's time as its card comes on screen or leaves it.
+    void _onCardOnScreen(const QString& orderId, bool onScreen);
+    void _dropHighlightsOfGoneTickets(const QList<KitchenOrder>& active);
+    // The ghosts put back in their places among `cards`, and every slot's marks handed to the cards.
+    using CardInputsFor = std::function<KdsTicketCardInputs(const KitchenOrder&)>;
+    QHash<QString, KdsSlotMarks> _placeGhosts(QList<KdsTicketCardInputs>& cards,
+                                              const CardInputsFor& inputsFor,
+                                              const QList<KitchenOrder>& completed) const;
     void _click();
     void _showFeedback(const QString& message, bool isError = false);
     QDateTime _currentTime() const;
@@ -223,7 +248,9 @@ private:
     bool _undoInFlight = false;
     QSet<QString> _newlyArrivedOrderIds;
     QHash<QString, QTimer*> _newlyArrivedTimers;
-    KdsTicketChangeTracker _changes; // the first-seen lines of the active tickets
+    QHash<QString, int> _highlightLeftMs; // time still to show, of the highlights paused off screen
+    KdsBoardGhosts* _ghosts = nullptr;    // child
+    KdsTicketChangeTracker _changes;      // the first-seen lines of the active tickets
     bool _disposed = false;
     bool _rebuildQueued = false;
     int _rebuildCount = 0;

@@ -16,6 +16,9 @@ const QList<int> kSlotRoles = {
     KdsTicketCardListModel::CardWidthRole, KdsTicketCardListModel::CardHeightRole,
 };
 const QList<int> kInViewRoles = {KdsTicketCardListModel::InViewRole};
+const QList<int> kMarkRoles = {KdsTicketCardListModel::GhostRole, KdsTicketCardListModel::TapGuardedRole,
+                               KdsTicketCardListModel::GhostTextRole,
+                               KdsTicketCardListModel::GhostCanUndoRole};
 
 } // namespace
 
@@ -52,6 +55,14 @@ QVariant KdsTicketCardListModel::data(const QModelIndex& index, int role) const 
         return row.slot.height;
     case InViewRole:
         return row.inView;
+    case GhostRole:
+        return row.marks.ghost;
+    case TapGuardedRole:
+        return row.marks.tapGuarded;
+    case GhostTextRole:
+        return row.marks.ghostText;
+    case GhostCanUndoRole:
+        return row.marks.ghostCanUndo;
     default:
         return {};
     }
@@ -59,11 +70,19 @@ QVariant KdsTicketCardListModel::data(const QModelIndex& index, int role) const 
 
 QHash<int, QByteArray> KdsTicketCardListModel::roleNames() const {
     return {
-        {OrderIdRole, QByteArrayLiteral("orderId")},     {ViewModelRole, QByteArrayLiteral("cardViewModel")},
-        {ColumnRole, QByteArrayLiteral("column")},       {PositionRole, QByteArrayLiteral("position")},
-        {CardXRole, QByteArrayLiteral("cardX")},         {CardYRole, QByteArrayLiteral("cardY")},
-        {CardWidthRole, QByteArrayLiteral("cardWidth")}, {CardHeightRole, QByteArrayLiteral("cardHeight")},
+        {OrderIdRole, QByteArrayLiteral("orderId")},
+        {ViewModelRole, QByteArrayLiteral("cardViewModel")},
+        {ColumnRole, QByteArrayLiteral("column")},
+        {PositionRole, QByteArrayLiteral("position")},
+        {CardXRole, QByteArrayLiteral("cardX")},
+        {CardYRole, QByteArrayLiteral("cardY")},
+        {CardWidthRole, QByteArrayLiteral("cardWidth")},
+        {CardHeightRole, QByteArrayLiteral("cardHeight")},
         {InViewRole, QByteArrayLiteral("inView")},
+        {GhostRole, QByteArrayLiteral("ghost")},
+        {TapGuardedRole, QByteArrayLiteral("tapGuarded")},
+        {GhostTextRole, QByteArrayLiteral("ghostText")},
+        {GhostCanUndoRole, QByteArrayLiteral("ghostCanUndo")},
     };
 }
 
@@ -129,10 +148,69 @@ void KdsTicketCardListModel::setCards(const QList<KdsTicketCardInputs>& cards, D
             row.height = estimatedHeight(*wanted.at(i));
         }
     }
+    // A new ticket that left the board before it was seen is no longer out of sight.
+    for (auto it = _unseenIds.begin(); it != _unseenIds.end();) {
+        it = wantedIds.contains(*it) ? std::next(it) : _unseenIds.erase(it);
+    }
     _layout();
     if (_rows.size() != countBefore) {
         emit countChanged();
     }
+}
+
+void KdsTicketCardListModel::setSlotMarks(const QHash<QString, KdsSlotMarks>& marks) {
+    _marks = marks;
+    for (int i = 0; i < _rows.size(); ++i) {
+        Row& row = _rows[i];
+        const KdsSlotMarks wanted = _marks.value(row.orderId);
+        if (wanted == row.marks) {
+            continue;
+        }
+        row.marks = wanted;
+        emit dataChanged(index(i), index(i), kMarkRoles);
+    }
+}
+
+KdsSlotMarks KdsTicketCardListModel::slotMarksAt(int row) const {
+    return row >= 0 && row < _rows.size() ? _rows.at(row).marks : KdsSlotMarks{};
+}
+
+void KdsTicketCardListModel::markArrived(const QString& orderId) {
+    if (orderId.isEmpty()) {
+        return;
+    }
+    _unseenIds.insert(orderId);
+    _updateFoldCounts();
+}
+
+bool KdsTicketCardListModel::isOnScreen(const QString& orderId) const {
+    const int row = rowOf(orderId);
+    return row >= 0 && _rows.at(row).onScreen;
+}
+
+QString KdsTicketCardListModel::unseenNewText() const {
+    // French puts one ticket in the singular, which Qt's numerus forms only give a translation.
+    if (_unseenNewCount == 1) {
+        return tr("↓ 1 nouveau ticket");
+    }
+    return _unseenNewCount > 0 ? tr("↓ %n nouveaux tickets", nullptr, _unseenNewCount) : QString();
+}
+
+QString KdsTicketCardListModel::belowFoldText() const {
+    if (_belowFoldCount == 1) {
+        return tr("+1 ticket ↓");
+    }
+    return _belowFoldCount > 0 ? tr("+%n tickets ↓", nullptr, _belowFoldCount) : QString();
+}
+
+qreal KdsTicketCardListModel::firstUnseenScrollTop() const {
+    for (const Row& row : _rows) {
+        if (_unseenIds.contains(row.orderId) && !row.onScreen) {
+            const qreal bottomMost = std::max<qreal>(0, _contentHeight - _viewportHeight);
+            return std::clamp<qreal>(row.slot.y - kMargin, 0, bottomMost);
+        }
+    }
+    return _viewportTop;
 }
 
 void KdsTicketCardListModel::setNow(const QDateTime& now) {
@@ -170,6 +248,10 @@ void KdsTicketCardListModel::setCardHeight(const QString& orderId, qreal height)
         return;
     }
     Row& entry = _rows[row];
+    // A ghost keeps the height its card had: the cards below it wait for the reflow.
+    if (entry.marks.ghost && entry.measured) {
+        return;
+    }
     const bool same = qFuzzyCompare(height + 1, entry.height + 1);
     entry.measured = true;
     if (same) {
@@ -290,6 +372,7 @@ void KdsTicketCardListModel::_insertRow(int row, const QString& orderId) {
     Row entry;
     entry.orderId = orderId;
     entry.viewModel = new KdsTicketCardViewModel(this);
+    entry.marks = _marks.value(orderId);
     _rows.insert(row, entry);
     _rowById.insert(orderId, row);
     endInsertRows();
@@ -442,6 +525,7 @@ void KdsTicketCardListModel::_updateInView() {
     const qreal top = _viewportTop - _viewportHeight;
     const qreal bottom = _viewportTop + 2 * _viewportHeight;
     int firstChanged = -1;
+    QList<std::pair<QString, bool>> screenChanges;
     auto flush = [&](int endExclusive) {
         if (firstChanged >= 0) {
             emit dataChanged(index(firstChanged), index(endExclusive - 1), kInViewRoles);
@@ -450,6 +534,11 @@ void KdsTicketCardListModel::_updateInView() {
     };
     for (int i = 0; i < _rows.size(); ++i) {
         Row& row = _rows[i];
+        const bool onScreen = _computeOnScreen(row);
+        if (onScreen != row.onScreen) {
+            row.onScreen = onScreen;
+            screenChanges.append({row.orderId, onScreen});
+        }
         const bool inView = row.slot.y <= bottom && row.slot.y + row.height >= top;
         if (inView == row.inView) {
             flush(i);
@@ -461,6 +550,40 @@ void KdsTicketCardListModel::_updateInView() {
         }
     }
     flush(static_cast<int>(_rows.size()));
+    _updateFoldCounts();
+    for (const auto& [orderId, onScreen] : std::as_const(screenChanges)) {
+        emit cardOnScreenChanged(orderId, onScreen);
+    }
+}
+
+bool KdsTicketCardListModel::_computeOnScreen(const Row& row) const {
+    if (_viewportHeight <= 0) {
+        return true;
+    }
+    const qreal shown = std::min(row.slot.y + row.height, _viewportTop + _viewportHeight) -
+                        std::max(row.slot.y, _viewportTop);
+    return shown >= std::min(kSeenHeight, row.height) - 0.5;
+}
+
+void KdsTicketCardListModel::_updateFoldCounts() {
+    int unseen = 0;
+    int below = 0;
+    const qreal fold = _viewportTop + _viewportHeight;
+    for (const Row& row : std::as_const(_rows)) {
+        if (row.onScreen) {
+            _unseenIds.remove(row.orderId);
+        } else if (_unseenIds.contains(row.orderId)) {
+            ++unseen;
+        }
+        if (_viewportHeight > 0 && row.slot.y >= fold) {
+            ++below;
+        }
+    }
+    if (unseen != _unseenNewCount || below != _belowFoldCount) {
+        _unseenNewCount = unseen;
+        _belowFoldCount = below;
+        emit foldChanged();
+    }
 }
 
 } // namespace velta

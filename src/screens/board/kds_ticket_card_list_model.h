@@ -5,6 +5,7 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -20,6 +21,18 @@ struct KdsMasonrySlot {
     qreal height = 0;
 
     friend bool operator==(const KdsMasonrySlot&, const KdsMasonrySlot&) = default;
+};
+
+// What the board screen lays over a card's slot for a moment after a bump: the ghost of a ticket that
+// has left (kept in place with its new state and its undo until the board reflows), and the short
+// time the slot ignores taps so that a bouncing second tap hits nothing.
+struct KdsSlotMarks {
+    bool ghost = false;
+    bool tapGuarded = false;
+    QString ghostText; // the ticket's new state, as the bottom message words it
+    bool ghostCanUndo = false;
+
+    friend bool operator==(const KdsSlotMarks&, const KdsSlotMarks&) = default;
 };
 
 // The board's ticket cards: one row per visible ticket, in board order, each with its own card
@@ -50,6 +63,11 @@ class KdsTicketCardListModel : public QAbstractListModel {
     Q_PROPERTY(qreal boardWidth READ boardWidth WRITE setBoardWidth NOTIFY geometryChanged)
     Q_PROPERTY(qreal viewportTop READ viewportTop WRITE setViewportTop NOTIFY viewportChanged)
     Q_PROPERTY(qreal viewportHeight READ viewportHeight WRITE setViewportHeight NOTIFY viewportChanged)
+    // What lies out of sight: new tickets not seen yet, and the cards wholly below the fold.
+    Q_PROPERTY(int unseenNewCount READ unseenNewCount NOTIFY foldChanged)
+    Q_PROPERTY(QString unseenNewText READ unseenNewText NOTIFY foldChanged)
+    Q_PROPERTY(int belowFoldCount READ belowFoldCount NOTIFY foldChanged)
+    Q_PROPERTY(QString belowFoldText READ belowFoldText NOTIFY foldChanged)
 
 public:
     enum Role {
@@ -62,10 +80,16 @@ public:
         CardWidthRole,
         CardHeightRole,
         InViewRole,
+        GhostRole,
+        TapGuardedRole,
+        GhostTextRole,
+        GhostCanUndoRole,
     };
 
     static constexpr qreal kMargin = 12;
     static constexpr qreal kGap = 10;
+    // How much of a card must be on screen for it to count as seen: its header and first line.
+    static constexpr qreal kSeenHeight = 120;
 
     explicit KdsTicketCardListModel(QObject* parent = nullptr);
 
@@ -108,10 +132,31 @@ public:
     static qreal estimatedHeight(const KdsTicketCardInputs& card);
     QStringList orderIds() const;
 
+    // The marks of the slots, by order id; a slot not named has none.
+    void setSlotMarks(const QHash<QString, KdsSlotMarks>& marks);
+    KdsSlotMarks slotMarksAt(int row) const;
+
+    // A ticket has just arrived: until its card has been on screen it counts as a new ticket out of
+    // sight. The card may be inserted later.
+    void markArrived(const QString& orderId);
+    // The card shows at least `kSeenHeight` of itself (or all of it) in the viewport. Without a
+    // viewport (no view laid out yet) there is no fold and every card counts as on screen.
+    bool isOnScreen(const QString& orderId) const;
+    bool isUnseen(const QString& orderId) const { return _unseenIds.contains(orderId); }
+    int unseenNewCount() const { return _unseenNewCount; }
+    QString unseenNewText() const;
+    int belowFoldCount() const { return _belowFoldCount; }
+    QString belowFoldText() const;
+    // Where to scroll to bring the first unseen new ticket (in board order) to the top of the
+    // viewport, clamped to the content; the current top when there is none.
+    Q_INVOKABLE qreal firstUnseenScrollTop() const;
+
 signals:
     void countChanged();
     void geometryChanged();
     void viewportChanged();
+    void foldChanged();
+    void cardOnScreenChanged(const QString& orderId, bool onScreen);
 
 private:
     struct Row {
@@ -122,6 +167,8 @@ private:
         qreal height = 0;
         bool measured = false;
         bool inView = false;
+        bool onScreen = false;
+        KdsSlotMarks marks;
     };
 
     void _removeRow(int row);
@@ -137,6 +184,9 @@ private:
     // After a scroll: on the next loop turn, once, so that cards drawn because of the scroll (and the
     // heights they report) never change the board while the view is still moving it.
     void _scheduleInViewUpdate();
+    bool _computeOnScreen(const Row& row) const;
+    // After the on-screen marks changed: seen tickets stop counting as new, and the counts follow.
+    void _updateFoldCounts();
 
     QList<Row> _rows;
     QHash<QString, int> _rowById;
@@ -146,6 +196,10 @@ private:
     qreal _viewportTop = 0;
     qreal _viewportHeight = 0;
     bool _inViewUpdateScheduled = false;
+    QHash<QString, KdsSlotMarks> _marks;
+    QSet<QString> _unseenIds;
+    int _unseenNewCount = 0;
+    int _belowFoldCount = 0;
 };
 
 } // namespace velta

@@ -65,6 +65,17 @@ QString columnsOf(const KdsTicketCardListModel& model) {
     return texts.join(QStringLiteral(" / "));
 }
 
+// Six 200-pixel cards "a".."f" in one column (tops 12, 222, 432, 642, 852, 1062) under a 450-pixel
+// viewport at the top; the content ends at 1274.
+void oneColumnOfSix(KdsTicketCardListModel& model) {
+    model.setBoardWidth(390);
+    model.setCards(cardsFor(ids("a b c d e f")));
+    for (const QString& id : ids("a b c d e f")) {
+        model.setCardHeight(id, 200);
+    }
+    model.setViewportHeight(450);
+}
+
 } // namespace
 
 class TestKdsTicketCardListModel : public QObject {
@@ -395,6 +406,126 @@ private slots:
         QCOMPARE(
             model.index(model.rowOf(QStringLiteral("e"))).data(KdsTicketCardListModel::InViewRole).toBool(),
             true);
+    }
+
+    // One column of 200-pixel cards, 210 apart from y 12, under a 450-pixel viewport: which cards
+    // count as on screen (at least 120 pixels, or all of a shorter card, in the viewport) and how
+    // many lie wholly below the fold.
+    void countsWhatLiesBelowTheFold_data() {
+        QTest::addColumn<qreal>("top");
+        QTest::addColumn<QStringList>("onScreen");
+        QTest::addColumn<int>("below");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("top") << 0.0 << ids("a b") << 3 << "+3 tickets ↓"; // c shows 18 px only
+        QTest::newRow("a 110 px, c 120 px") << 102.0 << ids("b c") << 3 << "+3 tickets ↓";
+        QTest::newRow("one left below") << 600.0 << ids("d e") << 1 << "+1 ticket ↓";
+        QTest::newRow("bottom") << 824.0 << ids("e f") << 0 << "";
+    }
+
+    void countsWhatLiesBelowTheFold() {
+        QFETCH(qreal, top);
+        QFETCH(QStringList, onScreen);
+        QFETCH(int, below);
+        QFETCH(QString, text);
+        KdsTicketCardListModel model;
+        oneColumnOfSix(model);
+        model.setViewportTop(top);
+        auto shown = [&] {
+            QStringList ids;
+            for (const QString& id : model.orderIds()) {
+                if (model.isOnScreen(id)) {
+                    ids.append(id);
+                }
+            }
+            return ids;
+        };
+        QTRY_COMPARE(shown(), onScreen);
+        QCOMPARE(model.belowFoldCount(), below);
+        QCOMPARE(model.belowFoldText(), text);
+    }
+
+    // A new ticket out of sight counts until its card has been on screen; the pill's scroll brings
+    // the first of them (in board order) to the top, within the content.
+    void newTicketsOutOfSightUntilSeen() {
+        KdsTicketCardListModel model;
+        oneColumnOfSix(model);
+        QSignalSpy fold(&model, &KdsTicketCardListModel::foldChanged);
+        model.markArrived(QStringLiteral("a")); // on screen already: seen at once
+        QCOMPARE(model.unseenNewCount(), 0);
+        model.markArrived(QStringLiteral("f"));
+        QCOMPARE(model.unseenNewCount(), 1);
+        QCOMPARE(model.unseenNewText(), QStringLiteral("↓ 1 nouveau ticket"));
+        model.markArrived(QStringLiteral("d"));
+        QCOMPARE(model.unseenNewCount(), 2);
+        QCOMPARE(model.unseenNewText(), QStringLiteral("↓ 2 nouveaux tickets"));
+        QVERIFY(fold.size() >= 2);
+        QCOMPARE(model.firstUnseenScrollTop(), 642.0 - 12); // d's top, less the margin
+
+        // d seen, f not yet: one left.
+        model.setViewportTop(model.firstUnseenScrollTop());
+        QTRY_COMPARE(model.unseenNewCount(), 1);
+        QVERIFY(!model.isUnseen(QStringLiteral("d")));
+        // Scrolling back up does not make d new again; f is brought in within the content.
+        model.setViewportTop(0);
+        QTRY_VERIFY(model.isOnScreen(QStringLiteral("a")));
+        QCOMPARE(model.unseenNewCount(), 1);
+        QCOMPARE(model.firstUnseenScrollTop(), 824.0); // the content ends at 1274
+        model.setViewportTop(824);
+        QTRY_COMPARE(model.unseenNewCount(), 0);
+        QCOMPARE(model.unseenNewText(), QString());
+    }
+
+    // A new ticket that leaves before it is seen stops counting; without a viewport there is no fold.
+    void newTicketsLeavingOrWithoutAView() {
+        KdsTicketCardListModel model;
+        oneColumnOfSix(model);
+        model.markArrived(QStringLiteral("f"));
+        QCOMPARE(model.unseenNewCount(), 1);
+        model.setCards(cardsFor(ids("a b c d e")));
+        QCOMPARE(model.unseenNewCount(), 0);
+        model.setCards(cardsFor(ids("a b c d e f")));
+        QCOMPARE(model.unseenNewCount(), 0); // back, but it did not arrive again
+
+        KdsTicketCardListModel headless;
+        headless.setBoardWidth(390);
+        headless.setCards(cardsFor(ids("a b c d e f")));
+        headless.markArrived(QStringLiteral("f"));
+        QCOMPARE(headless.unseenNewCount(), 0);
+        QCOMPARE(headless.belowFoldCount(), 0);
+        QVERIFY(headless.isOnScreen(QStringLiteral("f")));
+    }
+
+    // The marks laid over slots reach the rows by id, newly inserted rows included, and are
+    // announced only for the rows whose marks changed.
+    void slotMarksFollowTheirTickets() {
+        KdsTicketCardListModel model;
+        model.setBoardWidth(390);
+        model.setCards(cardsFor(ids("a b c")));
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+        velta::KdsSlotMarks ghost;
+        ghost.ghost = true;
+        ghost.ghostText = QStringLiteral("Ticket #b servi.");
+        velta::KdsSlotMarks guarded;
+        guarded.tapGuarded = true;
+        model.setSlotMarks({{QStringLiteral("b"), ghost}, {QStringLiteral("d"), guarded}});
+        QCOMPARE(changes.size(), 1);
+        const QModelIndex b = model.index(model.rowOf(QStringLiteral("b")));
+        QVERIFY(b.data(KdsTicketCardListModel::GhostRole).toBool());
+        QCOMPARE(b.data(KdsTicketCardListModel::GhostTextRole).toString(),
+                 QStringLiteral("Ticket #b servi."));
+        // The ghost keeps its drawn height whatever its card reports next: c below it stays put.
+        model.setCardHeight(QStringLiteral("b"), 300);
+        const qreal cY = model.slotAt(model.rowOf(QStringLiteral("c"))).y;
+        model.setCardHeight(QStringLiteral("b"), 120);
+        QCOMPARE(model.heightAt(model.rowOf(QStringLiteral("b"))), 300.0);
+        QCOMPARE(model.slotAt(model.rowOf(QStringLiteral("c"))).y, cY);
+        model.setCards(cardsFor(ids("a b c d")));
+        QVERIFY(model.index(model.rowOf(QStringLiteral("d")))
+                    .data(KdsTicketCardListModel::TapGuardedRole)
+                    .toBool());
+        model.setSlotMarks({});
+        QVERIFY(!model.slotMarksAt(model.rowOf(QStringLiteral("b"))).ghost);
+        QVERIFY(!model.slotMarksAt(model.rowOf(QStringLiteral("d"))).tapGuarded);
     }
 
     // A ticket leaving takes its view-model with it, but only after the card showing it is gone.

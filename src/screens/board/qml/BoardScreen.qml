@@ -66,10 +66,19 @@ Item {
             Layout.fillHeight: true
 
             KdsMasonryBoard {
+                id: masonry
                 anchors.fill: parent
                 visible: !screen.controller.showEmptyState
                 controller: screen.controller
                 theme: screen.theme
+            }
+
+            KdsBoardFoldSigns {
+                anchors.fill: parent
+                visible: masonry.visible
+                cards: screen.controller.cards
+                theme: screen.theme
+                onScrollRequested: (contentY) => masonry.contentY = contentY
             }
 
             Loader {

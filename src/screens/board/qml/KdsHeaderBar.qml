@@ -29,8 +29,64 @@ Item {
     objectName: "kds_header_bar"
     implicitHeight: lay.topRowHeight + lay.stationRowHeight
 
+    // Which labelled buttons stay in the row: as many as fit, in the view-model's order, the others in
+    // the overflow menu. Their widths are measured here on copies that are never shown.
+    readonly property real overflowSize: 56
+    readonly property var buttonWidths: {
+        const widths = []
+        for (let i = 0; i < measureButtons.count; ++i) {
+            const item = measureButtons.itemAt(i)
+            widths.push(item ? item.implicitWidth : 0)
+        }
+        return widths
+    }
+    readonly property real clusterRoom: width - 2 * lay.sidePadding - lay.brandGap
+                                        - (lay.brandMaxWidth > 0 ? lay.brandMaxWidth : 220)
+                                        - measureClock.implicitWidth - 14
+                                        - (viewModel.dataAgeText.length > 0 ? 122 : 0)
+    readonly property int inlineCount: lay.widthClass === "phone"
+                                       ? 0 : viewModel.fittingButtons(clusterRoom, buttonWidths, 6, overflowSize)
+    function lookFor(action) {
+        return action === "stock86" ? viewModel.stockButton
+             : action === "sound" ? viewModel.soundButton
+             : action === "theme" ? viewModel.themeButton
+             : action === "recall" ? viewModel.recallButton
+             : action === "undoLast" ? viewModel.undoButton
+             : action === "stats" ? viewModel.statsButton : viewModel.networkButton
+    }
+    function shows(action) { return viewModel.inlineButton(action, inlineCount) }
+
+    Row {
+        visible: false
+        Repeater {
+            id: measureButtons
+            model: bar.viewModel.buttonOrder()
+            delegate: KdsHeaderButton {
+                required property string modelData
+                objectName: "kds_measure_" + modelData
+                look: bar.lookFor(modelData)
+                theme: bar.palette
+                fontSize: bar.lay.buttonFontSize
+                inset: bar.lay.buttonInset
+                buttonHeight: bar.lay.controlHeight
+            }
+        }
+        KdsLiveClock {
+            id: measureClock
+            objectName: "kds_measure_clock"
+            viewModel: bar.viewModel
+            theme: bar.palette
+            fontSize: bar.lay.clockFontSize
+            clockHeight: bar.lay.controlHeight
+        }
+    }
+
     function runOverflowAction(action) {
-        if (action === "sound")
+        if (action === "stock86")
+            bar.stock86Requested()
+        else if (action === "recall")
+            bar.recallRequested()
+        else if (action === "sound")
             bar.soundToggled()
         else if (action === "theme")
             bar.themeToggled()
@@ -143,21 +199,16 @@ Item {
                 Layout.alignment: Qt.AlignVCenter
                 Layout.preferredWidth: Math.min(implicitWidth, bar.lay.brandMaxWidth)
                 Layout.maximumWidth: bar.lay.brandMaxWidth
+                Layout.fillWidth: true
                 viewModel: bar.viewModel
                 theme: bar.palette
             }
-            // Opens on its leading buttons, on the right when mirrored, beside the brand.
-            KdsLeadingScroller {
-                objectName: "kds_control_scroller"
+            Item {
                 Layout.fillWidth: true
-                Layout.fillHeight: true
-                contentWidth: Math.max(width, clusterLoader.width)
-                Loader {
-                    id: clusterLoader
-                    anchors.left: parent.left // mirrored with the layout
-                    anchors.verticalCenter: parent.verticalCenter
-                    sourceComponent: fullCluster
-                }
+            }
+            Loader {
+                Layout.alignment: Qt.AlignVCenter
+                sourceComponent: fullCluster
             }
         }
     }
@@ -195,6 +246,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 KdsHeaderButton {
                     look: bar.viewModel.stockButton
+                    visible: look.visible && bar.shows("stock86")
                     theme: bar.palette
                     fontSize: bar.lay.buttonFontSize
                     inset: bar.lay.buttonInset
@@ -203,6 +255,7 @@ Item {
                 }
                 KdsHeaderButton {
                     look: bar.viewModel.soundButton
+                    visible: look.visible && bar.shows("sound")
                     theme: bar.palette
                     fontSize: bar.lay.buttonFontSize
                     inset: bar.lay.buttonInset
@@ -211,6 +264,7 @@ Item {
                 }
                 KdsHeaderButton {
                     look: bar.viewModel.themeButton
+                    visible: look.visible && bar.shows("theme")
                     theme: bar.palette
                     fontSize: bar.lay.buttonFontSize
                     inset: bar.lay.buttonInset
@@ -219,6 +273,7 @@ Item {
                 }
                 KdsHeaderButton {
                     look: bar.viewModel.recallButton
+                    visible: look.visible && bar.shows("recall")
                     theme: bar.palette
                     fontSize: bar.lay.buttonFontSize
                     inset: bar.lay.buttonInset
@@ -227,6 +282,7 @@ Item {
                 }
                 KdsHeaderButton {
                     look: bar.viewModel.undoButton
+                    visible: look.visible && bar.shows("undoLast")
                     theme: bar.palette
                     fontSize: bar.lay.buttonFontSize
                     inset: bar.lay.buttonInset
@@ -235,6 +291,7 @@ Item {
                 }
                 KdsHeaderButton {
                     look: bar.viewModel.statsButton
+                    visible: look.visible && bar.shows("stats")
                     theme: bar.palette
                     fontSize: bar.lay.buttonFontSize
                     inset: bar.lay.buttonInset
@@ -290,11 +347,27 @@ Item {
             KdsHeaderButton {
                 anchors.verticalCenter: parent.verticalCenter
                 look: bar.viewModel.networkButton
+                visible: look.visible && bar.shows("network")
                 theme: bar.palette
                 fontSize: bar.lay.buttonFontSize
                 inset: bar.lay.buttonInset
                 buttonHeight: bar.lay.controlHeight
                 onClicked: bar.networkRequested()
+            }
+            Item {
+                visible: fullOverflow.visible
+                width: 6
+                height: 1
+            }
+            KdsHeaderOverflowButton {
+                id: fullOverflow
+                anchors.verticalCenter: parent.verticalCenter
+                visible: bar.inlineCount < bar.viewModel.buttonOrder().length
+                size: bar.overflowSize
+                entries: bar.viewModel.overflowEntriesFor(bar.inlineCount)
+                theme: bar.palette
+                tooltip: bar.viewModel.overflowTooltip
+                onActionChosen: (action) => bar.runOverflowAction(action)
             }
         }
     }
@@ -306,11 +379,15 @@ Item {
             objectName: "kds_phone_cluster"
             spacing: 4
             KdsCompactIconButton {
+                width: 56
+                height: 56
                 look: bar.viewModel.compactStockButton
                 theme: bar.palette
                 onClicked: bar.stock86Requested()
             }
             KdsCompactIconButton {
+                width: 56
+                height: 56
                 look: bar.viewModel.compactRecallButton
                 theme: bar.palette
                 onClicked: bar.recallRequested()
@@ -319,81 +396,13 @@ Item {
                 viewModel: bar.viewModel
                 theme: bar.palette
                 fontSize: bar.lay.clockFontSize
-                clockHeight: 44
+                clockHeight: 56
             }
-            KdsTipButton {
-                id: overflowButton
-                objectName: "kds_overflow_menu_btn"
-                width: 44
-                height: 44
+            KdsHeaderOverflowButton {
+                entries: bar.viewModel.overflowEntries
+                theme: bar.palette
                 tooltip: bar.viewModel.overflowTooltip
-                Accessible.name: bar.viewModel.overflowTooltip
-                onClicked: overflowMenu.open()
-                background: Rectangle {
-                    radius: 8
-                    color: bar.palette.idleButtonFill
-                    border.color: bar.palette.strongLine
-                    border.width: 1
-                }
-                contentItem: Item {
-                    KdsIcon {
-                        anchors.centerIn: parent
-                        name: "more_vert"
-                        size: 20
-                        color: bar.palette.mainInk
-                    }
-                }
-
-                Menu {
-                    id: overflowMenu
-                    objectName: "kds_overflow_menu"
-                    y: overflowButton.height + 4
-                    x: overflowButton.width - width
-
-                    background: Rectangle {
-                        implicitWidth: 220
-                        radius: 10
-                        color: bar.palette.surface
-                        border.color: bar.palette.strongLine
-                        border.width: 1
-                    }
-
-                    Instantiator {
-                        model: bar.viewModel.overflowEntries
-                        delegate: MenuItem {
-                            id: entry
-                            required property var modelData
-                            objectName: modelData.key
-                            text: modelData.label
-                            onTriggered: bar.runOverflowAction(modelData.action)
-                            background: Rectangle {
-                                color: entry.highlighted ? bar.palette.band : bar.palette.surface
-                                radius: 8
-                            }
-                            contentItem: Row {
-                                spacing: 10
-                                leftPadding: 4
-                                KdsIcon {
-                                    objectName: "kds_menu_icon"
-                                    name: entry.modelData.icon
-                                    size: 20
-                                    color: entry.modelData.iconColor
-                                    anchors.verticalCenter: parent.verticalCenter
-                                }
-                                Text {
-                                    textFormat: Text.PlainText
-                                    text: entry.modelData.label
-                                    color: bar.palette.mainInk
-                                    font.pointSize: 13
-                                    font.weight: Font.ExtraBold
-                                    anchors.verticalCenter: parent.verticalCenter
-                                }
-                            }
-                        }
-                        onObjectAdded: (index, object) => overflowMenu.insertItem(index, object)
-                        onObjectRemoved: (index, object) => overflowMenu.removeItem(object)
-                    }
-                }
+                onActionChosen: (action) => bar.runOverflowAction(action)
             }
         }
     }

@@ -75,54 +75,90 @@ Flickable {
             width: cardWidth
             height: cardHeight
 
+            required property bool ghost
+            required property bool tapGuarded
+            required property string ghostText
+            required property bool ghostCanUndo
+
             Loader {
                 id: cardLoader
                 width: slot.width
                 active: slot.inView
-                sourceComponent: KdsTicketCard {
+                // The tile number is drawn with the card: of a thousand slots only the few drawn cards
+                // carry one.
+                sourceComponent: Item {
                     width: slot.width
-                    viewModel: slot.cardViewModel
-                    palette: board.theme
+                    height: card.height
 
-                    onHeightChanged: board.cards.setCardHeight(slot.orderId, height)
-                    Component.onCompleted: board.cards.setCardHeight(slot.orderId, height)
+                    KdsTicketCard {
+                        id: card
+                        width: slot.width
+                        viewModel: slot.cardViewModel
+                        palette: board.theme
 
-                    onBumpRequested: board.controller.bumpOrder(slot.orderId)
-                    onReprintRequested: board.controller.reprintOrder(slot.orderId)
-                    onChangeAcknowledged: board.controller.acknowledgeChanges(slot.orderId)
-                    onItemToggleRequested: (itemId) => board.controller.toggleItem(slot.orderId, itemId)
+                        onHeightChanged: board.cards.setCardHeight(slot.orderId, height)
+                        Component.onCompleted: board.cards.setCardHeight(slot.orderId, height)
+
+                        onBumpRequested: board.controller.tapBumpOrder(slot.orderId)
+                        onReprintRequested: board.controller.reprintOrder(slot.orderId)
+                        onChangeAcknowledged: board.controller.acknowledgeChanges(slot.orderId)
+                        onItemToggleRequested: (itemId) => board.controller.tapToggleItem(slot.orderId, itemId)
+                    }
+
+                    // The card's place on the board, the number its key selects: big enough to read
+                    // from the pass. It sits on the header's lower edge at the end side, where it hides
+                    // neither the title nor the waiting time, over the end of the facts strip (which
+                    // fills from the start).
+                    readonly property rect headerArea: card.height > 0 && slot.cardViewModel
+                                                       ? board.keys.itemRect(slot, slot.cardViewModel.headerKey)
+                                                       : Qt.rect(0, 0, 0, 0)
+                    Rectangle {
+                        objectName: "kds_tile_number_" + slot.orderId
+                        z: 2
+                        anchors.right: parent.right
+                        anchors.rightMargin: 8
+                        y: parent.headerArea.height > 0 ? parent.headerArea.y + parent.headerArea.height - 10 : 50
+                        width: Math.max(height, tileText.implicitWidth + 16)
+                        height: 42
+                        radius: 10
+                        color: slot.selected ? board.theme.accent : board.theme.mainInk
+                        border.color: board.theme.surface
+                        border.width: 2
+
+                        Text {
+                            id: tileText
+                            objectName: "kds_tile_number_text"
+                            anchors.centerIn: parent
+                            textFormat: Text.PlainText
+                            text: slot.index + 1
+                            color: slot.selected ? board.theme.onPrimary : board.theme.surface
+                            font.pixelSize: 30
+                            font.weight: Font.Black
+                        }
+                    }
                 }
             }
 
-            // The card's place on the board, the number its key selects: big enough to read from the
-            // pass. It sits on the header's lower edge at the end side, where it hides neither the
-            // title nor the waiting time, over the end of the facts strip (which fills from the start).
-            readonly property rect headerArea: slot.height > 0 && cardLoader.item && cardViewModel
-                                               ? board.keys.itemRect(slot, cardViewModel.headerKey)
-                                               : Qt.rect(0, 0, 0, 0)
-            Rectangle {
-                objectName: "kds_tile_number_" + slot.orderId
-                z: 2
-                anchors.right: parent.right
-                anchors.rightMargin: 8
-                y: slot.headerArea.height > 0 ? slot.headerArea.y + slot.headerArea.height - 10 : 50
-                width: Math.max(height, tileText.implicitWidth + 16)
-                height: 42
-                radius: 10
-                color: slot.selected ? board.theme.accent : board.theme.mainInk
-                border.color: board.theme.surface
-                border.width: 2
+            // A bumped ticket that has left: it stands in its place with its new state and its undo
+            // until the board reflows.
+            KdsBoardGhostVeil {
+                z: 3
+                anchors.fill: parent
+                visible: slot.ghost
+                orderId: slot.orderId
+                text: slot.ghostText
+                canUndo: slot.ghostCanUndo
+                theme: board.theme
+                onUndoRequested: board.controller.undoGhost(slot.orderId)
+            }
 
-                Text {
-                    id: tileText
-                    objectName: "kds_tile_number_text"
-                    anchors.centerIn: parent
-                    textFormat: Text.PlainText
-                    text: slot.index + 1
-                    color: slot.selected ? board.theme.onPrimary : board.theme.surface
-                    font.pixelSize: 30
-                    font.weight: Font.Black
-                }
+            // Just bumped: the slot swallows taps, so that a bouncing finger hits nothing under it.
+            MouseArea {
+                objectName: "kds_tap_guard_" + slot.orderId
+                z: 4
+                anchors.fill: parent
+                enabled: slot.tapGuarded
+                visible: slot.tapGuarded
             }
 
             // The selection, chosen with the keys: a thick ring around the card, and a thinner one

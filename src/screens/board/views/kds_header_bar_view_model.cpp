@@ -63,13 +63,18 @@ QVariantMap iconButton(const QString& key, const QString& icon, const QString& t
 }
 
 QVariantMap overflowEntry(const QString& action, const QString& key, const QString& label,
-                          const QString& icon, const QColor& iconColor) {
+                          const QString& icon, const QColor& iconColor, bool enabled = true) {
     return QVariantMap{
         {QStringLiteral("action"), action},       {QStringLiteral("key"), key},
         {QStringLiteral("label"), label},         {QStringLiteral("icon"), icon},
-        {QStringLiteral("iconColor"), iconColor},
+        {QStringLiteral("iconColor"), iconColor}, {QStringLiteral("enabled"), enabled},
     };
 }
+
+// The row's order of the labelled buttons, which the overflow menu follows.
+const QStringList kRowOrder = {QStringLiteral("stock86"), QStringLiteral("sound"),    QStringLiteral("theme"),
+                               QStringLiteral("recall"),  QStringLiteral("undoLast"), QStringLiteral("stats"),
+                               QStringLiteral("network")};
 
 QVariantMap stationPill(const KdsStationTab& tab, int count, bool selected, bool isLight,
                         const KdsSurfacePalette& palette) {
@@ -163,10 +168,12 @@ KdsHeaderBarViewModel::KdsHeaderBarViewModel(QObject* parent)
 KdsHeaderBarLayout KdsHeaderBarViewModel::layout(qreal width, qreal windowHeight) {
     KdsHeaderBarLayout l;
     l.isShort = windowHeight < 500;
-    l.topRowHeight = l.isShort ? 48 : 60;
-    l.controlHeight = l.isShort ? 44 : 48;
-    l.stationRowHeight = l.isShort ? 46 : 60;
-    l.pillHeight = l.isShort ? 42 : 52;
+    // Every control is at least 56 pixels high, wet fingers included; a short window only trims
+    // the space around them.
+    l.topRowHeight = l.isShort ? 62 : 68;
+    l.controlHeight = 56;
+    l.stationRowHeight = l.isShort ? 62 : 66;
+    l.pillHeight = 56;
     l.stationRowVerticalPadding = l.isShort ? 2 : 4;
     l.compactPills = l.isShort || width < 1140;
     l.buttonFontSize = width < 1340 ? 12 : 13;
@@ -179,7 +186,6 @@ KdsHeaderBarLayout KdsHeaderBarViewModel::layout(qreal width, qreal windowHeight
         l.brandGap = 6;
         l.brandMaxWidth = width >= 420 ? 210 : 125;
         l.narrowPhone = width < 400;
-        l.controlHeight = 44; // the phone cluster's buttons are 44-pixel squares
         l.clockFontSize = l.narrowPhone ? 12.5 : 14;
     } else if (width < 1140) {
         l.widthClass = KdsHeaderBarLayout::WidthClass::medium;
@@ -197,6 +203,56 @@ KdsHeaderBarLayout KdsHeaderBarViewModel::layout(qreal width, qreal windowHeight
 
 QVariantMap KdsHeaderBarViewModel::layoutFor(qreal width, qreal windowHeight) const {
     return layout(width, windowHeight).toVariantMap();
+}
+
+QStringList KdsHeaderBarViewModel::buttonPriority() {
+    return {QStringLiteral("stock86"), QStringLiteral("recall"), QStringLiteral("undoLast"),
+            QStringLiteral("network"), QStringLiteral("sound"),  QStringLiteral("theme"),
+            QStringLiteral("stats")};
+}
+
+int KdsHeaderBarViewModel::fittingButtons(qreal available, const QVariantList& widths, qreal spacing,
+                                          qreal overflowWidth) const {
+    QList<qreal> values;
+    for (const QVariant& width : widths) {
+        values.append(width.toReal());
+    }
+    return fittingButtonCount(available, values, spacing, overflowWidth);
+}
+
+int KdsHeaderBarViewModel::fittingButtonCount(qreal available, const QList<qreal>& widths, qreal spacing,
+                                              qreal overflowWidth) {
+    const int total = static_cast<int>(widths.size());
+    QList<qreal> ends; // where the row ends with the first n + 1 buttons
+    qreal end = 0;
+    for (int i = 0; i < total; ++i) {
+        end += (i > 0 ? spacing : 0) + widths.at(i);
+        ends.append(end);
+    }
+    if (total == 0 || ends.constLast() <= available) {
+        return total;
+    }
+    // Some go into the menu: its button needs its place at the end of the row.
+    int count = total - 1;
+    while (count > 0 && ends.at(count - 1) + spacing + overflowWidth > available) {
+        --count;
+    }
+    return count;
+}
+
+bool KdsHeaderBarViewModel::isInline(const QString& action, int inlineCount) {
+    const qsizetype rank = buttonPriority().indexOf(action);
+    return rank >= 0 && rank < inlineCount;
+}
+
+QVariantList KdsHeaderBarViewModel::overflowEntriesFor(int inlineCount) const {
+    QVariantList entries;
+    for (const QString& action : kRowOrder) {
+        if (!isInline(action, inlineCount)) {
+            entries.append(_entryByAction.value(action));
+        }
+    }
+    return entries;
 }
 
 void KdsHeaderBarViewModel::setInputs(const KdsHeaderBarInputs& inputs) {
@@ -262,8 +318,8 @@ void KdsHeaderBarViewModel::_rebuild() {
     _undoButton = labelledButton(QStringLiteral("kds_undo_last_button"), QStringLiteral("undo"),
                                  tr("ANNULER DERNIER"), tr("Rappeler le dernier ticket servi en 1 geste"),
                                  true, KdsSurfacePalette::attention(), false, palette);
-    _undoButton.insert(QStringLiteral("visible"), hasCompleted);
-    _undoButton.insert(QStringLiteral("enabled"), !in.undoInFlight);
+    _undoButton.insert(QStringLiteral("enabled"), hasCompleted && !in.undoInFlight);
+    _recallButton.insert(QStringLiteral("enabled"), hasCompleted);
     _networkButton =
         labelledButton(QStringLiteral("kds_network_button"), QStringLiteral("lan"), tr("RÉSEAU"),
                        tr("État réseau LAN & Caisse Principale"), false, QColor(), false, palette);
@@ -276,24 +332,42 @@ void KdsHeaderBarViewModel::_rebuild() {
     _compactRecallButton = iconButton(QStringLiteral("kds_recall_button"), QStringLiteral("history"),
                                       tr("RAPPEL (%1)").arg(completed), false, QColor(), completed, palette);
 
+    const bool canUndo = hasCompleted && !in.undoInFlight;
+    _entryByAction.clear();
+    _entryByAction.insert(QStringLiteral("stock86"),
+                          overflowEntry(QStringLiteral("stock86"), QStringLiteral("kds_menu_stock_86"),
+                                        _stockButton.value(QStringLiteral("label")).toString(),
+                                        stockIcon(out), KdsSurfacePalette::danger()));
+    _entryByAction.insert(QStringLiteral("sound"),
+                          overflowEntry(QStringLiteral("sound"), QStringLiteral("kds_menu_sound_toggle"),
+                                        in.soundEnabled ? tr("SON · Actif") : tr("SON · Coupé"),
+                                        soundIcon(in.soundEnabled),
+                                        in.soundEnabled ? KdsSurfacePalette::accent() : palette.mutedInk()));
+    _entryByAction.insert(QStringLiteral("theme"),
+                          overflowEntry(QStringLiteral("theme"), QStringLiteral("kds_menu_theme_toggle"),
+                                        themeLabel(in.lightMode), themeIcon(in.lightMode),
+                                        KdsSurfacePalette::attention()));
+    _entryByAction.insert(QStringLiteral("recall"),
+                          overflowEntry(QStringLiteral("recall"), QStringLiteral("kds_menu_recall"),
+                                        tr("RAPPEL (%1)").arg(completed), QStringLiteral("history"),
+                                        palette.mainInk(), hasCompleted));
+    _entryByAction.insert(QStringLiteral("undoLast"),
+                          overflowEntry(QStringLiteral("undoLast"), QStringLiteral("kds_menu_undo_last"),
+                                        tr("ANNULER DERNIER"), QStringLiteral("undo"),
+                                        KdsSurfacePalette::attention(), canUndo));
+    _entryByAction.insert(QStringLiteral("stats"),
+                          overflowEntry(QStringLiteral("stats"), QStringLiteral("kds_menu_stats"),
+                                        tr("STATS"), QStringLiteral("insights"), palette.mainInk()));
+    _entryByAction.insert(
+        QStringLiteral("network"),
+        overflowEntry(QStringLiteral("network"), QStringLiteral("kds_menu_network"), tr("RÉSEAU"),
+                      QStringLiteral("lan"),
+                      connected() ? KdsSurfacePalette::connected() : KdsSurfacePalette::danger()));
+    // The phone's menu: what its two icon buttons leave out.
     _overflowEntries.clear();
-    _overflowEntries.append(
-        overflowEntry(QStringLiteral("sound"), QStringLiteral("kds_menu_sound_toggle"),
-                      in.soundEnabled ? tr("SON · Actif") : tr("SON · Coupé"), soundIcon(in.soundEnabled),
-                      in.soundEnabled ? KdsSurfacePalette::accent() : palette.mutedInk()));
-    _overflowEntries.append(overflowEntry(QStringLiteral("theme"), QStringLiteral("kds_menu_theme_toggle"),
-                                          themeLabel(in.lightMode), themeIcon(in.lightMode),
-                                          KdsSurfacePalette::attention()));
-    if (hasCompleted) {
-        _overflowEntries.append(overflowEntry(QStringLiteral("undoLast"),
-                                              QStringLiteral("kds_menu_undo_last"), tr("ANNULER DERNIER"),
-                                              QStringLiteral("undo"), KdsSurfacePalette::attention()));
+    for (const char* action : {"sound", "theme", "undoLast", "stats", "network"}) {
+        _overflowEntries.append(_entryByAction.value(QString::fromLatin1(action)));
     }
-    _overflowEntries.append(overflowEntry(QStringLiteral("stats"), QStringLiteral("kds_menu_stats"),
-                                          tr("STATS"), QStringLiteral("insights"), palette.mainInk()));
-    _overflowEntries.append(overflowEntry(
-        QStringLiteral("network"), QStringLiteral("kds_menu_network"), tr("RÉSEAU"), QStringLiteral("lan"),
-        connected() ? KdsSurfacePalette::connected() : KdsSurfacePalette::danger()));
 
     _stationPills.clear();
     for (const KdsStationTab& tab : KdsStationTab::tabs()) {

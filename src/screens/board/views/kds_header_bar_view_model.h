@@ -76,7 +76,8 @@ class KdsHeaderBarViewModel : public QObject {
     Q_PROPERTY(QColor stationRowColor READ stationRowColor NOTIFY changed)
 
     // Labelled buttons of the full cluster: maps {key, icon, label, tooltip, active, fill, border, ink,
-    // tabular, visible}. The undo button is visible only while there are completed tickets.
+    // tabular, visible, enabled}. Undo and recall keep their slots, disabled while there is nothing
+    // to undo or recall, so that no button slides under a finger.
     Q_PROPERTY(QVariantMap stockButton READ stockButton NOTIFY changed)
     Q_PROPERTY(QVariantMap soundButton READ soundButton NOTIFY changed)
     Q_PROPERTY(QVariantMap themeButton READ themeButton NOTIFY changed)
@@ -91,7 +92,8 @@ class KdsHeaderBarViewModel : public QObject {
     Q_PROPERTY(QVariantMap compactRecallButton READ compactRecallButton NOTIFY changed)
     Q_PROPERTY(QString overflowTooltip READ overflowTooltip NOTIFY changed)
     // Entries of the phone overflow menu in order: maps {action ("sound", "theme", "undoLast",
-    // "network"), key, label, icon, iconColor}.
+    // "stats", "network"), key, label, icon, iconColor, enabled}. Undo keeps its entry, disabled
+    // while there is nothing to undo, so that the entries below it never move.
     Q_PROPERTY(QVariantList overflowEntries READ overflowEntries NOTIFY changed)
 
     // Station pills in tab order: maps {code, key, label, icon, count, countText, selected, fill, ink,
@@ -114,6 +116,26 @@ public:
     static KdsHeaderBarLayout layout(qreal width, qreal windowHeight);
     // QML form of `layout`.
     Q_INVOKABLE QVariantMap layoutFor(qreal width, qreal windowHeight) const;
+
+    // The labelled buttons' actions in the order they give up their place in a narrow bar: the ones
+    // a cook reaches for in service stay in the row longest.
+    static QStringList buttonPriority();
+    // How many buttons, taken in that order, fit in `available` pixels: `widths` are theirs in the
+    // same order, `spacing` goes between two, and when any is left out the overflow button
+    // (`overflowWidth`) must fit too.
+    static int fittingButtonCount(qreal available, const QList<qreal>& widths, qreal spacing,
+                                  qreal overflowWidth);
+    // Whether the action's button is in the row when the first `inlineCount` of the priority are.
+    static bool isInline(const QString& action, int inlineCount);
+    // QML forms.
+    Q_INVOKABLE QStringList buttonOrder() const { return buttonPriority(); }
+    Q_INVOKABLE int fittingButtons(qreal available, const QVariantList& widths, qreal spacing,
+                                   qreal overflowWidth) const;
+    Q_INVOKABLE bool inlineButton(const QString& action, int inlineCount) const {
+        return isInline(action, inlineCount);
+    }
+    // The overflow menu of a bar showing `inlineCount` buttons: every other one, in the row's order.
+    Q_INVOKABLE QVariantList overflowEntriesFor(int inlineCount) const;
 
     bool connected() const { return _inputs.connectionState == SatelliteConnectionState::connected; }
     QColor dotColor() const;
@@ -161,6 +183,7 @@ private:
     QVariantMap _compactStockButton;
     QVariantMap _compactRecallButton;
     QVariantList _overflowEntries;
+    QVariantMap _entryByAction; // every button's menu entry, by action
     QVariantList _stationPills;
     QString _clockText;
     QString _dataAgeText;

@@ -63,7 +63,7 @@ private slots:
         QTest::addColumn<qreal>("width");
         QTest::addColumn<qreal>("windowHeight");
         QTest::addColumn<QString>("cluster");
-        QTest::addColumn<bool>("scrolling");
+        QTest::addColumn<bool>("overflowing");
         QTest::addColumn<qreal>("brandMax");
         QTest::addColumn<QString>("brandText");
         QTest::addColumn<qreal>("clockFont");
@@ -71,25 +71,31 @@ private slots:
         QTest::addColumn<qreal>("pillHeight");
         const QString full = QStringLiteral("VELTA KDS · Le Comptoir Saint-Michel");
         const QString compact = QStringLiteral("KDS · Le Comptoir Saint-Michel");
+        // Below the width where every button fits, some go into the overflow menu instead of a row
+        // that scrolls without a sign; the phone always has its menu.
+        QTest::newRow("1920") << 1920.0 << 1080.0 << "kds_full_cluster" << false << 1920.0 << full << 20.0
+                              << 134.0 << 56.0;
         QTest::newRow("1280") << 1280.0 << 720.0 << "kds_full_cluster" << false << 1280.0 << full << 20.0
-                              << 120.0 << 52.0;
+                              << 134.0 << 56.0;
+        QTest::newRow("1080 portrait")
+            << 1080.0 << 1920.0 << "kds_full_cluster" << true << 210.0 << full << 20.0 << 134.0 << 56.0;
         QTest::newRow("1000") << 1000.0 << 720.0 << "kds_full_cluster" << true << 210.0 << full << 20.0
-                              << 120.0 << 52.0;
-        QTest::newRow("899") << 899.0 << 720.0 << "kds_full_cluster" << true << 185.0 << full << 20.0 << 120.0
-                             << 52.0;
-        QTest::newRow("700") << 700.0 << 900.0 << "kds_phone_cluster" << false << 210.0 << compact << 14.0
-                             << 120.0 << 52.0;
-        QTest::newRow("390") << 390.0 << 800.0 << "kds_phone_cluster" << false << 125.0 << compact << 12.5
-                             << 120.0 << 52.0;
+                              << 134.0 << 56.0;
+        QTest::newRow("899") << 899.0 << 720.0 << "kds_full_cluster" << true << 185.0 << full << 20.0 << 134.0
+                             << 56.0;
+        QTest::newRow("700") << 700.0 << 900.0 << "kds_phone_cluster" << true << 210.0 << compact << 14.0
+                             << 134.0 << 56.0;
+        QTest::newRow("390") << 390.0 << 800.0 << "kds_phone_cluster" << true << 125.0 << compact << 12.5
+                             << 134.0 << 56.0;
         QTest::newRow("1000x480") << 1000.0 << 480.0 << "kds_full_cluster" << true << 210.0 << full << 17.5
-                                  << 94.0 << 42.0;
+                                  << 124.0 << 56.0;
     }
 
     void widthClasses() {
         QFETCH(qreal, width);
         QFETCH(qreal, windowHeight);
         QFETCH(QString, cluster);
-        QFETCH(bool, scrolling);
+        QFETCH(bool, overflowing);
         QFETCH(qreal, brandMax);
         QFETCH(QString, brandText);
         QFETCH(qreal, clockFont);
@@ -109,7 +115,18 @@ private slots:
                                   ? QStringLiteral("kds_phone_cluster")
                                   : QStringLiteral("kds_full_cluster");
         QVERIFY(harness.find(other) == nullptr);
-        QCOMPARE(harness.find(QStringLiteral("kds_control_scroller")) != nullptr, scrolling);
+        QVERIFY(harness.find(QStringLiteral("kds_control_scroller")) == nullptr);
+        QQuickItem* more = harness.find(QStringLiteral("kds_overflow_menu_btn"));
+        QCOMPARE(more != nullptr && ViewsHarness::isShown(more), overflowing);
+        // Every control at least 56 pixels high, and the row ends inside the bar: nothing cut off.
+        QQuickItem* row = harness.find(cluster);
+        QVERIFY2(row->mapToItem(bar, QPointF(row->width(), 0)).x() <= width + 0.5,
+                 qPrintable(QString::number(row->mapToItem(bar, QPointF(row->width(), 0)).x())));
+        for (QQuickItem* control : row->findChildren<QQuickItem*>()) {
+            if (control->inherits("QQuickAbstractButton") && ViewsHarness::isShown(control)) {
+                QVERIFY2(control->height() >= 56, qPrintable(control->objectName()));
+            }
+        }
 
         QQuickItem* brand = harness.find(QStringLiteral("kds_brand_text"));
         QCOMPARE(brand->property("text").toString(), brandText);
@@ -135,7 +152,8 @@ private slots:
         KdsHeaderBarViewModel vm;
         ViewsHarness harness;
         vm.setInputs(inputsWith(2));
-        QQuickItem* bar = harness.load(QStringLiteral("KdsHeaderBar"), vmProperty(&vm), 1400);
+        // Wide enough for every button in the row.
+        QQuickItem* bar = harness.load(QStringLiteral("KdsHeaderBar"), vmProperty(&vm), 1920);
         QVERIFY(bar != nullptr);
         const QList<QPair<QString, const char*>> wiring{
             {QStringLiteral("kds_stock_86_button"), SIGNAL(stock86Requested())},
@@ -163,18 +181,33 @@ private slots:
                                       "STATS", "RÉSEAU"}));
     }
 
-    void noUndoWithoutCompletedTickets() {
+    // With nothing served, undo and recall stay in their slots, disabled: the first ticket served
+    // enables them without moving a button.
+    void undoAndRecallKeepTheirSlots() {
         KdsHeaderBarViewModel vm;
         ViewsHarness harness;
         vm.setInputs(inputsWith(0));
-        QVERIFY(harness.load(QStringLiteral("KdsHeaderBar"), vmProperty(&vm), 1400) != nullptr);
+        QQuickItem* bar = harness.load(QStringLiteral("KdsHeaderBar"), vmProperty(&vm), 1920);
+        QVERIFY(bar != nullptr);
         QQuickItem* undo = harness.find(QStringLiteral("kds_undo_last_button"));
-        QVERIFY(undo == nullptr || !ViewsHarness::isShown(undo));
-        QCOMPARE(harness.find(QStringLiteral("kds_recall_button"))->property("tooltip").toString(),
+        QQuickItem* recall = harness.find(QStringLiteral("kds_recall_button"));
+        QQuickItem* stats = harness.find(QStringLiteral("kds_stats_button"));
+        QVERIFY(ViewsHarness::isShown(undo) && ViewsHarness::isShown(recall));
+        QVERIFY(!undo->isEnabled() && !recall->isEnabled());
+        QCOMPARE(recall->property("tooltip").toString(),
                  QStringLiteral("Afficher les tickets servis pour rappel"));
-        // A ticket served: the button comes.
+        QSignalSpy undone(bar, SIGNAL(undoRequested()));
+        clickItem(undo);
+        QCOMPARE(undone.count(), 0);
+        const qreal undoX = undo->mapToItem(bar, QPointF()).x();
+        const qreal statsX = stats->mapToItem(bar, QPointF()).x();
+
         vm.setInputs(inputsWith(1));
-        QVERIFY(ViewsHarness::isShown(harness.find(QStringLiteral("kds_undo_last_button"))));
+        QTRY_VERIFY(undo->isEnabled() && recall->isEnabled());
+        QCOMPARE(undo->mapToItem(bar, QPointF()).x(), undoX);
+        QCOMPARE(stats->mapToItem(bar, QPointF()).x(), statsX);
+        clickItem(undo);
+        QCOMPARE(undone.count(), 1);
     }
 
     // On a phone the station pills overflow their row: it opens on "Tous", on the left or, right to
@@ -218,7 +251,7 @@ private slots:
     void phoneClusterAndItsOverflowMenu_data() {
         QTest::addColumn<int>("completed");
         QTest::addColumn<bool>("connected");
-        QTest::addColumn<bool>("undoEntry");
+        QTest::addColumn<bool>("undoEnabled");
         QTest::newRow("with completed tickets") << 2 << true << true;
         QTest::newRow("nothing completed, link down") << 0 << false << false;
     }
@@ -226,7 +259,7 @@ private slots:
     void phoneClusterAndItsOverflowMenu() {
         QFETCH(int, completed);
         QFETCH(bool, connected);
-        QFETCH(bool, undoEntry);
+        QFETCH(bool, undoEnabled);
         KdsHeaderBarViewModel vm;
         ViewsHarness harness;
         vm.setInputs(inputsWith(completed, connected));
@@ -256,7 +289,10 @@ private slots:
         QVERIFY(sound != nullptr);
         QCOMPARE(sound->property("text").toString(), QStringLiteral("SON · Actif"));
         QVERIFY(menuItemByKey(bar, QStringLiteral("kds_menu_theme_toggle")) != nullptr);
-        QCOMPARE(menuItemByKey(bar, QStringLiteral("kds_menu_undo_last")) != nullptr, undoEntry);
+        // Undo keeps its entry, disabled with nothing to undo, so the entries below never move.
+        QQuickItem* undoEntry = menuItemByKey(bar, QStringLiteral("kds_menu_undo_last"));
+        QVERIFY(undoEntry != nullptr);
+        QCOMPARE(undoEntry->isEnabled(), undoEnabled);
         QQuickItem* network = menuItemByKey(bar, QStringLiteral("kds_menu_network"));
         QVERIFY(network != nullptr);
         QCOMPARE(

@@ -116,9 +116,10 @@ private slots:
         QTest::addColumn<qreal>("stationRow");
         QTest::addColumn<qreal>("pill");
         QTest::addColumn<qreal>("padding");
-        QTest::newRow("480") << 480.0 << true << 48.0 << 44.0 << 46.0 << 42.0 << 2.0;
-        QTest::newRow("499.9") << 499.9 << true << 48.0 << 44.0 << 46.0 << 42.0 << 2.0;
-        QTest::newRow("500") << 500.0 << false << 60.0 << 48.0 << 60.0 << 52.0 << 4.0;
+        // The controls keep 56 pixels in a short window too: only the rows around them shrink.
+        QTest::newRow("480") << 480.0 << true << 62.0 << 56.0 << 62.0 << 56.0 << 2.0;
+        QTest::newRow("499.9") << 499.9 << true << 62.0 << 56.0 << 62.0 << 56.0 << 2.0;
+        QTest::newRow("500") << 500.0 << false << 68.0 << 56.0 << 66.0 << 56.0 << 4.0;
     }
 
     void shortWindowMakesEverythingLower() {
@@ -244,33 +245,81 @@ private slots:
         QCOMPARE(entry(vm, "theme").value("iconColor").value<QColor>(), rgb(0xFFD97706));
     }
 
-    void undoOnlyWithCompletedTickets_data() {
+    // Undo and recall keep their slots (and their menu entries their places) with nothing to undo:
+    // disabled, not removed, so that nothing slides under a finger.
+    void undoAndRecallKeepTheirSlots_data() {
         QTest::addColumn<int>("completed");
-        QTest::addColumn<bool>("undo");
-        QTest::addColumn<QStringList>("menu");
-        QTest::newRow("none") << 0 << false << QStringList{"sound", "theme", "stats", "network"};
-        QTest::newRow("one") << 1 << true << QStringList{"sound", "theme", "undoLast", "stats", "network"};
+        QTest::newRow("none") << 0;
+        QTest::newRow("one") << 1;
     }
 
-    void undoOnlyWithCompletedTickets() {
+    void undoAndRecallKeepTheirSlots() {
         QFETCH(int, completed);
-        QFETCH(bool, undo);
-        QFETCH(QStringList, menu);
         KdsHeaderBarInputs inputs = baseInputs();
         inputs.completedTicketCount = completed;
         inputs.hasCompletedTickets = completed > 0;
         KdsHeaderBarViewModel vm;
         vm.setInputs(inputs);
-        QCOMPARE(vm.undoButton().value("visible").toBool(), undo);
+        QVERIFY(vm.undoButton().value("visible").toBool());
+        QCOMPARE(vm.undoButton().value("enabled").toBool(), completed > 0);
+        QVERIFY(vm.recallButton().value("visible").toBool());
+        QCOMPARE(vm.recallButton().value("enabled").toBool(), completed > 0);
         QCOMPARE(vm.undoButton().value("label").toString(), QStringLiteral("ANNULER DERNIER"));
         QCOMPARE(vm.undoButton().value("fill").value<QColor>(), rgb(0xFFD97706));
         QCOMPARE(vm.undoButton().value("ink").value<QColor>(), rgb(0xFF0F172A));
-        QCOMPARE(entryActions(vm), menu);
+        QCOMPARE(entryActions(vm), (QStringList{"sound", "theme", "undoLast", "stats", "network"}));
+        QCOMPARE(entry(vm, "undoLast").value("enabled").toBool(), completed > 0);
         QCOMPARE(vm.recallButton().value("label").toString(), QStringLiteral("RAPPEL (%1)").arg(completed));
         QVERIFY(!vm.recallButton().value("active").toBool());
         QCOMPARE(vm.compactRecallButton().value("tooltip").toString(),
                  QStringLiteral("RAPPEL (%1)").arg(completed));
         QCOMPARE(vm.compactRecallButton().value("badgeCount").toInt(), completed);
+    }
+
+    // How many buttons stay in the row: all when they fit, else as many as fit beside the overflow
+    // button (56 wide here, 6 between two).
+    void fittingButtons_data() {
+        QTest::addColumn<qreal>("available");
+        QTest::addColumn<QList<qreal>>("widths");
+        QTest::addColumn<int>("expected");
+        const QList<qreal> three{100, 100, 100};
+        QTest::newRow("all fit exactly") << 312.0 << three << 3;
+        QTest::newRow("no room for the menu needed") << 311.9 << three << 2; // 100 + 6 + 100 + 6 + 56 = 268
+        QTest::newRow("two beside the menu") << 268.0 << three << 2;
+        QTest::newRow("one beside the menu") << 267.9 << three << 1;
+        QTest::newRow("only the menu") << 100.0 << three << 0;
+        QTest::newRow("nothing at all") << 0.0 << three << 0;
+        QTest::newRow("no buttons") << 0.0 << QList<qreal>{} << 0;
+    }
+
+    void fittingButtons() {
+        QFETCH(qreal, available);
+        QFETCH(QList<qreal>, widths);
+        QFETCH(int, expected);
+        QCOMPARE(KdsHeaderBarViewModel::fittingButtonCount(available, widths, 6, 56), expected);
+    }
+
+    // The medium bar's menu holds exactly the buttons left out of the row, in the row's order, so
+    // that every control stays reachable.
+    void overflowHoldsWhatTheRowLeavesOut_data() {
+        QTest::addColumn<int>("inlineCount");
+        QTest::addColumn<QStringList>("menu");
+        QTest::newRow("all inline") << 7 << QStringList{};
+        QTest::newRow("stats out") << 6 << QStringList{"stats"};
+        QTest::newRow("three inline") << 3 << QStringList{"sound", "theme", "stats", "network"};
+        QTest::newRow("none inline") << 0 << QStringList{"stock86",  "sound", "theme",  "recall",
+                                                         "undoLast", "stats", "network"};
+    }
+
+    void overflowHoldsWhatTheRowLeavesOut() {
+        QFETCH(int, inlineCount);
+        QFETCH(QStringList, menu);
+        KdsHeaderBarViewModel vm;
+        vm.setInputs(baseInputs());
+        QCOMPARE(valuesOf(vm.overflowEntriesFor(inlineCount), QStringLiteral("action")), menu);
+        for (const QString& action : KdsHeaderBarViewModel::buttonPriority()) {
+            QCOMPARE(KdsHeaderBarViewModel::isInline(action, inlineCount), !menu.contains(action));
+        }
     }
 
     void undoInFlightDisablesTheUndoButton() {

@@ -172,11 +172,12 @@ private slots:
                 << QStringLiteral("kds_station_pill_all") << QStringLiteral("kds_station_pill_dessert")
                 << (width >= 1140);
         }
-        // The medium header scrolls its buttons: it opens on the stock button, beside the brand.
+        // The medium header keeps what fits and puts the rest in its menu: the stock button leads
+        // beside the brand, the menu button ends the row, both whole inside the bar.
         for (const qreal width : {720.0, 1000.0}) {
             QTest::addRow("controls %g", width)
-                << QStringLiteral("KdsHeaderBar") << width << QStringLiteral("kds_control_scroller")
-                << QStringLiteral("kds_stock_86_button") << QStringLiteral("kds_network_button") << false;
+                << QStringLiteral("KdsHeaderBar") << width << QStringLiteral("kds_header_bar")
+                << QStringLiteral("kds_stock_86_button") << QStringLiteral("kds_overflow_menu_btn") << true;
         }
         for (const qreal width : {700.0, 1920.0}) {
             QTest::addRow("all-day %g", width)
