@@ -196,7 +196,7 @@ void TstMasterLink::disposeWhileOpening() {
     timings.openTimeout = 10s;
     MasterLink link(timings, {});
     QSignalSpy ended(&link, &MasterLink::ended);
-    QSignalSpy received(&link, &MasterLink::textReceived);
+    QSignalSpy received(&link, &MasterLink::messageReceived);
 
     auto opening = link.open(silentTarget(silent));
     QTRY_COMPARE(silent.acceptedCount(), 1);
