@@ -25,13 +25,12 @@ const QString kDefaultRevocationMessage =
 
 } // namespace
 
-void VeltaSatelliteClient::_handleWsMessage(const QString& message) {
+void VeltaSatelliteClient::_handleWsMessage(const QByteArray& message) {
     if (_disposed) {
         return;
     }
     try {
-        const QByteArray utf8 = message.toUtf8();
-        const std::string_view text(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+        const std::string_view text(message.constData(), static_cast<std::size_t>(message.size()));
         // The parsed message lives in one arena on this frame, released in one go once the message is
         // handled: a snapshot of thousands of records is neither freed piece by piece nor even walked.
         // Nothing the handlers keep may point into it, so what the client keeps is copied into memory

@@ -62,7 +62,7 @@ void VeltaSatelliteClient::_wireLink() {
         linkTimingsOf(_timings), [this] { return now(); }, this);
     // Beats only while the display counts as connected: an opening or a revoked session sends nothing.
     _link->setHeartbeatCondition([this] { return _connectionState == SatelliteConnectionState::connected; });
-    connect(_link, &MasterLink::textReceived, this, &VeltaSatelliteClient::_handleWsMessage);
+    connect(_link, &MasterLink::messageReceived, this, &VeltaSatelliteClient::_handleWsMessage);
     connect(_link, &MasterLink::ended, this, &VeltaSatelliteClient::_handleWsClosed);
     connect(_link, &MasterLink::silenceExceeded, this, [this] {
         _connectionState = SatelliteConnectionState::disconnected;

@@ -297,7 +297,7 @@ private:
     QCoro::Task<StandbyStep> _switchToStandby(StandbyCandidate candidate, FailoverWalk& walk);
 
     // --- dispatch.cpp (private) ---
-    void _handleWsMessage(const QString& message);
+    void _handleWsMessage(const QByteArray& message);
     QCoro::Task<void> _applySessionRevoked(boost::json::object payload);
     QCoro::Task<void> _applyLeaseRefreshed(boost::json::object payload);
 

@@ -6,6 +6,7 @@
 
 #include "core/models/json_readers.h"
 #include "core/models/record_parse_error.h"
+#include "mesh_client/store/kitchen_tickets.h"
 #include "mesh_client/velta_satellite_client.h"
 #include "support/fake_platform.h"
 #include "support/satellite_client_peer.h"
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeZone>
 
 #include <algorithm>
 
@@ -154,6 +156,8 @@ private slots:
     void deriveStatus_data();
     void deriveStatus();
     void viewsSplitAndOrderTickets();
+    void viewsOrderByInstant_data();
+    void viewsOrderByInstant();
     void failedParseLeavesTheListAndEarlierCopies();
 };
 
@@ -498,6 +502,89 @@ void TstKitchenEvents::viewsSplitAndOrderTickets() {
     QCOMPARE(active, (QStringList{"t-40", "t-30", "t-5", "t-1"})); // oldest first
     QCOMPARE(completed, (QStringList{"t-10", "t-20", "t-50"}));    // newest first
     QCOMPARE(summary(k.client.kitchenOrders()), summary(orders));  // the store keeps arrival order
+}
+
+// The two views order tickets by the instant they were made, whatever time representation each time
+// carries; tickets made at the same instant keep the order they arrived in, in both views. Each row lists
+// the tickets in arrival order as id@time: ISO 8601 with an offset or "Z"; "local:" or "paris:" and such
+// a time, for the same instant held as this machine's local time or as Paris time; "-" for no time.
+void TstKitchenEvents::viewsOrderByInstant_data() {
+    QTest::addColumn<QStringList>("arrivals");
+    QTest::addColumn<QStringList>("oldestFirst");
+    QTest::addColumn<QStringList>("newestFirst");
+
+    QTest::newRow("same instant keeps arrival order")
+        << QStringList{"b@2024-05-01T11:00:00Z", "a@2024-05-01T11:00:00Z", "c@2024-05-01T11:00:00Z"}
+        << QStringList{"b", "a", "c"} << QStringList{"b", "a", "c"};
+    QTest::newRow("same instant written with different offsets")
+        << QStringList{"x@2024-05-01T13:00:00+02:00", "y@local:2024-05-01T11:00:00Z",
+                       "z@2024-05-01T10:00:00-01:00"}
+        << QStringList{"x", "y", "z"} << QStringList{"x", "y", "z"};
+    QTest::newRow("instant, not wall clock")
+        << QStringList{"late@2024-05-01T12:30:00+02:00", "early@local:2024-05-01T09:00:00Z",
+                       "mid@2024-05-01T06:15:00-04:00"}
+        << QStringList{"early", "mid", "late"} << QStringList{"late", "mid", "early"};
+    // The night the clocks go back in Paris, 02:10 winter time comes after 02:50 summer time.
+    QTest::newRow("across the change back to winter time")
+        << QStringList{"winter@paris:2024-10-27T02:10:00+01:00", "summer@paris:2024-10-27T02:50:00+02:00",
+                       "between@2024-10-27T00:55:00Z", "same@paris:2024-10-27T01:10:00Z"}
+        << QStringList{"summer", "between", "winter", "same"}
+        << QStringList{"winter", "same", "between", "summer"};
+    QTest::newRow("no time comes first, in arrival order")
+        << QStringList{"timed@2024-05-01T11:00:00Z", "none1@-", "none2@-"}
+        << QStringList{"none1", "none2", "timed"} << QStringList{"timed", "none1", "none2"};
+}
+
+void TstKitchenEvents::viewsOrderByInstant() {
+    QFETCH(QStringList, arrivals);
+    QFETCH(QStringList, oldestFirst);
+    QFETCH(QStringList, newestFirst);
+    const QTimeZone paris("Europe/Paris");
+
+    QList<KitchenOrder> orders;
+    for (const QString& arrival : std::as_const(arrivals)) {
+        QString when = arrival.section(QLatin1Char('@'), 1);
+        const QString form = when.contains(QLatin1Char(':')) && !when.at(0).isDigit()
+                                 ? when.section(QLatin1Char(':'), 0, 0)
+                                 : QString();
+        if (!form.isEmpty()) {
+            when = when.mid(form.size() + 1);
+        }
+        QDateTime at;
+        if (when != QLatin1String("-")) {
+            at = QDateTime::fromString(when, Qt::ISODate);
+            QVERIFY2(at.isValid(), qPrintable(when));
+        }
+        if (form == QLatin1String("local")) {
+            at = at.toLocalTime();
+        } else if (form == QLatin1String("paris")) {
+            if (!paris.isValid()) {
+                QSKIP("no time-zone data for Europe/Paris");
+            }
+            const int offset = at.offsetFromUtc();
+            at = at.toTimeZone(paris);
+            QCOMPARE(at.offsetFromUtc() == offset || when.endsWith(QLatin1Char('Z')), true);
+        }
+        KitchenOrder order = ticket(arrival.section(QLatin1Char('@'), 0, 0), S::pending, {});
+        order.createdAt = at;
+        orders.append(order);
+    }
+
+    const auto ids = [](const QList<KitchenOrder>& list) {
+        QStringList seen;
+        for (const KitchenOrder& order : list) {
+            seen.append(order.id);
+        }
+        return seen;
+    };
+    KitchenTickets tickets([] { return kNow; });
+    tickets.reset(orders);
+    QCOMPARE(ids(tickets.activeKitchenOrders()), oldestFirst);
+    for (KitchenOrder& order : orders) {
+        order.status = S::served;
+    }
+    tickets.reset(orders);
+    QCOMPARE(ids(tickets.completedKitchenOrders()), newestFirst);
 }
 
 // A ticket that does not parse raises out of the operation before the list is touched; and a list

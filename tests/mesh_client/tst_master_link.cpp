@@ -63,6 +63,9 @@ public:
         }));
     }
 
+    // The master register's end of the first accepted socket, once there is one.
+    QWebSocket* firstEnd() const { return _ends.isEmpty() ? nullptr : _ends.first(); }
+
     QStringList received;
 
 private:
@@ -85,6 +88,7 @@ private slots:
     void reconnectDelays();
     void openingTimesOut();
     void disposeWhileOpening();
+    void messagesHandedOnInOrderAsUtf8();
 };
 
 void TstMasterLink::heartbeatSilence_data() {
@@ -196,7 +200,7 @@ void TstMasterLink::disposeWhileOpening() {
     timings.openTimeout = 10s;
     MasterLink link(timings, {});
     QSignalSpy ended(&link, &MasterLink::ended);
-    QSignalSpy received(&link, &MasterLink::textReceived);
+    QSignalSpy received(&link, &MasterLink::messageReceived);
 
     auto opening = link.open(silentTarget(silent));
     QTRY_COMPARE(silent.acceptedCount(), 1);
@@ -212,6 +216,36 @@ void TstMasterLink::disposeWhileOpening() {
     auto again = link.open(silentTarget(silent));
     QVERIFY(!QCoro::waitFor(again));
     QCOMPARE(silent.acceptedCount(), 1);
+}
+
+// What the master register sends is handed on as UTF-8, in order, including what it sent just before it
+// closed the channel (a revocation then the close): the end does not swallow messages already received.
+void TstMasterLink::messagesHandedOnInOrderAsUtf8() {
+    LoopbackMaster master;
+    QVERIFY(master.start());
+    MasterLink link({}, [] { return QDateTime::currentDateTimeUtc(); });
+    QSignalSpy received(&link, &MasterLink::messageReceived);
+    QSignalSpy ended(&link, &MasterLink::ended);
+    // As the client does: an ended channel's socket is taken out at once.
+    QObject::connect(&link, &MasterLink::ended, &link, [&link] { link.drop(); });
+    auto opening = link.open(master.target());
+    QVERIFY(QCoro::waitFor(opening));
+    QTRY_VERIFY(master.firstEnd() != nullptr);
+
+    const QStringList sent{QStringLiteral(R"({"event":"A"})"),
+                           QStringLiteral(R"({"event":"B","payload":{"note":"Crème brûlée, sans œuf 🍮"}})"),
+                           QStringLiteral(R"({"event":"SESSION_REVOKED"})")};
+    for (const QString& text : sent) {
+        master.firstEnd()->sendTextMessage(text);
+    }
+    master.firstEnd()->close();
+
+    QTRY_COMPARE(ended.count(), 1);
+    QTRY_COMPARE(received.count(), sent.size());
+    for (qsizetype i = 0; i < sent.size(); ++i) {
+        QCOMPARE(received.at(i).at(0).toByteArray(), sent.at(i).toUtf8());
+    }
+    link.release();
 }
 
 QTEST_GUILESS_MAIN(TstMasterLink)

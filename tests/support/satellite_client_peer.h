@@ -40,7 +40,7 @@ struct VeltaSatelliteClientTestPeer {
     void trackReply(QNetworkReply* reply) { c._trackReply(reply); }
 
     // dispatch, snapshot, kitchen events
-    void handleWsMessage(const QString& message) { c._handleWsMessage(message); }
+    void handleWsMessage(const QString& message) { c._handleWsMessage(message.toUtf8()); }
     QCoro::Task<void> applySessionRevoked(boost::json::object payload) {
         return c._applySessionRevoked(std::move(payload));
     }

@@ -227,7 +227,7 @@ QCoro::Task<bool> MasterLink::open(MasterLinkTarget target) {
                         << " characters, over the limit of " << kMaxLiveMessageBytes << " bytes";
                     return;
                 }
-                emit textReceived(message);
+                _handOn(message.toUtf8());
             })};
         LiveSocketWatch watch(socket, QAbstractSocket::ConnectedState, _timings.openTimeout);
         socket->open(url);
@@ -293,6 +293,22 @@ QCoro::Task<bool> MasterLink::open(MasterLinkTarget target) {
         }
         co_return false;
     }
+}
+
+// The socket's text is UTF-16, twice the bytes of what came over the wire; the socket drops it once this
+// slot returns. Handing the converted bytes on a loop turn later means the reader parses them with the
+// text already gone, instead of holding both at the moment memory is at its highest. Every message
+// takes the same queue, so they keep their order. A message the current socket delivered is handed on
+// even when the socket ends meanwhile: it came before that end (a revocation followed by the close).
+void MasterLink::_handOn(QByteArray message) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, message = std::move(message)] {
+            if (!_released) {
+                emit messageReceived(message);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void MasterLink::_onSocketEnded(quint64 generation) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QMetaObject>
@@ -31,7 +32,8 @@ struct MasterLinkTarget {
 
 // The one WebSocket to the master register, from the moment it starts opening to its end: its
 // generations, the heartbeat (PING out, PONG in, the silence limit) and the reconnection schedule.
-// It hands every text it receives on as it came (`textReceived`) and says when the channel ended
+// It hands every text it receives on as UTF-8, a loop turn later and in order (`messageReceived`), and says
+// when the channel ended
 // (`ended`) or fell silent (`silenceExceeded`); what the texts mean and what an end changes is its
 // owner's business.
 //
@@ -94,7 +96,8 @@ public:
     QTimer* reconnectTimer() const { return _reconnectTimer; }
 
 signals:
-    void textReceived(const QString& text);
+    // One message of the live channel, as UTF-8.
+    void messageReceived(const QByteArray& message);
     // The open socket of the current generation closed or failed, or a PING could not be sent.
     void ended();
     // The master register stayed silent past the limit; the socket is closed already.
@@ -109,6 +112,7 @@ private:
     void _startHeartbeat();
     void _cancelHeartbeatTimer();
     void _unsubscribe();
+    void _handOn(QByteArray message);
     void _onSocketEnded(quint64 generation);
     QString _withoutToken(QString text) const;
 

@@ -10,9 +10,11 @@
 #include "core/models/json_readers.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace velta {
 
@@ -92,13 +94,30 @@ template <typename Now> KitchenOrder parseTicket(const bj::object& map, Now now)
     return order;
 }
 
-// Oldest first, or newest first; the board's two views.
-QList<KitchenOrder> sortedByCreation(QList<KitchenOrder> orders, bool newestFirst) {
-    std::stable_sort(orders.begin(), orders.end(),
-                     [newestFirst](const KitchenOrder& a, const KitchenOrder& b) {
-                         return newestFirst ? b.createdAt < a.createdAt : a.createdAt < b.createdAt;
-                     });
-    return orders;
+// Oldest first, or newest first; the board's two views. Tickets made at the same instant keep their
+// arrival order, and a ticket without a time comes before every timed one, as QDateTime orders them.
+// The instant is read once per ticket: comparing local times converts each through the time zone, on
+// every comparison of the sort.
+QList<KitchenOrder> sortedByCreation(const QList<KitchenOrder>& orders, bool newestFirst) {
+    struct Keyed {
+        qint64 instant;
+        qsizetype index;
+    };
+    std::vector<Keyed> keys;
+    keys.reserve(static_cast<std::size_t>(orders.size()));
+    for (qsizetype i = 0; i < orders.size(); ++i) {
+        const QDateTime& at = orders.at(i).createdAt;
+        keys.push_back({at.isValid() ? at.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(), i});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [newestFirst](const Keyed& a, const Keyed& b) {
+        return newestFirst ? b.instant < a.instant : a.instant < b.instant;
+    });
+    QList<KitchenOrder> sorted;
+    sorted.reserve(orders.size());
+    for (const Keyed& key : keys) {
+        sorted.append(orders.at(key.index));
+    }
+    return sorted;
 }
 
 } // namespace
