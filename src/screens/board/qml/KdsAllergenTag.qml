@@ -14,7 +14,8 @@ Rectangle {
     color: theme.danger
     border.color: theme.dangerBorder
     border.width: 1
-    width: Math.min(content.implicitWidth + 14, parent ? parent.width : content.implicitWidth + 14)
+    readonly property real room: parent ? parent.width : 400
+    width: Math.min(content.implicitWidth + 14, room)
     height: content.implicitHeight + 6
 
     Row {
@@ -38,7 +39,7 @@ Rectangle {
             font.weight: Font.Black
             font.letterSpacing: 1.1
             wrapMode: Text.Wrap
-            width: Math.min(implicitWidth, tag.width - 14 - icon.width - content.spacing)
+            width: Math.min(implicitWidth, tag.room - 14 - icon.width - content.spacing)
             anchors.verticalCenter: parent.verticalCenter
         }
     }

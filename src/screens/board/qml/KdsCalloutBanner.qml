@@ -15,8 +15,10 @@ Rectangle {
     property color ink
     property color fill
     property color borderColor
-    // Shown above the text (the allergen caption of a long note); reparented into the box.
-    property Item tag: null
+    // The red allergen caption over the text of a long note that names an allergen, when set.
+    property string tagCaption
+    property string tagKey
+    property real tagSize: 12
 
     radius: 8
     color: fill
@@ -24,8 +26,6 @@ Rectangle {
     border.width: 1.2
     implicitHeight: content.implicitHeight + 16
 
-    onTagChanged: if (tag) tag.parent = tagSlot
-    Component.onCompleted: if (tag) tag.parent = tagSlot
 
     Row {
         id: content
@@ -43,11 +43,16 @@ Rectangle {
             id: textColumn
             width: content.width - Math.round(callout.textSize * 1.2) - content.spacing
             spacing: 4
-            Item {
-                id: tagSlot
-                visible: callout.tag !== null && callout.tag.visible
+            Loader {
+                active: callout.tagCaption.length > 0 && callout.theme !== null
+                visible: active
                 width: parent.width
-                height: visible ? callout.tag.height : 0
+                sourceComponent: KdsAllergenTag {
+                    objectName: callout.tagKey
+                    theme: callout.theme
+                    caption: callout.tagCaption
+                    captionSize: callout.tagSize
+                }
             }
             KdsMarkedText {
                 visible: callout.runs.length > 0 && callout.theme !== null

@@ -430,13 +430,9 @@ Item {
                 fill: card.vm.noteFill
                 borderColor: card.vm.noteBorder
                 // A long note naming an allergen: the red caption over the note, its words marked.
-                tag: KdsAllergenTag {
-                    objectName: card.vm.noteAsBanner ? "" : card.vm.noteAllergenKey
-                    visible: card.vm.noteIsAllergen
-                    theme: card.palette
-                    caption: card.vm.allergenCaption
-                    captionSize: card.captionSize
-                }
+                tagCaption: card.vm.noteIsAllergen ? card.vm.allergenCaption : ""
+                tagKey: card.vm.noteAsBanner ? "" : card.vm.noteAllergenKey
+                tagSize: card.captionSize
             }
             KdsAllergenBanner {
                 id: noteAllergen
@@ -488,7 +484,7 @@ Item {
 
                 Rectangle {
                     width: parent.width
-                    height: courseTitle.implicitHeight + 8
+                    height: courseTitle.implicitHeight + 6
                     color: card.palette.band
                     Rectangle {
                         anchors.left: parent.left

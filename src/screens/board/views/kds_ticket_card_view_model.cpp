@@ -438,6 +438,15 @@ KdsBumpActionSpec KdsTicketCardViewModel::_resolveBumpAction(const KitchenOrder&
     return {tr("PRÊT AU PASSE"), KitchenStatus::ready, rgba(0xFF0F766E), QStringLiteral("check_circle")};
 }
 
+qreal KdsTicketCardViewModel::headerCalloutRowHeight(const KdsTicketCardInputs& inputs) {
+    const KitchenOrder& order = inputs.order;
+    const KdsUrgencyLevel level =
+        resolveKdsUrgency(order, inputs.now, inputs.urgentMinutes, inputs.warningMinutes);
+    const bool ready = !order.isVoidNotice && order.status == KitchenStatus::ready;
+    const bool hasWord = ready || level != KdsUrgencyLevel::normal;
+    return hasWord ? kHeaderCalloutRowHeight : 0;
+}
+
 bool KdsTicketCardViewModel::update(const KdsTicketCardInputs& inputs) {
     // A clock tick only moves the timer (and, at a minute boundary, maybe the urgency): everything else
     // is recomputed only when its own inputs differ.
@@ -672,13 +681,7 @@ void KdsTicketCardViewModel::_computeContent() {
         paid.insert(QStringLiteral("border"), _inputs.isLight ? rgba(0xFF047857) : rgba(0xFF34D399));
         chips.append(paid);
     }
-    if (isReady()) {
-        QVariantMap ready = metadataChip(QString(), tr("PRÊT AU PASSE"), Qt::white, true, false);
-        ready.insert(QStringLiteral("kind"), QStringLiteral("ready"));
-        ready.insert(QStringLiteral("fill"), KdsSurfacePalette::ready());
-        ready.insert(QStringLiteral("border"), KdsSurfacePalette::ready());
-        chips.append(ready);
-    }
+    // A ready ticket says so in its header ("PRÊT AU PASSE" with its wait), not in a chip here too.
     _metadataChips = chips;
 
     const QString reason = trimmedOrEmpty(order.voidReason);

@@ -35,6 +35,9 @@ inline constexpr int kKdsCardLineLimit = 30;
 // does not turn into a wall of red in which the word that matters is lost.
 inline constexpr int kKdsAllergenBannerMaxChars = 80;
 
+// The header's word row at the 720 px text size: the word's line and the gap under it.
+inline constexpr qreal kHeaderCalloutRowHeight = 30;
+
 struct KdsTicketCardInputs {
     KitchenOrder order; // already projected onto the station: its status is the station's status
     QDateTime now;
@@ -130,7 +133,7 @@ class KdsTicketCardViewModel : public QObject {
     Q_PROPERTY(QColor changeMarkFill READ changeMarkFill CONSTANT)
     Q_PROPERTY(QColor changeMarkInk READ changeMarkInk CONSTANT)
 
-    // Metadata strip: list of maps {kind ("plain", "paid", "ready"), key, icon, text, color,
+    // Metadata strip: list of maps {kind ("plain", "paid"), key, icon, text, color,
     // emphasized, tabular, fill, border}.
     Q_PROPERTY(QVariantList metadataChips READ metadataChips NOTIFY changed)
 
@@ -186,6 +189,9 @@ public:
     // ACQUITTER -> served; held LANCER SUITE -> preparing; ready SERVI -> served; else PRÊT AU PASSE ->
     // ready.
     static KdsBumpActionSpec _resolveBumpAction(const KitchenOrder& projectedOrder);
+    // How much taller the header is for its word row ("RETARD", "PRÊT AU PASSE", …) at the 720 px
+    // text size, for a card estimated before it is drawn; 0 when the header has no word.
+    static qreal headerCalloutRowHeight(const KdsTicketCardInputs& inputs);
     // The status the bump button sends for the ticket shown now.
     KitchenStatus bumpTargetStatus() const { return _bump.targetStatus; }
     const KdsBumpActionSpec& bumpAction() const { return _bump; }

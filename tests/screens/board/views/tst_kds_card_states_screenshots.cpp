@@ -74,9 +74,10 @@ KdsTicketCardInputs cardFor(const QString& state, bool light) {
     return inputs;
 }
 
-const QStringList kStates{QStringLiteral("normal"),  QStringLiteral("attention"), QStringLiteral("late"),
-                          QStringLiteral("ready"),   QStringLiteral("held"),      QStringLiteral("void"),
-                          QStringLiteral("counter"), QStringLiteral("tall")};
+// The tall ticket first, so that it takes a column of its own.
+const QStringList kStates{QStringLiteral("tall"),  QStringLiteral("counter"),   QStringLiteral("late"),
+                          QStringLiteral("ready"), QStringLiteral("attention"), QStringLiteral("normal"),
+                          QStringLiteral("held"),  QStringLiteral("void")};
 
 // The board in miniature: cards in columns as wide as the board's, each no taller than the window.
 constexpr char kBoardQml[] = R"(

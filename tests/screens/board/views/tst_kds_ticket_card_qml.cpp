@@ -2,6 +2,7 @@
 // the card's three signals, rows inert on cancellation notices, both buttons dead while busy, the void
 // pulse following the platform's motion setting, and the reprint tooltip on hover and press-and-hold.
 
+#include "screens/board/kds_ticket_card_list_model.h"
 #include "screens/board/views/kds_ticket_card_view_model.h"
 #include "ui/velta_text_scale.h"
 #include "view_fixtures.h"
@@ -380,6 +381,98 @@ private slots:
         QQuickItem* whole = free.load(QStringLiteral("KdsTicketCard"), vmProperty(&same), 380);
         QVERIFY(whole->height() > 1500);
         QVERIFY(!free.find(QStringLiteral("kds_ticket_body_o1"))->property("interactive").toBool());
+    }
+
+    // A long note naming "lait": no red banner, the caption over the note, and of all its words only
+    // "lait" on red, every word a plain text.
+    void longNoteMarksOnlyItsAllergenWord() {
+        KdsTicketCardViewModel vm;
+        ViewsHarness harness;
+        KitchenOrder order = sampleTicket();
+        order.generalNotes = QStringLiteral(
+            "Client habitué de la table du fond, il demande la sauce à part et surtout aucune trace de lait "
+            "dans la purée, merci de vérifier avec le chef.");
+        vm.update(cardInputs(order));
+        QQuickItem* card = harness.load(QStringLiteral("KdsTicketCard"), vmProperty(&vm), 320);
+        QVERIFY(card != nullptr);
+        QQuickItem* note = harness.find(QStringLiteral("kds_ticket_note"));
+        QVERIFY(ViewsHarness::isShown(note));
+        QQuickItem* tag = harness.find(QStringLiteral("kds_general_note_allergen_o1"));
+        QVERIFY(tag != nullptr && ViewsHarness::isShown(tag));
+        QVERIFY(note->isAncestorOf(tag));
+        const QList<QQuickItem*> marked =
+            ViewsHarness::findAll(note, QStringLiteral("kds_note_word_allergen"));
+        QCOMPARE(marked.size(), 1);
+        QCOMPARE(marked.first()->childItems().first()->property("text").toString(), QStringLiteral("lait"));
+        QVERIFY(ViewsHarness::findAll(note, QStringLiteral("kds_note_word_plain")).size() > 20);
+        QCOMPARE(markupTexts(card), QStringList());
+        // Every word inside the note's box.
+        for (QQuickItem* word : ViewsHarness::findAll(note, QStringLiteral("kds_note_word_"))) {
+            const QRectF r = word->mapRectToItem(note, QRectF(0, 0, word->width(), word->height()));
+            QVERIFY(r.left() >= 0 && r.right() <= note->width() && r.bottom() <= note->height());
+        }
+    }
+
+    // The board counts a card not yet drawn with an estimate: the header's word row must add to the
+    // drawn card what the estimate adds for it.
+    void headerWordRowMatchesItsEstimate_data() {
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<KitchenStatus>("status");
+        QTest::newRow("attention") << 9 << KitchenStatus::preparing;
+        QTest::newRow("late") << 20 << KitchenStatus::preparing;
+        QTest::newRow("ready") << 3 << KitchenStatus::ready;
+        QTest::newRow("held") << 3 << KitchenStatus::held;
+    }
+
+    void headerWordRowMatchesItsEstimate() {
+        QFETCH(int, minutes);
+        QFETCH(KitchenStatus, status);
+        KitchenOrder order = sampleTicket();
+        KdsTicketCardViewModel plain;
+        plain.update(cardInputs(order, 2));
+        QCOMPARE(KdsTicketCardViewModel::headerCalloutRowHeight(cardInputs(order, 2)), 0.0);
+        order.status = status;
+        KdsTicketCardViewModel worded;
+        const KdsTicketCardInputs inputs = cardInputs(order, minutes);
+        worded.update(inputs);
+        ViewsHarness a;
+        ViewsHarness b;
+        QVERIFY(a.load(QStringLiteral("KdsTicketCard"), vmProperty(&plain), 380) != nullptr);
+        QVERIFY(b.load(QStringLiteral("KdsTicketCard"), vmProperty(&worded), 380) != nullptr);
+        const qreal drawn = b.find(QStringLiteral("kds_ticket_header_o1"))->height() -
+                            a.find(QStringLiteral("kds_ticket_header_o1"))->height();
+        const qreal estimated = KdsTicketCardViewModel::headerCalloutRowHeight(inputs);
+        QVERIFY2(qAbs(drawn - estimated) <= 2,
+                 qPrintable(QStringLiteral("drawn %1, estimated %2").arg(drawn).arg(estimated)));
+    }
+
+    // The board lays out a card not yet drawn with its estimate; once drawn the card must not be
+    // taller, or a board scrolled to its end no longer ends at its last card.
+    void drawnCardIsNoTallerThanTheBoardsEstimate_data() {
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<KitchenStatus>("status");
+        QTest::newRow("on time") << 2 << KitchenStatus::pending;
+        QTest::newRow("attention") << 9 << KitchenStatus::pending;
+        QTest::newRow("late") << 20 << KitchenStatus::preparing;
+        QTest::newRow("ready") << 20 << KitchenStatus::ready;
+    }
+
+    void drawnCardIsNoTallerThanTheBoardsEstimate() {
+        QFETCH(int, minutes);
+        QFETCH(KitchenStatus, status);
+        KitchenOrder order = sampleTicket();
+        order.status = status;
+        order.items = {
+            dish({.id = QStringLiteral("a"), .status = status}),
+            dish({.id = QStringLiteral("b"), .label = QStringLiteral("Frites"), .status = status})};
+        KdsTicketCardViewModel vm;
+        vm.update(cardInputs(order, minutes));
+        ViewsHarness harness;
+        QQuickItem* card = harness.load(QStringLiteral("KdsTicketCard"), vmProperty(&vm), 330);
+        QVERIFY(card != nullptr);
+        const qreal estimated = KdsTicketCardListModel::estimatedHeight(cardInputs(order, minutes));
+        QVERIFY2(card->height() <= estimated && card->height() >= estimated - 24,
+                 qPrintable(QStringLiteral("drawn %1, estimated %2").arg(card->height()).arg(estimated)));
     }
 
     void voidPulseFollowsTheMotionSetting_data() {
