@@ -44,7 +44,9 @@ Item {
 
     objectName: vm.cardKey
     implicitWidth: 360
-    implicitHeight: top.height + bodyHeight + bottomBar.height
+    // 0 until the columns have laid themselves out, as the board expects of a card being created: a
+    // half-built height would move the cards around it for nothing.
+    implicitHeight: top.height > 0 && bodyContent.implicitHeight > 0 ? top.height + bodyHeight + bottomBar.height : 0
 
     // Soft shadow, light palette only.
     Rectangle {
