@@ -373,8 +373,10 @@ private slots:
         inputs.showPaidBadge = true;
         KdsTicketCardViewModel vm;
         vm.update(inputs);
-        QCOMPARE(chipTexts(vm), (QStringList{"Livraison", "4 couv.", "Léa", "Chevalet 14", "Terrasse", "PAYÉ",
-                                             "PRÊT AU PASSE"}));
+        // Ready is told by the header ("PRÊT AU PASSE" and its wait), not by a chip here too.
+        QCOMPARE(chipTexts(vm),
+                 (QStringList{"Livraison", "4 couv.", "Léa", "Chevalet 14", "Terrasse", "PAYÉ"}));
+        QCOMPARE(vm.headerCalloutText(), QStringLiteral("PRÊT AU PASSE"));
         const QVariantMap channel = vm.metadataChips().first().toMap();
         QCOMPARE(channel.value("icon").toString(), QStringLiteral("delivery_dining"));
         QVERIFY(channel.value("emphasized").toBool());
