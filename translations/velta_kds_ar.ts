@@ -1009,10 +1009,6 @@
         <translation>في انتظار التالي</translation>
     </message>
     <message>
-        <source>Sur Place %1</source>
-        <translation>⁨%1⁩ · في المطعم</translation>
-    </message>
-    <message>
         <source>Chevalet %1</source>
         <translation>حامل ⁨%1⁩</translation>
     </message>
@@ -1047,6 +1043,18 @@
     <message>
         <source>%1 → %2</source>
         <translation>؜%1 ← %2</translation>
+    </message>
+    <message>
+        <source>ATTENTION</source>
+        <translation>انتباه</translation>
+    </message>
+    <message>
+        <source>RETARD</source>
+        <translation>متأخر</translation>
+    </message>
+    <message>
+        <source>%1 · Sur place</source>
+        <translation>⁨%1⁩ · في المطعم</translation>
     </message>
 </context>
 <context>

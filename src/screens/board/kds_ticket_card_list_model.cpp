@@ -328,6 +328,8 @@ qreal KdsTicketCardListModel::estimatedHeight(const KdsTicketCardInputs& card) {
     if (order.isVoidNotice && order.voidReason.has_value() && !order.voidReason->trimmed().isEmpty()) {
         height += 2 * perExtra;
     }
+    // The header's word row (urgency, ready at the pass, held, cancellation), as the card draws it.
+    height += KdsTicketCardViewModel::headerCalloutRowHeight(card);
     return height;
 }
 

@@ -10,6 +10,8 @@ Rectangle {
     property string caption
     property string text
     property color fill: theme.danger
+    property real captionSize: 12
+    property real textSize: 15
 
     radius: 7
     color: fill
@@ -41,7 +43,7 @@ Rectangle {
                 text: banner.caption
                 horizontalAlignment: Text.AlignLeft
                 color: banner.theme.onPrimary
-                font.pointSize: 9
+                font.pointSize: banner.captionSize
                 font.weight: Font.Black
                 font.letterSpacing: 1.1
                 // The whole warning stays readable on a narrow card: it wraps at the slash.
@@ -53,7 +55,7 @@ Rectangle {
                 text: banner.text
                 horizontalAlignment: Text.AlignLeft
                 color: banner.theme.onPrimary
-                font.pointSize: 14.5
+                font.pointSize: banner.textSize
                 font.weight: Font.Black
                 wrapMode: Text.Wrap
             }

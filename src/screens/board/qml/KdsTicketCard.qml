@@ -4,8 +4,10 @@ import Velta.Ui
 import Velta.Board
 
 // One kitchen ticket, styled like a thermal printout: the coloured header with title and waiting
-// time (and the "MODIFIÉ" mark of a changed ticket), the facts strip, the callouts, the lines by course, and the reprint and bump buttons. Every
-// text and colour comes from the view-model; the card only lays them out and reports the taps.
+// time (and the "MODIFIÉ" mark of a changed ticket), the facts strip, the callouts, the lines by
+// course, and the reprint and bump buttons. Every text and colour comes from the view-model; the card
+// only lays them out and reports the taps. A card taller than maximumHeight keeps its header and its
+// bump bar in place and scrolls its lines between them.
 Item {
     id: card
 
@@ -17,12 +19,34 @@ Item {
     signal itemToggleRequested(string itemId)
     signal changeAcknowledged()
 
+    // The board's text scale; without one the card draws at the 720 px sizes.
+    property VeltaTextScale textScale: null
+    // The tallest the card may be: the board sets it to its viewport's height.
+    property real maximumHeight: Number.POSITIVE_INFINITY
+
     readonly property KdsTicketCardViewModel vm: viewModel
     readonly property real cornerRadius: 12
+    readonly property real dishSize: textScale ? textScale.dishNameSize : 19
+    readonly property real quantitySize: textScale ? textScale.quantitySize : 19
+    readonly property real modifierSize: textScale ? textScale.modifierSize : 17
+    readonly property real captionSize: textScale ? textScale.allergenCaptionSize : 12
+    readonly property real noteSize: textScale ? textScale.noteSize : 15
+    readonly property real courseBandSize: textScale ? textScale.courseBandSize : 12
+    readonly property real stationTagSize: textScale ? textScale.stationTagSize : 12
+    readonly property real headerLabelSize: textScale ? textScale.headerLabelSize : 14
+    readonly property real orderNumberSize: textScale ? textScale.orderNumberSize : 22
+    readonly property real timerSize: textScale ? textScale.timerSize : 18
+    // The lines scroll once header, lines and bump bar together pass the maximum height; a sliver of
+    // lines always shows.
+    readonly property real bodyHeight: Math.min(bodyContent.implicitHeight,
+                                                Math.max(120, maximumHeight - top.height - bottomBar.height))
+    readonly property bool bodyScrolls: bodyContent.implicitHeight > bodyHeight + 0.5
 
     objectName: vm.cardKey
     implicitWidth: 360
-    implicitHeight: content.implicitHeight
+    // 0 until the columns have laid themselves out, as the board expects of a card being created: a
+    // half-built height would move the cards around it for nothing.
+    implicitHeight: top.height > 0 && bodyContent.implicitHeight > 0 ? top.height + bodyHeight + bottomBar.height : 0
 
     // Soft shadow, light palette only.
     Rectangle {
@@ -52,7 +76,7 @@ Item {
     }
 
     Column {
-        id: content
+        id: top
         width: card.width
 
         // ---- header ----
@@ -116,9 +140,10 @@ Item {
                     spacing: 6
                     KdsIcon {
                         id: calloutIcon
+                        objectName: "kds_ticket_callout_icon"
                         name: card.vm.headerCalloutIcon
-                        size: 16
-                        color: card.palette.onPrimary
+                        size: Math.round(card.headerLabelSize * 1.5)
+                        color: card.vm.headerInk
                         anchors.verticalCenter: parent.verticalCenter
                     }
                     Text {
@@ -127,10 +152,9 @@ Item {
                         width: calloutRow.width - calloutIcon.width - calloutRow.spacing
                         text: card.vm.headerCalloutText
                         horizontalAlignment: Text.AlignLeft
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                        color: card.palette.onPrimary
-                        font.pointSize: 10.5
+                        wrapMode: Text.Wrap
+                        color: card.vm.headerInk
+                        font.pointSize: card.headerLabelSize
                         font.weight: Font.Black
                         font.letterSpacing: 1.4
                         anchors.verticalCenter: parent.verticalCenter
@@ -145,12 +169,16 @@ Item {
                     visible: card.vm.hasChangeMark
                     anchors.left: parent.left // mirrored with the layout
                     width: changeMarkRow.implicitWidth + 18
-                    height: visible ? changeMarkRow.implicitHeight + 10 : 0
+                    // Tall enough to hit with a wet thumb; the chip itself stays compact inside.
+                    height: visible ? Math.max(56, changeMarkRow.implicitHeight + 10) : 0
                     focusPolicy: Qt.NoFocus
                     Accessible.name: card.vm.changeMarkText
                     onClicked: card.changeAcknowledged()
                     property real pulse: 0
                     background: Rectangle {
+                        y: 6
+                        height: changeMark.height - 12
+                        width: changeMark.width
                         radius: 8
                         color: card.vm.changeMarkFill
                         border.color: card.palette.onPrimary
@@ -173,7 +201,7 @@ Item {
                                 objectName: "kds_ticket_change_text"
                                 text: card.vm.changeMarkText
                                 color: card.vm.changeMarkInk
-                                font: VeltaTypography.tabularFont(12, Font.Black)
+                                font: VeltaTypography.tabularFont(card.headerLabelSize, Font.Black)
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                         }
@@ -211,9 +239,9 @@ Item {
                         text: card.vm.title
                         horizontalAlignment: Text.AlignLeft
                         color: card.vm.titleColor
-                        font: VeltaTypography.tabularFont(22, Font.Black)
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
+                        font: VeltaTypography.tabularFont(card.orderNumberSize, Font.Black)
+                        // The order number comes first and is never cut: a long title wraps.
+                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     }
                     // A write of this ticket waits in the outbox to be sent.
                     KdsIcon {
@@ -238,13 +266,15 @@ Item {
                         height: timerText.implicitHeight + 6
                         radius: 8
                         color: card.vm.timerChipColor
+                        border.color: card.vm.timerInk
+                        border.width: card.vm.timerInverted ? 2 : 0
                         Text {
                             textFormat: Text.PlainText
                             id: timerText
                             anchors.centerIn: parent
                             text: card.vm.timerText
-                            color: card.palette.onPrimary
-                            font: VeltaTypography.tabularFont(18, Font.Black)
+                            color: card.vm.timerInk
+                            font: VeltaTypography.tabularFont(card.timerSize, Font.Black)
                         }
                     }
                 }
@@ -341,6 +371,27 @@ Item {
                 color: card.palette.line
             }
         }
+    }
+
+    // ---- callouts and lines, scrolling inside a card taller than its maximum ----
+    Flickable {
+        id: bodyView
+        objectName: "kds_ticket_body_" + card.vm.orderId
+        y: top.height
+        width: card.width
+        height: card.bodyHeight
+        contentWidth: width
+        contentHeight: bodyContent.implicitHeight
+        interactive: card.bodyScrolls
+        boundsBehavior: Flickable.StopAtBounds
+        clip: card.bodyScrolls
+        ScrollIndicator.vertical: ScrollIndicator {
+            active: card.bodyScrolls
+        }
+
+      Column {
+        id: bodyContent
+        width: card.width
 
         // ---- callouts ----
         Item {
@@ -364,29 +415,38 @@ Item {
         Item {
             visible: card.vm.hasNote
             width: parent.width
-            height: visible ? (card.vm.noteIsAllergen ? noteAllergen.height : noteCallout.height) + 10 : 0
+            height: visible ? (card.vm.noteAsBanner ? noteAllergen.height : noteCallout.height) + 10 : 0
             KdsCalloutBanner {
                 id: noteCallout
                 objectName: "kds_ticket_note"
-                visible: !card.vm.noteIsAllergen
+                visible: !card.vm.noteAsBanner
                 x: 10
                 y: 8
                 width: parent.width - 20
                 icon: "sticky_note_2"
                 text: card.vm.noteText
+                runs: card.vm.noteRuns
+                theme: card.palette
+                textSize: card.noteSize
                 ink: card.vm.noteInk
                 fill: card.vm.noteFill
                 borderColor: card.vm.noteBorder
+                // A long note naming an allergen: the red caption over the note, its words marked.
+                tagCaption: card.vm.noteIsAllergen ? card.vm.allergenCaption : ""
+                tagKey: card.vm.noteAsBanner ? "" : card.vm.noteAllergenKey
+                tagSize: card.captionSize
             }
             KdsAllergenBanner {
                 id: noteAllergen
-                objectName: card.vm.noteAllergenKey
-                visible: card.vm.noteIsAllergen
+                objectName: card.vm.noteAsBanner ? card.vm.noteAllergenKey : ""
+                visible: card.vm.noteAsBanner
                 x: 10
                 y: 8
                 width: parent.width - 20
                 theme: card.palette
                 caption: card.vm.allergenCaption
+                captionSize: card.captionSize
+                textSize: card.noteSize
                 text: card.vm.noteText
             }
         }
@@ -422,11 +482,11 @@ Item {
             delegate: Column {
                 id: section
                 required property var modelData
-                width: content.width
+                width: bodyContent.width
 
                 Rectangle {
                     width: parent.width
-                    height: courseTitle.implicitHeight + 8
+                    height: courseTitle.implicitHeight + 6
                     color: card.palette.band
                     Rectangle {
                         anchors.left: parent.left
@@ -443,7 +503,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         text: section.modelData.title
                         color: card.palette.secondaryInk
-                        font.pointSize: 10
+                        font.pointSize: card.courseBandSize
                         font.weight: Font.Black
                         font.letterSpacing: 1.4
                     }
@@ -458,6 +518,12 @@ Item {
                         theme: card.palette
                         tappable: card.vm.rowsTappable && modelData.tappable
                         allergenCaption: card.vm.allergenCaption
+                        dishSize: card.dishSize
+                        quantitySize: card.quantitySize
+                        modifierSize: card.modifierSize
+                        noteSize: card.noteSize
+                        captionSize: card.captionSize
+                        stationTagSize: card.stationTagSize
                         onToggleRequested: itemId => card.itemToggleRequested(itemId)
                     }
                 }
@@ -484,10 +550,37 @@ Item {
             }
         }
 
-        // ---- bottom action bar ----
+      }
+    }
+
+    // More lines below the fold of a scrolling card.
+    Rectangle {
+        objectName: "kds_ticket_more_below"
+        visible: card.bodyScrolls && bodyView.contentY + bodyView.height < bodyView.contentHeight - 1
+        x: card.width / 2 - width / 2
+        y: top.height + card.bodyHeight - height - 6
+        width: 56
+        height: 30
+        radius: 15
+        color: card.palette.mainInk
+        opacity: 0.85
+        KdsIcon {
+            anchors.centerIn: parent
+            name: "expand_more"
+            size: 26
+            color: card.palette.surface
+        }
+    }
+
+    // ---- bottom action bar ----
+    Item {
+        id: bottomBar
+        y: top.height + card.bodyHeight
+        width: card.width
+        height: 60 + 16
+
         Rectangle {
-            width: parent.width
-            height: 60 + 16
+            anchors.fill: parent
             color: card.palette.band
             radius: card.cornerRadius
             Rectangle {

@@ -14,11 +14,19 @@ Item {
     required property KdsLivePalette theme
     property bool tappable: true
     property string allergenCaption
+    // Point sizes from the board's text scale (the 720 px sizes by default).
+    property real dishSize: 19
+    property real quantitySize: dishSize
+    property real modifierSize: 17
+    property real noteSize: 15
+    property real captionSize: 12
+    property real stationTagSize: 12
 
     signal toggleRequested(string itemId)
 
     objectName: line.rowKey
-    implicitHeight: Math.max(48, body.implicitHeight + 14)
+    // The whole row is the tick's tap target: at least a wet thumb high.
+    implicitHeight: Math.max(56, body.implicitHeight + 14)
 
     Rectangle {
         visible: row.line.ruleAbove
@@ -92,7 +100,7 @@ Item {
             objectName: "kds_quantity_chip"
             y: 1
             width: Math.max(38, quantityText.implicitWidth + 12)
-            height: 28
+            height: Math.max(28, quantityText.implicitHeight + 2)
             radius: 6
             color: row.line.quantityFill
             Text {
@@ -101,7 +109,7 @@ Item {
                 anchors.centerIn: parent
                 text: row.line.quantityText
                 color: row.line.quantityInk
-                font: VeltaTypography.tabularFont(15, Font.Black)
+                font: VeltaTypography.tabularFont(row.quantitySize, Font.Black)
             }
         }
 
@@ -121,19 +129,35 @@ Item {
                     text: row.line.label
                     horizontalAlignment: Text.AlignLeft // mirrored right to left with the layout
                     color: row.line.labelColor
-                    font.pointSize: 19
+                    font.pointSize: row.dishSize
                     font.weight: Font.ExtraBold
                     wrapMode: Text.Wrap
+
+                    // Each laid-out line's place and inked width, gathered during the layout and
+                    // published once it ends, so that the stroke crosses every line of a wrapped name.
+                    property var laidOut: []
+                    property var lines: []
+                    onLineLaidOut: line => {
+                        if (line.number === 0)
+                            laidOut = []
+                        laidOut.push({ y: line.y, height: line.height, width: Math.min(line.implicitWidth, width) })
+                        if (line.isLast)
+                            Qt.callLater(() => { label.lines = label.laidOut.slice() })
+                    }
                 }
-                // A thick stroke through the ticked or removed dish; the font's own strike-out is a
-                // hairline.
-                Rectangle {
-                    visible: row.line.ticked || row.line.removed
-                    x: label.effectiveHorizontalAlignment === Text.AlignRight ? label.width - width : 0
-                    y: Math.round(label.height / 2)
-                    width: Math.min(label.paintedWidth, label.width)
-                    height: 2.5
-                    color: row.line.labelColor
+                // A thick stroke through the ticked or removed dish, one per line; the font's own
+                // strike-out is a hairline.
+                Repeater {
+                    model: row.line.ticked || row.line.removed ? label.lines : []
+                    delegate: Rectangle {
+                        required property var modelData
+                        objectName: "kds_dish_strike"
+                        x: label.effectiveHorizontalAlignment === Text.AlignRight ? label.width - width : 0
+                        y: Math.round(modelData.y + modelData.height / 2 - height / 2)
+                        width: modelData.width
+                        height: 2.5
+                        color: row.line.labelColor
+                    }
                 }
             }
 
@@ -164,7 +188,7 @@ Item {
                 horizontalAlignment: Text.AlignLeft
                 text: row.line.stationTag
                 color: row.theme.mutedInk
-                font.pointSize: 9.5
+                font.pointSize: row.stationTagSize
                 font.weight: Font.Black
                 font.letterSpacing: 1.2
             }
@@ -179,8 +203,9 @@ Item {
                         id: badge
                         required property var modelData
                         objectName: modelData.key
+                        // A long modifier wraps inside its chip rather than losing its end.
                         width: Math.min(badgeRow.implicitWidth + 14, details.width)
-                        height: badgeRow.implicitHeight + 6
+                        height: badgeRow.implicitHeight + 8
                         radius: 6
                         color: modelData.fill
                         border.color: modelData.border
@@ -188,24 +213,27 @@ Item {
                         Row {
                             id: badgeRow
                             x: 7
-                            y: 3
+                            y: 4
                             spacing: 4
                             KdsIcon {
-                                visible: badge.modelData.allergen
-                                name: "warning"
-                                size: 16
+                                id: badgeIcon
+                                visible: badge.modelData.icon.length > 0
+                                name: badge.modelData.icon
+                                size: Math.round(row.modifierSize * 1.1)
                                 color: badge.modelData.ink
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                             Text {
                                 textFormat: Text.PlainText
+                                objectName: "kds_modifier_text"
                                 text: badge.modelData.text
                                 color: badge.modelData.ink
-                                font.pointSize: 15
+                                font.pointSize: row.modifierSize
                                 font.weight: badge.modelData.allergen || badge.modelData.changed ? Font.Black : Font.ExtraBold
                                 font.strikeout: badge.modelData.struck
-                                elide: Text.ElideRight
-                                width: Math.min(implicitWidth, details.width - 34)
+                                wrapMode: Text.Wrap
+                                width: Math.min(implicitWidth, details.width - 14
+                                                - (badgeIcon.visible ? badgeIcon.width + badgeRow.spacing : 0))
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                         }
@@ -214,17 +242,28 @@ Item {
             }
 
             KdsAllergenBanner {
-                objectName: row.line.noteAllergenKey
-                visible: row.line.noteIsAllergen
+                objectName: row.line.noteAsBanner ? row.line.noteAllergenKey : ""
+                visible: row.line.noteAsBanner
                 width: parent.width
                 theme: row.theme
                 caption: row.allergenCaption
+                captionSize: row.captionSize
+                textSize: row.noteSize
                 text: row.line.noteText
                 fill: row.line.noteBannerFill
             }
 
+            // A long note that names an allergen: the caption above, the matching words marked inside.
+            KdsAllergenTag {
+                objectName: row.line.noteAsBanner ? "" : row.line.noteAllergenKey
+                visible: row.line.noteIsAllergen && !row.line.noteAsBanner
+                theme: row.theme
+                caption: row.allergenCaption
+                captionSize: row.captionSize
+            }
+
             Row {
-                visible: row.line.noteText.length > 0 && !row.line.noteIsAllergen
+                visible: row.line.noteText.length > 0 && !row.line.noteAsBanner
                 width: parent.width
                 spacing: 5
                 KdsIcon {
@@ -232,18 +271,16 @@ Item {
                     size: 15
                     color: row.line.noteColor
                 }
-                Text {
-                    textFormat: Text.PlainText
+                KdsMarkedText {
                     objectName: "kds_dish_note"
                     width: parent.width - 20
-                    text: row.line.noteText
-                    horizontalAlignment: Text.AlignLeft
-                    color: row.line.noteColor
-                    font.pointSize: 14
-                    font.italic: true
-                    font.weight: row.line.noteChanged ? Font.Black : Font.Normal
-                    font.strikeout: row.line.noteStruck
-                    wrapMode: Text.Wrap
+                    theme: row.theme
+                    runs: row.line.noteRuns
+                    ink: row.line.noteColor
+                    textSize: row.noteSize
+                    italic: true
+                    struck: row.line.noteStruck
+                    weight: row.line.noteChanged ? Font.Black : Font.Normal
                 }
             }
         }

@@ -106,22 +106,88 @@ QVariantMap metadataChip(const QString& icon, const QString& text, const QColor&
 QVariantMap modifierBadge(const QString& orderId, const QString& text, bool ticked,
                           const KdsSurfacePalette& palette) {
     QVariantMap badge{{QStringLiteral("text"), text}};
-    if (isAllergenOrExclusionModifier(text)) {
+    const KdsAllergenKind kind = matchAllergens(text).kind;
+    badge.insert(QStringLiteral("allergen"), kind == KdsAllergenKind::allergen);
+    badge.insert(QStringLiteral("exclusion"), kind == KdsAllergenKind::exclusion);
+    if (kind == KdsAllergenKind::allergen) {
         badge.insert(QStringLiteral("key"), QStringLiteral("kds_allergen_badge_") + orderId + u'_' + text);
-        badge.insert(QStringLiteral("allergen"), true);
-        badge.insert(QStringLiteral("fill"), withAlpha(KdsSurfacePalette::danger(), ticked ? 0.45 : 1.0));
+        badge.insert(QStringLiteral("icon"), QStringLiteral("warning"));
+        badge.insert(QStringLiteral("fill"),
+                     ticked ? palette.tickedAllergenFill() : KdsSurfacePalette::danger());
         badge.insert(QStringLiteral("border"), KdsSurfacePalette::dangerBorder());
         badge.insert(QStringLiteral("borderWidth"), 1.2);
-        badge.insert(QStringLiteral("ink"), QColor(Qt::white));
+        badge.insert(QStringLiteral("ink"), ticked ? palette.tickedAllergenInk() : QColor(Qt::white));
+    } else if (kind == KdsAllergenKind::exclusion) {
+        // Something left off the plate, not a health risk: outlined, so that the red stays for allergens.
+        badge.insert(QStringLiteral("key"), QStringLiteral("kds_exclusion_badge_") + orderId + u'_' + text);
+        badge.insert(QStringLiteral("icon"), QStringLiteral("remove_circle_outline"));
+        badge.insert(QStringLiteral("fill"), ticked ? palette.band() : palette.exclusionFill());
+        badge.insert(QStringLiteral("border"), palette.exclusionBorder());
+        badge.insert(QStringLiteral("borderWidth"), 2.0);
+        badge.insert(QStringLiteral("ink"), ticked ? palette.doneInk() : palette.exclusionInk());
     } else {
         badge.insert(QStringLiteral("key"), QString());
-        badge.insert(QStringLiteral("allergen"), false);
+        badge.insert(QStringLiteral("icon"), QString());
         badge.insert(QStringLiteral("fill"), ticked ? palette.band() : palette.modifierBg());
         badge.insert(QStringLiteral("border"), ticked ? palette.line() : palette.modifierBorder());
         badge.insert(QStringLiteral("borderWidth"), 1.0);
         badge.insert(QStringLiteral("ink"), ticked ? palette.doneInk() : palette.modifierInk());
     }
     return badge;
+}
+
+// A note as words, each marked plain, allergen or exclusion, so that the view lays them out as plain
+// texts (a note is typed by a waiter and never read as markup) and picks out only the words that matter.
+QVariantList noteRuns(const QString& note, const QList<KdsAllergenSpan>& spans) {
+    const auto kindOf = [&spans](qsizetype start, qsizetype end) {
+        KdsAllergenKind kind = KdsAllergenKind::none;
+        for (const KdsAllergenSpan& span : spans) {
+            if (span.start < end && span.start + span.length > start) {
+                kind = std::max(kind, span.kind);
+            }
+        }
+        return kind;
+    };
+    QVariantList runs;
+    qsizetype at = 0;
+    while (at < note.size()) {
+        while (at < note.size() && note.at(at).isSpace()) {
+            ++at;
+        }
+        const qsizetype start = at;
+        while (at < note.size() && !note.at(at).isSpace()) {
+            ++at;
+        }
+        if (at == start) {
+            break;
+        }
+        const KdsAllergenKind kind = kindOf(start, at);
+        runs.append(QVariantMap{
+            {QStringLiteral("text"), note.mid(start, at - start)},
+            {QStringLiteral("kind"), kind == KdsAllergenKind::allergen    ? QStringLiteral("allergen")
+                                     : kind == KdsAllergenKind::exclusion ? QStringLiteral("exclusion")
+                                                                          : QStringLiteral("plain")},
+        });
+    }
+    return runs;
+}
+
+struct NoteLook {
+    bool allergen = false; // the note names an allergen
+    bool banner = false;   // shown as one red box
+    QVariantList runs;
+};
+
+NoteLook noteLookOf(const QString& note) {
+    if (note.isEmpty()) {
+        return {};
+    }
+    const KdsAllergenMatch match = matchAllergens(note);
+    NoteLook look;
+    look.allergen = match.kind == KdsAllergenKind::allergen;
+    look.banner = look.allergen && note.size() <= kKdsAllergenBannerMaxChars;
+    look.runs = noteRuns(note, match.spans);
+    return look;
 }
 
 // "4 couv.": French abbreviates without agreeing; a catalogue gives the language's own plural forms.
@@ -251,7 +317,9 @@ QVariantMap dishRow(const KitchenOrder& order, const KitchenOrderItem& line, boo
         note = *mark->previousNote; // a note taken off: shown struck through
         noteStruck = true;
     }
-    const bool noteIsAllergen = !note.isEmpty() && !noteStruck && isAllergenOrExclusionModifier(note);
+    // A note taken off is shown struck through as it was, with nothing picked out.
+    const NoteLook noteLook = noteStruck ? NoteLook{false, false, noteRuns(note, {})} : noteLookOf(note);
+    const bool noteIsAllergen = noteLook.allergen;
     QColor noteColor = dimmed ? palette.doneInk() : palette.mutedInk();
     if (noteChanged && !removed) {
         noteColor = palette.mainInk();
@@ -286,6 +354,8 @@ QVariantMap dishRow(const KitchenOrder& order, const KitchenOrderItem& line, boo
          modifierBadges(order.id, line, dimmed, removed ? nullptr : mark, palette)},
         {QStringLiteral("noteText"), note},
         {QStringLiteral("noteIsAllergen"), noteIsAllergen},
+        {QStringLiteral("noteAsBanner"), noteLook.banner},
+        {QStringLiteral("noteRuns"), noteLook.runs},
         {QStringLiteral("noteChanged"), noteChanged && !removed},
         {QStringLiteral("noteStruck"), noteStruck},
         {QStringLiteral("noteColor"), noteColor},
@@ -368,6 +438,15 @@ KdsBumpActionSpec KdsTicketCardViewModel::_resolveBumpAction(const KitchenOrder&
     return {tr("PRÊT AU PASSE"), KitchenStatus::ready, rgba(0xFF0F766E), QStringLiteral("check_circle")};
 }
 
+qreal KdsTicketCardViewModel::headerCalloutRowHeight(const KdsTicketCardInputs& inputs) {
+    const KitchenOrder& order = inputs.order;
+    const KdsUrgencyLevel level =
+        resolveKdsUrgency(order, inputs.now, inputs.urgentMinutes, inputs.warningMinutes);
+    const bool ready = !order.isVoidNotice && order.status == KitchenStatus::ready;
+    const bool hasWord = ready || level != KdsUrgencyLevel::normal;
+    return hasWord ? kHeaderCalloutRowHeight : 0;
+}
+
 bool KdsTicketCardViewModel::update(const KdsTicketCardInputs& inputs) {
     // A clock tick only moves the timer (and, at a minute boundary, maybe the urgency): everything else
     // is recomputed only when its own inputs differ.
@@ -406,8 +485,8 @@ bool KdsTicketCardViewModel::update(const KdsTicketCardInputs& inputs) {
     }
     const bool changedAny = firstUpdate || (frameMayChange && before != _changedGroupValues());
 
-    const QString timer = KdsBoardLogic::formatElapsedDuration(
-        KdsBoardLogic::elapsedBetween(_inputs.order.createdAt, _inputs.now));
+    _followReadySince();
+    const QString timer = _elapsedText();
     const bool timerDiffers = firstUpdate || timer != _timerText;
     _timerText = timer;
 
@@ -437,12 +516,43 @@ void KdsTicketCardViewModel::setNow(const QDateTime& now) {
         return;
     }
     _inputs.now = now;
-    const QString timer = KdsBoardLogic::formatElapsedDuration(
-        KdsBoardLogic::elapsedBetween(_inputs.order.createdAt, _inputs.now));
+    _followReadySince();
+    const QString timer = _elapsedText();
     if (timer != _timerText) {
         _timerText = timer;
         emit timerChanged();
     }
+}
+
+void KdsTicketCardViewModel::_followReadySince() {
+    if (!isReady()) {
+        _seenReadyAt.reset();
+    } else if (!_seenReadyAt) {
+        _seenReadyAt = _inputs.now;
+    }
+}
+
+QDateTime KdsTicketCardViewModel::_timerStart() const {
+    if (!isReady()) {
+        return _inputs.order.createdAt;
+    }
+    // The last of the station's lines to be marked ready made the ticket ready.
+    QDateTime latest;
+    for (const KitchenOrderItem& line :
+         KdsBoardLogic::filterItemsForStation(_inputs.order, _inputs.selectedStation)) {
+        if (line.preparedAt && line.preparedAt->isValid() &&
+            (!latest.isValid() || *line.preparedAt > latest)) {
+            latest = *line.preparedAt;
+        }
+    }
+    if (latest.isValid()) {
+        return latest;
+    }
+    return _seenReadyAt ? *_seenReadyAt : _inputs.now;
+}
+
+QString KdsTicketCardViewModel::_elapsedText() const {
+    return KdsBoardLogic::formatElapsedDuration(KdsBoardLogic::elapsedBetween(_timerStart(), _inputs.now));
 }
 
 QVariantList KdsTicketCardViewModel::_changedGroupValues() const {
@@ -482,8 +592,9 @@ void KdsTicketCardViewModel::_computeFrame() {
         _borderColor = KdsSurfacePalette::ready();
         _borderWidth = 2;
     } else if (_level == KdsUrgencyLevel::critique) {
+        // Heavy enough to tell a late card by its frame alone, whatever colours the cook sees.
         _borderColor = KdsSurfacePalette::danger();
-        _borderWidth = 1.6;
+        _borderWidth = 4;
     } else {
         _borderColor = palette.line();
         _borderWidth = 1.2;
@@ -492,7 +603,30 @@ void KdsTicketCardViewModel::_computeFrame() {
     _headerColor = palette.headerBarColor(_level);
     _titleColor = _level == KdsUrgencyLevel::attention ? darkInk() : QColor(Qt::white);
     _timerChipColor = timerChipColorFor(_level);
+    _timerInverted = _level == KdsUrgencyLevel::critique && !isReady();
+    _timerInk = _timerInverted ? KdsSurfacePalette::late() : QColor(Qt::white);
+    if (_timerInverted) {
+        _timerChipColor = QColor(Qt::white);
+    }
+    if (isReady()) {
+        // Done cooking: the time it waits for the floor, in a colour no cooking state uses.
+        _headerColor = KdsSurfacePalette::readyAtPass();
+        _titleColor = QColor(Qt::white);
+        _timerChipColor = rgba(0xFF4C1D95);
+        _headerCalloutText = tr("PRÊT AU PASSE");
+        _headerCalloutIcon = QStringLiteral("room_service");
+        return;
+    }
+    // Attention and late say so in a word and an icon too, not by colour alone.
     switch (_level) {
+    case KdsUrgencyLevel::attention:
+        _headerCalloutText = tr("ATTENTION");
+        _headerCalloutIcon = QStringLiteral("schedule");
+        break;
+    case KdsUrgencyLevel::critique:
+        _headerCalloutText = tr("RETARD");
+        _headerCalloutIcon = QStringLiteral("alarm");
+        break;
     case KdsUrgencyLevel::voidNotice:
         _headerCalloutText = tr("ANNULATION CUISINE");
         _headerCalloutIcon = QStringLiteral("warning");
@@ -514,7 +648,8 @@ void KdsTicketCardViewModel::_computeContent() {
 
     if (order.isDineInCounter()) {
         const QString number = order.orderNumber.trimmed();
-        _title = tr("Sur Place %1").arg(number.isEmpty() ? u'#' + order.id : number);
+        // The number first: on a narrow card it is what the cook calls out.
+        _title = tr("%1 · Sur place").arg(number.isEmpty() ? u'#' + order.id : number);
     } else {
         _title = KdsBoardLogic::formatOrderHeaderTitle(order);
     }
@@ -546,20 +681,17 @@ void KdsTicketCardViewModel::_computeContent() {
         paid.insert(QStringLiteral("border"), _inputs.isLight ? rgba(0xFF047857) : rgba(0xFF34D399));
         chips.append(paid);
     }
-    if (isReady()) {
-        QVariantMap ready = metadataChip(QString(), tr("PRÊT AU PASSE"), Qt::white, true, false);
-        ready.insert(QStringLiteral("kind"), QStringLiteral("ready"));
-        ready.insert(QStringLiteral("fill"), KdsSurfacePalette::ready());
-        ready.insert(QStringLiteral("border"), KdsSurfacePalette::ready());
-        chips.append(ready);
-    }
+    // A ready ticket says so in its header ("PRÊT AU PASSE" with its wait), not in a chip here too.
     _metadataChips = chips;
 
     const QString reason = trimmedOrEmpty(order.voidReason);
     _voidReasonText = order.isVoidNotice && !reason.isEmpty() ? tr("MOTIF : %1").arg(reason) : QString();
 
     _noteText = trimmedOrEmpty(order.generalNotes);
-    _noteIsAllergen = !_noteText.isEmpty() && isAllergenOrExclusionModifier(_noteText);
+    const NoteLook note = noteLookOf(_noteText);
+    _noteIsAllergen = note.allergen;
+    _noteAsBanner = note.banner;
+    _noteRuns = note.runs;
 
     _computeSections();
     if (!_sections.isEmpty()) {
@@ -699,16 +831,20 @@ QColor KdsTicketCardViewModel::voidCalloutInk() const {
 }
 
 QColor KdsTicketCardViewModel::noteFill() const {
-    return _noteIsAllergen ? KdsSurfacePalette::danger() : KdsSurfacePalette(_inputs.isLight).modifierBg();
+    return _noteAsBanner ? KdsSurfacePalette::danger() : KdsSurfacePalette(_inputs.isLight).modifierBg();
 }
 
 QColor KdsTicketCardViewModel::noteBorder() const {
-    return _noteIsAllergen ? KdsSurfacePalette::dangerBorder()
+    if (_noteAsBanner) {
+        return KdsSurfacePalette::dangerBorder();
+    }
+    // A long note that names an allergen keeps a red frame around its marked words.
+    return _noteIsAllergen ? KdsSurfacePalette::danger()
                            : KdsSurfacePalette(_inputs.isLight).modifierBorder();
 }
 
 QColor KdsTicketCardViewModel::noteInk() const {
-    return _noteIsAllergen ? QColor(Qt::white) : KdsSurfacePalette(_inputs.isLight).modifierInk();
+    return _noteAsBanner ? QColor(Qt::white) : KdsSurfacePalette(_inputs.isLight).modifierInk();
 }
 
 QColor KdsTicketCardViewModel::shadowColor() {

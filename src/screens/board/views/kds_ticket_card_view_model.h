@@ -30,6 +30,14 @@ namespace velta {
 // memory or its frame rate.
 inline constexpr int kKdsCardLineLimit = 30;
 
+// A note naming an allergen is one red warning box while it is short enough to read at a glance; a
+// longer one stays a note with only its allergen and exclusion words picked out, so that a paragraph
+// does not turn into a wall of red in which the word that matters is lost.
+inline constexpr int kKdsAllergenBannerMaxChars = 80;
+
+// The header's word row at the 720 px text size: the word's line and the gap under it.
+inline constexpr qreal kHeaderCalloutRowHeight = 30;
+
 struct KdsTicketCardInputs {
     KitchenOrder order; // already projected onto the station: its status is the station's status
     QDateTime now;
@@ -92,12 +100,21 @@ class KdsTicketCardViewModel : public QObject {
 
     // Header.
     Q_PROPERTY(QColor headerColor READ headerColor NOTIFY changed)
+    // The ink on the header fill: title, callout word and icon.
+    Q_PROPERTY(QColor headerInk READ titleColor NOTIFY changed)
+    // A ticket ready at the pass: its header and timer tell how long it waits there, not how late its
+    // cooking is.
+    Q_PROPERTY(bool waitsAtPass READ isReady NOTIFY changed)
     Q_PROPERTY(bool hasHeaderCallout READ hasHeaderCallout NOTIFY changed)
     Q_PROPERTY(QString headerCalloutText READ headerCalloutText NOTIFY changed)
     Q_PROPERTY(QString headerCalloutIcon READ headerCalloutIcon NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QColor titleColor READ titleColor NOTIFY changed)
     Q_PROPERTY(QColor timerChipColor READ timerChipColor NOTIFY changed)
+    // Past the urgent threshold the chip turns light with the late colour as ink: a second sign beside
+    // the header's colour.
+    Q_PROPERTY(QColor timerInk READ timerInk NOTIFY changed)
+    Q_PROPERTY(bool timerInverted READ timerInverted NOTIFY changed)
     Q_PROPERTY(QString timerText READ timerText NOTIFY timerChanged)
     // Void notices: hazard stripes over a base that pulses between the two colours.
     Q_PROPERTY(bool hasStripes READ isVoidNotice NOTIFY changed)
@@ -116,7 +133,7 @@ class KdsTicketCardViewModel : public QObject {
     Q_PROPERTY(QColor changeMarkFill READ changeMarkFill CONSTANT)
     Q_PROPERTY(QColor changeMarkInk READ changeMarkInk CONSTANT)
 
-    // Metadata strip: list of maps {kind ("plain", "paid", "ready"), key, icon, text, color,
+    // Metadata strip: list of maps {kind ("plain", "paid"), key, icon, text, color,
     // emphasized, tabular, fill, border}.
     Q_PROPERTY(QVariantList metadataChips READ metadataChips NOTIFY changed)
 
@@ -132,6 +149,10 @@ class KdsTicketCardViewModel : public QObject {
     Q_PROPERTY(QColor noteFill READ noteFill NOTIFY changed)
     Q_PROPERTY(QColor noteBorder READ noteBorder NOTIFY changed)
     Q_PROPERTY(QColor noteInk READ noteInk NOTIFY changed)
+    // The short allergen note is one red box; otherwise the note is drawn from noteRuns, its words in
+    // order as maps {text, kind ("plain", "allergen", "exclusion")}, only the matching ones picked out.
+    Q_PROPERTY(bool noteAsBanner READ noteAsBanner NOTIFY changed)
+    Q_PROPERTY(QVariantList noteRuns READ noteRuns NOTIFY changed)
     Q_PROPERTY(QString allergenCaption READ allergenCaption NOTIFY changed)
 
     // Body: the text shown when there is no line, else empty.
@@ -139,10 +160,11 @@ class KdsTicketCardViewModel : public QObject {
     Q_PROPERTY(bool rowsTappable READ rowsTappable NOTIFY changed)
     // Course sections in service order: list of maps {course, title, barColor, lines}; each line a map
     // {itemId, rowKey, checkKey, noteAllergenKey, label, labelColor, ticked, busy, quantityText,
-    // quantityFill, quantityInk, stationTag, modifiers, noteText, noteIsAllergen, noteColor,
-    // noteBannerOpacity, ruleAbove, tappable, removed, changeText, changeFill, changeInk, changeKey,
-    // quantityChanged, noteChanged}; each modifier a map {text, key, allergen, fill, border, ink,
-    // borderWidth, changed, struck}. A removed line is drawn struck through and never toggles.
+    // quantityFill, quantityInk, stationTag, modifiers, noteText, noteIsAllergen, noteAsBanner,
+    // noteRuns, noteColor, noteBannerFill, ruleAbove, tappable, removed, changeText, changeFill,
+    // changeInk, changeKey, quantityChanged, noteChanged}; each modifier a map {text, key, allergen,
+    // exclusion, icon, fill, border, ink, borderWidth, changed, struck}. A removed line is drawn struck
+    // through and never toggles.
     Q_PROPERTY(QVariantList sections READ sections NOTIFY sectionsChanged)
     // "+N lignes" when the card leaves N lines out (beyond kKdsCardLineLimit), else empty.
     Q_PROPERTY(QString hiddenLinesText READ hiddenLinesText NOTIFY sectionsChanged)
@@ -167,6 +189,9 @@ public:
     // ACQUITTER -> served; held LANCER SUITE -> preparing; ready SERVI -> served; else PRÊT AU PASSE ->
     // ready.
     static KdsBumpActionSpec _resolveBumpAction(const KitchenOrder& projectedOrder);
+    // How much taller the header is for its word row ("RETARD", "PRÊT AU PASSE", …) at the 720 px
+    // text size, for a card estimated before it is drawn; 0 when the header has no word.
+    static qreal headerCalloutRowHeight(const KdsTicketCardInputs& inputs);
     // The status the bump button sends for the ticket shown now.
     KitchenStatus bumpTargetStatus() const { return _bump.targetStatus; }
     const KdsBumpActionSpec& bumpAction() const { return _bump; }
@@ -201,6 +226,8 @@ public:
     QString title() const { return _title; }
     QColor titleColor() const { return _titleColor; }
     QColor timerChipColor() const { return _timerChipColor; }
+    QColor timerInk() const { return _timerInk; }
+    bool timerInverted() const { return _timerInverted; }
     QString timerText() const { return _timerText; }
     QColor stripeColor() const;
     QColor stripeBaseColor() const;
@@ -229,6 +256,8 @@ public:
     QColor noteFill() const;
     QColor noteBorder() const;
     QColor noteInk() const;
+    bool noteAsBanner() const { return _noteAsBanner; }
+    QVariantList noteRuns() const { return _noteRuns; }
     static QString allergenCaption();
 
     QString bodyEmptyText() const { return _bodyEmptyText; }
@@ -253,6 +282,11 @@ private:
     QVariantList _changedGroupValues() const;
     void _computeContent();
     void _computeSections();
+    // When the waiting time counts from: the creation, or for a ticket ready at the pass the moment it
+    // became ready.
+    QDateTime _timerStart() const;
+    void _followReadySince();
+    QString _elapsedText() const;
 
     KdsTicketCardInputs _inputs;
     bool _hasInputs = false;
@@ -266,11 +300,17 @@ private:
     QString _title;
     QColor _titleColor;
     QColor _timerChipColor;
+    QColor _timerInk;
+    bool _timerInverted = false;
+    // The first clock reading that saw the ticket ready, for a ticket whose lines carry no ready time.
+    std::optional<QDateTime> _seenReadyAt;
     QString _timerText;
     QVariantList _metadataChips;
     QString _voidReasonText;
     QString _noteText;
     bool _noteIsAllergen = false;
+    bool _noteAsBanner = false;
+    QVariantList _noteRuns;
     QString _bodyEmptyText;
     QVariantList _sections;
     QString _hiddenLinesText;

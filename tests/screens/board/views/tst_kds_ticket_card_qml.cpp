@@ -2,13 +2,17 @@
 // the card's three signals, rows inert on cancellation notices, both buttons dead while busy, the void
 // pulse following the platform's motion setting, and the reprint tooltip on hover and press-and-hold.
 
+#include "screens/board/kds_ticket_card_list_model.h"
 #include "screens/board/views/kds_ticket_card_view_model.h"
+#include "ui/velta_text_scale.h"
 #include "view_fixtures.h"
 #include "views_qml_harness.h"
 
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace velta;
 using namespace velta::testing;
@@ -162,9 +166,9 @@ private slots:
         QCOMPARE(bump.count(), 1);
     }
 
-    // In the four columns of a narrow board: the title and the header callout end in "…" inside the
-    // header, and the allergen caption wraps in full instead of losing its end.
-    void narrowCardsElideTitlesAndWrapTheAllergenCaption_data() {
+    // In the four columns of a narrow board: the title, the header callout and the allergen caption
+    // wrap in full inside the card instead of losing their end, the order number first.
+    void narrowCardsWrapTitlesAndTheAllergenCaption_data() {
         QTest::addColumn<qreal>("width");
         QTest::addColumn<bool>("held");
         QTest::newRow("230, allergen note") << 230.0 << false;
@@ -172,7 +176,7 @@ private slots:
         QTest::newRow("190, held ticket") << 190.0 << true;
     }
 
-    void narrowCardsElideTitlesAndWrapTheAllergenCaption() {
+    void narrowCardsWrapTitlesAndTheAllergenCaption() {
         QFETCH(qreal, width);
         QFETCH(bool, held);
         KdsTicketCardViewModel vm;
@@ -188,7 +192,7 @@ private slots:
             order.generalNotes = QStringLiteral("Allergie arachide à la table");
         }
         vm.update(cardInputs(order));
-        QCOMPARE(vm.title(), QStringLiteral("Sur Place #105"));
+        QCOMPARE(vm.title(), QStringLiteral("#105 · Sur place"));
         QQuickItem* card = harness.load(QStringLiteral("KdsTicketCard"), vmProperty(&vm), width);
         QVERIFY(card != nullptr);
         const auto endsInside = [card](QQuickItem* text) {
@@ -198,11 +202,12 @@ private slots:
         };
         QQuickItem* title = harness.find(QStringLiteral("kds_ticket_title"));
         QVERIFY(title != nullptr);
-        QVERIFY(title->property("truncated").toBool()); // "Sur Place #1…"
+        QVERIFY(!title->property("truncated").toBool());
         QVERIFY(endsInside(title));
         if (held) {
             QQuickItem* callout = harness.find(QStringLiteral("kds_ticket_callout"));
             QVERIFY(ViewsHarness::isShown(callout));
+            QVERIFY(!callout->property("truncated").toBool());
             QVERIFY(endsInside(callout));
         } else {
             QQuickItem* caption = harness.find(QStringLiteral("kds_allergen_caption"));
@@ -212,6 +217,262 @@ private slots:
             QVERIFY(caption->property("lineCount").toInt() >= 2);
             QVERIFY(endsInside(caption));
         }
+    }
+
+    // A ticked dish whose name wraps is struck through on every line, each stroke across its own line
+    // and no wider than the card; an unticked one has no stroke.
+    void strikeThroughCrossesEveryLineOfAWrappedName_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<KitchenStatus>("status");
+        QTest::addColumn<bool>("mirrored");
+        QTest::newRow("one line") << "Frites" << KitchenStatus::ready << false;
+        QTest::newRow("wrapped") << "Pain sans gluten grillé au beurre demi-sel et romarin"
+                                 << KitchenStatus::ready << false;
+        QTest::newRow("wrapped, right to left")
+            << QString::fromUtf8("خبز بدون غلوتين محمص بالزبدة وإكليل الجبل والملح") << KitchenStatus::served
+            << true;
+        QTest::newRow("not ticked") << "Pain sans gluten grillé au beurre demi-sel et romarin"
+                                    << KitchenStatus::pending << false;
+    }
+
+    void strikeThroughCrossesEveryLineOfAWrappedName() {
+        QFETCH(QString, label);
+        QFETCH(KitchenStatus, status);
+        QFETCH(bool, mirrored);
+        KdsTicketCardViewModel vm;
+        ViewsHarness harness;
+        KitchenOrder order = sampleTicket();
+        order.items = {dish({.label = label, .status = status})};
+        vm.update(cardInputs(order));
+        QVERIFY(harness.load(QStringLiteral("KdsTicketCard"), vmProperty(&vm), 260) != nullptr);
+        if (mirrored) {
+            harness.mirror();
+        }
+        QQuickItem* name = harness.find(QStringLiteral("kds_dish_label"));
+        QVERIFY(name != nullptr);
+        const int lines = name->property("lineCount").toInt();
+        const bool ticked = status != KitchenStatus::pending;
+        QTRY_COMPARE(ViewsHarness::findAll(name->parentItem(), QStringLiteral("kds_dish_strike")).size(),
+                     ticked ? lines : 0);
+        if (!ticked) {
+            return;
+        }
+        const qreal lineHeight = name->height() / lines;
+        QList<QQuickItem*> strokes =
+            ViewsHarness::findAll(name->parentItem(), QStringLiteral("kds_dish_strike"));
+        std::sort(strokes.begin(), strokes.end(),
+                  [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
+        for (int i = 0; i < strokes.size(); ++i) {
+            QQuickItem* stroke = strokes.at(i);
+            const qreal middle = stroke->y() + stroke->height() / 2;
+            QVERIFY2(middle > i * lineHeight && middle < (i + 1) * lineHeight,
+                     qPrintable(QString::number(i)));
+            QVERIFY(stroke->width() > 10);
+            QVERIFY(stroke->x() >= -0.5 && stroke->x() + stroke->width() <= name->width() + 0.5);
+        }
+        saveScreenshot(harness.render(), QStringLiteral("kds_ticket_card_strike_%1")
+                                             .arg(QTest::currentDataTag())
+                                             .replace(u' ', u'_')
+                                             .replace(u',', u'_'));
+    }
+
+    // A long modifier wraps inside its chip: every word stays, the chip grows in height, and it stays
+    // inside the card.
+    void longModifierChipsWrapInsteadOfEliding() {
+        KdsTicketCardViewModel vm;
+        ViewsHarness harness;
+        KitchenOrder order = sampleTicket();
+        const QString modifier = QStringLiteral("Cuisson à point, sauce poivre à part, sans oignons rouges");
+        order.items = {dish({.modifiers = {modifier, QStringLiteral("Sans sel")}})};
+        vm.update(cardInputs(order));
+        QQuickItem* card = harness.load(QStringLiteral("KdsTicketCard"), vmProperty(&vm), 300);
+        QVERIFY(card != nullptr);
+        const QList<QQuickItem*> texts = ViewsHarness::findAll(card, QStringLiteral("kds_modifier_text"));
+        QCOMPARE(texts.size(), 2);
+        QQuickItem* longText =
+            texts.first()->property("text").toString() == modifier ? texts.first() : texts.last();
+        QCOMPARE(longText->property("text").toString(), modifier);
+        QVERIFY(!longText->property("truncated").toBool());
+        QVERIFY(longText->property("lineCount").toInt() >= 2);
+        QVERIFY(longText->property("font").value<QFont>().pointSizeF() >= 17);
+        const QRectF r = longText->mapRectToItem(card, QRectF(0, 0, longText->width(), longText->height()));
+        QVERIFY(r.left() >= 0 && r.right() <= card->width());
+        QVERIFY(longText->parentItem()->parentItem()->height() >= longText->height());
+        // "Sans sel" is an exclusion, outlined, not an allergen.
+        QVERIFY(harness.find(QStringLiteral("kds_exclusion_badge_o1_Sans sel")) != nullptr);
+        QVERIFY(harness.find(QStringLiteral("kds_allergen_badge_o1_Sans sel")) == nullptr);
+    }
+
+    // The card's texts follow the board's text scale: at scale 1 the quantity is as large as the dish
+    // name, modifiers 17 pt and the allergen caption 12 pt; and every control stays a thumb high.
+    void textsFollowTheScaleAndControlsStayTouchSized() {
+        KdsTicketCardViewModel vm;
+        ViewsHarness harness;
+        KitchenOrder order = twoLineTicket();
+        order.generalNotes.reset();
+        vm.update(cardInputs(order));
+        QQuickItem* card = harness.load(QStringLiteral("KdsTicketCard"), vmProperty(&vm), 380);
+        QVERIFY(card != nullptr);
+        const auto pointSize = [](QQuickItem* text) {
+            return text->property("font").value<QFont>().pointSizeF();
+        };
+        QQuickItem* name = harness.find(QStringLiteral("kds_dish_label"));
+        QQuickItem* quantity = harness.find(QStringLiteral("kds_quantity_chip"))->childItems().first();
+        QCOMPARE(pointSize(quantity), pointSize(name));
+        for (QQuickItem* modifier : ViewsHarness::findAll(card, QStringLiteral("kds_modifier_text"))) {
+            QVERIFY(pointSize(modifier) >= 17);
+        }
+        QVERIFY(pointSize(harness.find(QStringLiteral("kds_allergen_caption"))) >= 12);
+        QVERIFY(harness.find(QStringLiteral("kds_bump_btn_o1"))->height() >= 60);
+        QVERIFY(harness.find(QStringLiteral("kds_reprint_btn_o1"))->height() >= 56);
+        QVERIFY(harness.find(QStringLiteral("kds_dish_row_o1_b"))->height() >= 56);
+
+        const qreal before = pointSize(name);
+        VeltaTextScale scale;
+        card->setProperty("textScale", QVariant::fromValue(&scale));
+        scale.setWindowHeight(1080);
+        scale.setWindowWidth(1920);
+        QVERIFY(scale.scale() > 1);
+        QCOMPARE(pointSize(name), before * scale.scale());
+        QCOMPARE(pointSize(quantity), pointSize(name));
+    }
+
+    // A ticket taller than the board: header and bump bar stay on the card, the lines scroll between
+    // them, and the bump still works.
+    void tallTicketKeepsItsHeaderAndBumpBarInPlace() {
+        KdsTicketCardViewModel vm;
+        ViewsHarness harness;
+        KitchenOrder order = sampleTicket();
+        order.items.clear();
+        for (int i = 0; i < 40; ++i) {
+            order.items.append(
+                dish({.id = QStringLiteral("l%1").arg(i), .label = QStringLiteral("Plat %1").arg(i + 1)}));
+        }
+        vm.update(cardInputs(order, 17));
+        QVariantMap properties = vmProperty(&vm);
+        properties.insert(QStringLiteral("maximumHeight"), 700.0);
+        QQuickItem* card = harness.load(QStringLiteral("KdsTicketCard"), properties, 380);
+        QVERIFY(card != nullptr);
+        QCOMPARE(card->height(), 700.0);
+        QQuickItem* bump = harness.find(QStringLiteral("kds_bump_btn_o1"));
+        QQuickItem* header = harness.find(QStringLiteral("kds_ticket_header_o1"));
+        const QRectF bumpRect = bump->mapRectToItem(card, QRectF(0, 0, bump->width(), bump->height()));
+        QVERIFY(bumpRect.bottom() <= card->height());
+        QVERIFY(header->mapToItem(card, QPointF(0, 0)).y() == 0);
+        QQuickItem* body = harness.find(QStringLiteral("kds_ticket_body_o1"));
+        QVERIFY(body->property("interactive").toBool());
+        QVERIFY(ViewsHarness::isShown(harness.find(QStringLiteral("kds_ticket_more_below"))));
+        // Scrolled to the end: the last drawn line shows, the header and bump bar have not moved.
+        body->setProperty("contentY", body->property("contentHeight").toReal() - body->height());
+        QQuickItem* last = harness.find(QStringLiteral("kds_dish_row_o1_l%1").arg(kKdsCardLineLimit - 1));
+        const QRectF lastRect = last->mapRectToItem(body, QRectF(0, 0, last->width(), last->height()));
+        QVERIFY(lastRect.top() >= -0.5 && lastRect.bottom() <= body->height() + 0.5);
+        QVERIFY(!ViewsHarness::isShown(harness.find(QStringLiteral("kds_ticket_more_below"))));
+        QCOMPARE(bump->mapRectToItem(card, QRectF(0, 0, bump->width(), bump->height())), bumpRect);
+        QSignalSpy bumped(card, SIGNAL(bumpRequested()));
+        clickItem(bump);
+        QCOMPARE(bumped.count(), 1);
+        saveScreenshot(harness.render(), QStringLiteral("kds_ticket_card_40_lines_scrolled"));
+
+        // Without a maximum the card is as tall as its lines, and nothing scrolls.
+        KdsTicketCardViewModel same;
+        same.update(cardInputs(order, 17));
+        ViewsHarness free;
+        QQuickItem* whole = free.load(QStringLiteral("KdsTicketCard"), vmProperty(&same), 380);
+        QVERIFY(whole->height() > 1500);
+        QVERIFY(!free.find(QStringLiteral("kds_ticket_body_o1"))->property("interactive").toBool());
+    }
+
+    // A long note naming "lait": no red banner, the caption over the note, and of all its words only
+    // "lait" on red, every word a plain text.
+    void longNoteMarksOnlyItsAllergenWord() {
+        KdsTicketCardViewModel vm;
+        ViewsHarness harness;
+        KitchenOrder order = sampleTicket();
+        order.generalNotes = QStringLiteral(
+            "Client habitué de la table du fond, il demande la sauce à part et surtout aucune trace de lait "
+            "dans la purée, merci de vérifier avec le chef.");
+        vm.update(cardInputs(order));
+        QQuickItem* card = harness.load(QStringLiteral("KdsTicketCard"), vmProperty(&vm), 320);
+        QVERIFY(card != nullptr);
+        QQuickItem* note = harness.find(QStringLiteral("kds_ticket_note"));
+        QVERIFY(ViewsHarness::isShown(note));
+        QQuickItem* tag = harness.find(QStringLiteral("kds_general_note_allergen_o1"));
+        QVERIFY(tag != nullptr && ViewsHarness::isShown(tag));
+        QVERIFY(note->isAncestorOf(tag));
+        const QList<QQuickItem*> marked =
+            ViewsHarness::findAll(note, QStringLiteral("kds_note_word_allergen"));
+        QCOMPARE(marked.size(), 1);
+        QCOMPARE(marked.first()->childItems().first()->property("text").toString(), QStringLiteral("lait"));
+        QVERIFY(ViewsHarness::findAll(note, QStringLiteral("kds_note_word_plain")).size() > 20);
+        QCOMPARE(markupTexts(card), QStringList());
+        // Every word inside the note's box.
+        for (QQuickItem* word : ViewsHarness::findAll(note, QStringLiteral("kds_note_word_"))) {
+            const QRectF r = word->mapRectToItem(note, QRectF(0, 0, word->width(), word->height()));
+            QVERIFY(r.left() >= 0 && r.right() <= note->width() && r.bottom() <= note->height());
+        }
+    }
+
+    // The board counts a card not yet drawn with an estimate: the header's word row must add to the
+    // drawn card what the estimate adds for it.
+    void headerWordRowMatchesItsEstimate_data() {
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<KitchenStatus>("status");
+        QTest::newRow("attention") << 9 << KitchenStatus::preparing;
+        QTest::newRow("late") << 20 << KitchenStatus::preparing;
+        QTest::newRow("ready") << 3 << KitchenStatus::ready;
+        QTest::newRow("held") << 3 << KitchenStatus::held;
+    }
+
+    void headerWordRowMatchesItsEstimate() {
+        QFETCH(int, minutes);
+        QFETCH(KitchenStatus, status);
+        KitchenOrder order = sampleTicket();
+        KdsTicketCardViewModel plain;
+        plain.update(cardInputs(order, 2));
+        QCOMPARE(KdsTicketCardViewModel::headerCalloutRowHeight(cardInputs(order, 2)), 0.0);
+        order.status = status;
+        KdsTicketCardViewModel worded;
+        const KdsTicketCardInputs inputs = cardInputs(order, minutes);
+        worded.update(inputs);
+        ViewsHarness a;
+        ViewsHarness b;
+        QVERIFY(a.load(QStringLiteral("KdsTicketCard"), vmProperty(&plain), 380) != nullptr);
+        QVERIFY(b.load(QStringLiteral("KdsTicketCard"), vmProperty(&worded), 380) != nullptr);
+        const qreal drawn = b.find(QStringLiteral("kds_ticket_header_o1"))->height() -
+                            a.find(QStringLiteral("kds_ticket_header_o1"))->height();
+        const qreal estimated = KdsTicketCardViewModel::headerCalloutRowHeight(inputs);
+        QVERIFY2(qAbs(drawn - estimated) <= 2,
+                 qPrintable(QStringLiteral("drawn %1, estimated %2").arg(drawn).arg(estimated)));
+    }
+
+    // The board lays out a card not yet drawn with its estimate; once drawn the card must not be
+    // taller, or a board scrolled to its end no longer ends at its last card.
+    void drawnCardIsNoTallerThanTheBoardsEstimate_data() {
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<KitchenStatus>("status");
+        QTest::newRow("on time") << 2 << KitchenStatus::pending;
+        QTest::newRow("attention") << 9 << KitchenStatus::pending;
+        QTest::newRow("late") << 20 << KitchenStatus::preparing;
+        QTest::newRow("ready") << 20 << KitchenStatus::ready;
+    }
+
+    void drawnCardIsNoTallerThanTheBoardsEstimate() {
+        QFETCH(int, minutes);
+        QFETCH(KitchenStatus, status);
+        KitchenOrder order = sampleTicket();
+        order.status = status;
+        order.items = {
+            dish({.id = QStringLiteral("a"), .status = status}),
+            dish({.id = QStringLiteral("b"), .label = QStringLiteral("Frites"), .status = status})};
+        KdsTicketCardViewModel vm;
+        vm.update(cardInputs(order, minutes));
+        ViewsHarness harness;
+        QQuickItem* card = harness.load(QStringLiteral("KdsTicketCard"), vmProperty(&vm), 330);
+        QVERIFY(card != nullptr);
+        const qreal estimated = KdsTicketCardListModel::estimatedHeight(cardInputs(order, minutes));
+        QVERIFY2(card->height() <= estimated && card->height() >= estimated - 24,
+                 qPrintable(QStringLiteral("drawn %1, estimated %2").arg(card->height()).arg(estimated)));
     }
 
     void voidPulseFollowsTheMotionSetting_data() {

@@ -121,7 +121,7 @@ private slots:
         QTest::newRow("ready beats critique")
             << false << false << KitchenStatus::ready << 20 << false << QRgb(0xFF047857) << 2.0;
         QTest::newRow("critique") << false << false << KitchenStatus::preparing << 16 << false
-                                  << QRgb(0xFFDC2626) << 1.6;
+                                  << QRgb(0xFFDC2626) << 4.0;
         QTest::newRow("attention is neutral")
             << false << false << KitchenStatus::pending << 15 << false << QRgb(0xFF232D3F) << 1.2;
         QTest::newRow("neutral light")
@@ -164,13 +164,13 @@ private slots:
                                << QRgb(0xFF0F766E) << white << QRgb(0xFF064E49) << ""
                                << "07:59";
         QTest::newRow("08:00") << 480 << KitchenStatus::pending << false << KdsUrgencyLevel::attention
-                               << QRgb(0xFFD97706) << QRgb(0xFF0F172A) << QRgb(0xFF0F172A) << ""
+                               << QRgb(0xFFD97706) << QRgb(0xFF0F172A) << QRgb(0xFF0F172A) << "ATTENTION"
                                << "08:00";
         QTest::newRow("15:59") << 959 << KitchenStatus::preparing << false << KdsUrgencyLevel::attention
-                               << QRgb(0xFFD97706) << QRgb(0xFF0F172A) << QRgb(0xFF0F172A) << ""
+                               << QRgb(0xFFD97706) << QRgb(0xFF0F172A) << QRgb(0xFF0F172A) << "ATTENTION"
                                << "15:59";
         QTest::newRow("16:00") << 960 << KitchenStatus::preparing << false << KdsUrgencyLevel::critique
-                               << QRgb(0xFF6B1010) << white << QRgb(0xFF7F1D1D) << ""
+                               << QRgb(0xFF6B1010) << white << white << "RETARD"
                                << "16:00";
         QTest::newRow("held") << 1200 << KitchenStatus::held << false << KdsUrgencyLevel::held
                               << QRgb(0xFF3B4D7A) << white << QRgb(0xFF1E2942) << "EN ATTENTE SUITE"
@@ -204,6 +204,98 @@ private slots:
         QCOMPARE(vm.headerCalloutText(), callout);
         QCOMPARE(vm.hasHeaderCallout(), !callout.isEmpty());
         QCOMPARE(vm.timerText(), timer);
+    }
+
+    // Colour is never the only sign: attention and late carry a word and an icon, a late card a heavy
+    // frame and an inverted timer; a ticket ready at the pass leaves the cooking scale altogether,
+    // however old it is.
+    void urgencyHasASecondChannelBesideColour_data() {
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<KitchenStatus>("status");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QRgb>("header");
+        QTest::addColumn<QRgb>("ink");
+        QTest::addColumn<bool>("inverted");
+        QTest::addColumn<QRgb>("timerInk");
+        QTest::addColumn<qreal>("border");
+        const QRgb white = 0xFFFFFFFF;
+        QTest::newRow("on time") << 2 << KitchenStatus::pending << ""
+                                 << "" << QRgb(0xFF0F766E) << white << false << white << 1.2;
+        QTest::newRow("attention") << 9 << KitchenStatus::preparing << "ATTENTION"
+                                   << "schedule" << QRgb(0xFFD97706) << QRgb(0xFF0F172A) << false << white
+                                   << 1.2;
+        QTest::newRow("late") << 16 << KitchenStatus::preparing << "RETARD"
+                              << "alarm" << QRgb(0xFF6B1010) << white << true << QRgb(0xFF6B1010) << 4.0;
+        QTest::newRow("ready, young") << 2 << KitchenStatus::ready << "PRÊT AU PASSE"
+                                      << "room_service" << QRgb(0xFF6D28D9) << white << false << white << 2.0;
+        QTest::newRow("ready long past the urgent time")
+            << 40 << KitchenStatus::ready << "PRÊT AU PASSE"
+            << "room_service" << QRgb(0xFF6D28D9) << white << false << white << 2.0;
+    }
+
+    void urgencyHasASecondChannelBesideColour() {
+        QFETCH(int, minutes);
+        QFETCH(KitchenStatus, status);
+        QFETCH(QString, word);
+        QFETCH(QString, icon);
+        QFETCH(QRgb, header);
+        QFETCH(QRgb, ink);
+        QFETCH(bool, inverted);
+        QFETCH(QRgb, timerInk);
+        QFETCH(qreal, border);
+        KitchenOrder order = sampleTicket();
+        order.status = status;
+        KdsTicketCardViewModel vm;
+        vm.update(cardInputs(order, minutes));
+        QCOMPARE(vm.headerCalloutText(), word);
+        QCOMPARE(vm.headerCalloutIcon(), icon);
+        QCOMPARE(vm.headerColor(), rgb(header));
+        QCOMPARE(vm.property("headerInk").value<QColor>(), rgb(ink));
+        QCOMPARE(vm.timerInverted(), inverted);
+        QCOMPARE(vm.timerInk(), rgb(timerInk));
+        QVERIFY(vm.timerChipColor() != vm.timerInk()); // the chip's figures always show
+        QCOMPARE(vm.borderWidth(), border);
+        QCOMPARE(vm.property("waitsAtPass").toBool(), status == KitchenStatus::ready);
+    }
+
+    // A ready ticket's timer counts its wait at the pass: from the last line marked ready, or, when the
+    // lines carry no time, from the first moment the card saw it ready; cooking again resets it.
+    void readyTicketCountsItsWaitAtThePass() {
+        KitchenOrder order = sampleTicket();
+        order.items = {dish({.id = QStringLiteral("a")}), dish({.id = QStringLiteral("b")})};
+        order.status = KitchenStatus::ready;
+        order.items[0].status = KitchenStatus::ready;
+        order.items[1].status = KitchenStatus::ready;
+        order.items[0].preparedAt = order.createdAt.addSecs(10 * 60);
+        order.items[1].preparedAt = order.createdAt.addSecs(12 * 60);
+        KdsTicketCardViewModel vm;
+        KdsTicketCardInputs inputs = cardInputs(order, 20);
+        vm.update(inputs);
+        QCOMPARE(vm.timerText(), QStringLiteral("08:00"));
+        vm.setNow(inputs.now.addSecs(30));
+        QCOMPARE(vm.timerText(), QStringLiteral("08:30"));
+
+        // No ready time on the lines: the wait starts when the card first sees the ticket ready.
+        order.items[0].preparedAt.reset();
+        order.items[1].preparedAt.reset();
+        KdsTicketCardViewModel unstamped;
+        inputs = cardInputs(order, 20);
+        unstamped.update(inputs);
+        QCOMPARE(unstamped.timerText(), QStringLiteral("00:00"));
+        unstamped.setNow(inputs.now.addSecs(75));
+        QCOMPARE(unstamped.timerText(), QStringLiteral("01:15"));
+
+        // Back to cooking: the ticket's age again, and a new wait when it is ready once more.
+        KitchenOrder cooking = order;
+        cooking.status = KitchenStatus::preparing;
+        inputs = cardInputs(cooking, 22);
+        unstamped.update(inputs);
+        QCOMPARE(unstamped.timerText(), QStringLiteral("22:00"));
+        QCOMPARE(unstamped.headerCalloutText(), QStringLiteral("RETARD"));
+        inputs = cardInputs(order, 23);
+        unstamped.update(inputs);
+        QCOMPARE(unstamped.timerText(), QStringLiteral("00:00"));
     }
 
     void voidNoticeHasStripesAndPulsesOnlyWhenAnimationsAreAllowed() {
@@ -240,12 +332,12 @@ private slots:
         QTest::addColumn<QString>("title");
         const std::optional<QString> none;
         QTest::newRow("counter dine-in") << "dineIn"
-                                         << "#7" << none << "Sur Place #7";
+                                         << "#7" << none << "#7 · Sur place";
         QTest::newRow("blank table id is no table")
             << "table"
-            << " #7 " << std::optional<QString>(QStringLiteral(" ")) << "Sur Place #7";
+            << " #7 " << std::optional<QString>(QStringLiteral(" ")) << "#7 · Sur place";
         QTest::newRow("blank number") << "dineIn"
-                                      << "  " << none << "Sur Place #o1";
+                                      << "  " << none << "#o1 · Sur place";
         QTest::newRow("at a table") << "dineIn"
                                     << "#7" << std::optional<QString>(QStringLiteral("t4")) << "#7 / T4";
         QTest::newRow("takeaway") << "takeaway"
@@ -281,8 +373,10 @@ private slots:
         inputs.showPaidBadge = true;
         KdsTicketCardViewModel vm;
         vm.update(inputs);
-        QCOMPARE(chipTexts(vm), (QStringList{"Livraison", "4 couv.", "Léa", "Chevalet 14", "Terrasse", "PAYÉ",
-                                             "PRÊT AU PASSE"}));
+        // Ready is told by the header ("PRÊT AU PASSE" and its wait), not by a chip here too.
+        QCOMPARE(chipTexts(vm),
+                 (QStringList{"Livraison", "4 couv.", "Léa", "Chevalet 14", "Terrasse", "PAYÉ"}));
+        QCOMPARE(vm.headerCalloutText(), QStringLiteral("PRÊT AU PASSE"));
         const QVariantMap channel = vm.metadataChips().first().toMap();
         QCOMPARE(channel.value("icon").toString(), QStringLiteral("delivery_dining"));
         QVERIFY(channel.value("emphasized").toBool());
@@ -543,8 +637,7 @@ private slots:
         QTest::addColumn<QList<QColor>>("fills");
         QTest::addColumn<QStringList>("keys");
         const QColor red = rgb(0xFFDC2626);
-        QColor fadedRed = red;
-        fadedRed.setAlphaF(0.45f);
+        const QColor fadedRed = rgb(0xFF5B1717); // the dark palette's ticked allergen fill
         const QColor modifier = rgb(0xFF2E2311); // dark palette
         const QColor muted = rgb(0xFF10151E);    // dark band
         QTest::newRow("allergen, plain, blank")
@@ -575,6 +668,110 @@ private slots:
             QCOMPARE(badge.value("fill").value<QColor>(), fills.at(i));
             QCOMPARE(badge.value("key").toString(), keys.at(i));
         }
+    }
+
+    // "sans X" is left off the plate: outlined, not red, unless X is an allergen; the ticked allergen
+    // chip keeps readable ink on its toned-down fill.
+    void modifierKinds_data() {
+        QTest::addColumn<QString>("modifier");
+        QTest::addColumn<KitchenStatus>("status");
+        QTest::addColumn<bool>("light");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QRgb>("fill");
+        QTest::addColumn<QRgb>("ink");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("sans tomate") << "Sans tomate" << KitchenStatus::pending << false << "exclusion"
+                                     << QRgb(0xFF1B2331) << QRgb(0xFFE2E8F0)
+                                     << "kds_exclusion_badge_o1_Sans tomate";
+        QTest::newRow("sans sel light")
+            << "Sans sel" << KitchenStatus::pending << true << "exclusion" << QRgb(0xFFF8FAFC)
+            << QRgb(0xFF1E293B) << "kds_exclusion_badge_o1_Sans sel";
+        QTest::newRow("sans lait is an allergen")
+            << "Sans lait" << KitchenStatus::pending << false << "allergen" << QRgb(0xFFDC2626)
+            << QRgb(0xFFFFFFFF) << "kds_allergen_badge_o1_Sans lait";
+        QTest::newRow("arabic peanut") << QString::fromUtf8("بدون فول سوداني") << KitchenStatus::pending
+                                       << false << "allergen" << QRgb(0xFFDC2626) << QRgb(0xFFFFFFFF)
+                                       << QString::fromUtf8("kds_allergen_badge_o1_بدون فول سوداني");
+        QTest::newRow("ticked allergen light")
+            << "Allergie noix" << KitchenStatus::ready << true << "allergen" << QRgb(0xFFFECACA)
+            << QRgb(0xFF7F1D1D) << "kds_allergen_badge_o1_Allergie noix";
+        QTest::newRow("plain") << "Saignant" << KitchenStatus::pending << false << "plain" << QRgb(0xFF2E2311)
+                               << QRgb(0xFFFDE68A) << "";
+    }
+
+    void modifierKinds() {
+        QFETCH(QString, modifier);
+        QFETCH(KitchenStatus, status);
+        QFETCH(bool, light);
+        QFETCH(QString, kind);
+        QFETCH(QRgb, fill);
+        QFETCH(QRgb, ink);
+        QFETCH(QString, key);
+        KdsTicketCardViewModel vm;
+        vm.update(withLine({.status = status, .modifiers = {modifier}}, light));
+        const QVariantMap badge = onlyLine(vm).value("modifiers").toList().first().toMap();
+        QCOMPARE(badge.value("allergen").toBool(), kind == u"allergen");
+        QCOMPARE(badge.value("exclusion").toBool(), kind == u"exclusion");
+        QCOMPARE(badge.value("fill").value<QColor>(), rgb(fill));
+        QCOMPARE(badge.value("ink").value<QColor>(), rgb(ink));
+        QCOMPARE(badge.value("key").toString(), key);
+        QCOMPARE(badge.value("icon").toString().isEmpty(), kind == u"plain");
+    }
+
+    // A short allergen note is one red box; a long one stays a note whose allergen and exclusion words
+    // alone are picked out, every word kept in order.
+    void notesPickOutTheirAllergenWords_data() {
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<bool>("allergen");
+        QTest::addColumn<bool>("banner");
+        QTest::addColumn<QStringList>("marked"); // "kind:word" of the picked-out words
+        const QString longNote = QStringLiteral(
+            "Client habitué de la table du fond, il demande que la sauce soit servie à part et surtout "
+            "aucune trace de lait dans la purée, merci de vérifier avec le chef avant d'envoyer le plat.");
+        QVERIFY(longNote.size() > kKdsAllergenBannerMaxChars);
+        QTest::newRow("short allergen")
+            << "Allergie noix" << true << true << QStringList{"allergen:Allergie", "allergen:noix"};
+        QTest::newRow("long with lait") << longNote << true << false << QStringList{"allergen:lait"};
+        QTest::newRow("exclusion only")
+            << "Sans sel sur les frites" << false << false << QStringList{"exclusion:Sans", "exclusion:sel"};
+        QTest::newRow("arabic") << QString::fromUtf8("حساسية من الفول السوداني") << true << true
+                                << QStringList{QString::fromUtf8("allergen:حساسية"),
+                                               QString::fromUtf8("allergen:السوداني")};
+        QTest::newRow("markup stays words")
+            << "<b>lait</b> <img src=x>" << true << true << QStringList{"allergen:<b>lait</b>"};
+    }
+
+    void notesPickOutTheirAllergenWords() {
+        QFETCH(QString, note);
+        QFETCH(bool, allergen);
+        QFETCH(bool, banner);
+        QFETCH(QStringList, marked);
+        const auto check = [&](const QVariantList& runs) {
+            QStringList words;
+            QStringList picked;
+            for (const QVariant& run : runs) {
+                const QVariantMap map = run.toMap();
+                words.append(map.value("text").toString());
+                if (map.value("kind").toString() != u"plain") {
+                    picked.append(map.value("kind").toString() + u':' + map.value("text").toString());
+                }
+            }
+            QCOMPARE(words.join(u' '), note.simplified());
+            QCOMPARE(picked, marked);
+        };
+        KitchenOrder order = sampleTicket();
+        order.generalNotes = note;
+        order.items = {dish({.notes = note})};
+        KdsTicketCardViewModel vm;
+        vm.update(cardInputs(order));
+        QCOMPARE(vm.noteIsAllergen(), allergen);
+        QCOMPARE(vm.noteAsBanner(), banner);
+        QCOMPARE(vm.noteFill(), banner ? rgb(0xFFDC2626) : rgb(0xFF2E2311));
+        check(vm.noteRuns());
+        const QVariantMap line = onlyLine(vm);
+        QCOMPARE(line.value("noteIsAllergen").toBool(), allergen);
+        QCOMPARE(line.value("noteAsBanner").toBool(), banner);
+        check(line.value("noteRuns").toList());
     }
 
     void modifierBadgeInTheDarkPaletteIsBrownWithPaleYellowText() {
