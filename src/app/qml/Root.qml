@@ -90,6 +90,7 @@ Pane {
         BoardScreen {
             controller: root.app.board
             theme: root.theme
+            textScale: root.app.textScale
             onStatsRequested: root.app.stats.show()
         }
     }

@@ -313,6 +313,9 @@ void KdsBoardScreen::rebuild() {
     // Otherwise cards keep their columns, so that serving one ticket moves only its own column.
     const bool freshBoard = station != previousStation || _freshDealPending;
     _freshDealPending = false;
+    // Marked first as well: a card that becomes a ghost here shows its new state in this very update,
+    // and the height it then reports must already be refused, or the cards below it move at once.
+    _cards->setSlotMarks(marks);
     _cards->setCards(cards, freshBoard ? KdsTicketCardListModel::Deal::fresh
                                        : KdsTicketCardListModel::Deal::keepColumns);
     _cards->setSlotMarks(marks);

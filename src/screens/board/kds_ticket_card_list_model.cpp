@@ -145,7 +145,7 @@ void KdsTicketCardListModel::setCards(const QList<KdsTicketCardInputs>& cards, D
         // Most cards of a large board are not drawn: their estimate is redone only when what they
         // show changed, not on every rebuild.
         if (!row.measured && (isNew || contentChanged)) {
-            row.height = estimatedHeight(*wanted.at(i));
+            row.height = estimatedHeight(*wanted.at(i)) * _textScale;
         }
     }
     // A new ticket that left the board before it was seen is no longer out of sight.
@@ -219,6 +219,17 @@ void KdsTicketCardListModel::setNow(const QDateTime& now) {
     }
 }
 
+void KdsTicketCardListModel::setTextScale(qreal scale) {
+    // Only the estimates of cards that arrive from now on change: a drawn card reports its own height,
+    // and the scale follows the window, which is rarely resized during a service.
+    scale = std::clamp<qreal>(scale, 0.5, 3);
+    if (qFuzzyCompare(scale, _textScale)) {
+        return;
+    }
+    _textScale = scale;
+    emit geometryChanged();
+}
+
 void KdsTicketCardListModel::setBoardWidth(qreal width) {
     width = std::max<qreal>(0, width);
     if (qFuzzyCompare(width + 1, _boardWidth + 1)) {
@@ -248,8 +259,9 @@ void KdsTicketCardListModel::setCardHeight(const QString& orderId, qreal height)
         return;
     }
     Row& entry = _rows[row];
-    // A ghost keeps the height its card had: the cards below it wait for the reflow.
-    if (entry.marks.ghost && entry.measured) {
+    // A card just tapped, and then its ghost, keep the height the card had: the cards below it wait for
+    // the reflow instead of sliding under the finger while the write is on its way.
+    if ((entry.marks.ghost || entry.marks.tapGuarded) && entry.measured) {
         return;
     }
     const bool same = qFuzzyCompare(height + 1, entry.height + 1);

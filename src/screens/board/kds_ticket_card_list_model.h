@@ -61,6 +61,8 @@ class KdsTicketCardListModel : public QAbstractListModel {
     Q_PROPERTY(int columnCount READ columnCount NOTIFY geometryChanged)
     Q_PROPERTY(qreal contentHeight READ contentHeight NOTIFY geometryChanged)
     Q_PROPERTY(qreal boardWidth READ boardWidth WRITE setBoardWidth NOTIFY geometryChanged)
+    // The cards' text scale: a card not drawn yet is estimated this much taller than at scale 1.
+    Q_PROPERTY(qreal textScale READ textScale WRITE setTextScale NOTIFY geometryChanged)
     Q_PROPERTY(qreal viewportTop READ viewportTop WRITE setViewportTop NOTIFY viewportChanged)
     Q_PROPERTY(qreal viewportHeight READ viewportHeight WRITE setViewportHeight NOTIFY viewportChanged)
     // What lies out of sight: new tickets not seen yet, and the cards wholly below the fold.
@@ -110,6 +112,8 @@ public:
 
     qreal boardWidth() const { return _boardWidth; }
     void setBoardWidth(qreal width);
+    qreal textScale() const { return _textScale; }
+    void setTextScale(qreal scale);
     int columnCount() const { return _columnCount; }
     qreal columnWidth() const;
     qreal contentHeight() const { return _contentHeight; }
@@ -191,6 +195,7 @@ private:
     QList<Row> _rows;
     QHash<QString, int> _rowById;
     qreal _boardWidth = 0;
+    qreal _textScale = 1;
     int _columnCount = 1;
     qreal _contentHeight = 0;
     qreal _viewportTop = 0;

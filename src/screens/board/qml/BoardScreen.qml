@@ -11,6 +11,7 @@ Item {
 
     required property KdsBoardScreen controller
     required property KdsLivePalette theme
+    property VeltaTextScale textScale: null
 
     // The header's STATS button: the root opens the stats screen over the board.
     signal statsRequested()
@@ -71,6 +72,7 @@ Item {
                 visible: !screen.controller.showEmptyState
                 controller: screen.controller
                 theme: screen.theme
+                textScale: screen.textScale
             }
 
             KdsBoardFoldSigns {

@@ -13,6 +13,8 @@ Flickable {
 
     required property KdsBoardScreen controller
     required property KdsLivePalette theme
+    // The application's text scale (none: the 720 px sizes).
+    property VeltaTextScale textScale: null
     readonly property KdsTicketCardListModel cards: controller.cards
     readonly property KdsBoardKeys keys: controller.keys
 
@@ -42,6 +44,11 @@ Flickable {
         target: board.cards
         property: "boardWidth"
         value: board.width
+    }
+    Binding {
+        target: board.cards
+        property: "textScale"
+        value: board.textScale ? board.textScale.scale : 1
     }
     Binding {
         target: board.cards
@@ -95,6 +102,9 @@ Flickable {
                         width: slot.width
                         viewModel: slot.cardViewModel
                         palette: board.theme
+                        textScale: board.textScale
+                        // A card taller than the board keeps its header and bump bar in view.
+                        maximumHeight: Math.max(0, board.height - 24) // the board's top and bottom margins
 
                         onHeightChanged: board.cards.setCardHeight(slot.orderId, height)
                         Component.onCompleted: board.cards.setCardHeight(slot.orderId, height)
