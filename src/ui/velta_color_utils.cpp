@@ -42,4 +42,9 @@ QColor VeltaColorUtils::composite(const QColor& over, const QColor& under) {
     return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()));
 }
 
+QColor VeltaColorUtils::withAlpha(QColor color, qreal alpha) {
+    color.setAlphaF(static_cast<float>(alpha));
+    return color;
+}
+
 } // namespace velta

@@ -20,6 +20,9 @@ public:
     // Relative luminance as WCAG 2.0 defines it, 0 (black) to 1 (white).
     static double relativeLuminance(const QColor& color);
 
+    // `color` with its alpha set to `alpha` (0 to 1).
+    static QColor withAlpha(QColor color, qreal alpha);
+
     static constexpr QRgb kDarkInk = 0xFF0F172A;
 };
 

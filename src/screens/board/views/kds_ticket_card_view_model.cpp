@@ -6,6 +6,7 @@
 #include "rules/kds_station_tab.h"
 #include "rules/kds_urgency.h"
 #include "ui/kds_surface_palette.h"
+#include "ui/velta_color_utils.h"
 #include "ui/velta_language.h"
 
 #include <QMetaMethod>
@@ -23,14 +24,9 @@ QColor rgba(QRgb value) {
     return QColor::fromRgba(value);
 }
 
-QColor withAlpha(QColor color, qreal alpha) {
-    color.setAlphaF(static_cast<float>(alpha));
-    return color;
-}
-
 // Dark ink for text on amber, the one light header and chip.
 QColor darkInk() {
-    return rgba(0xFF0F172A);
+    return rgba(VeltaColorUtils::kDarkInk);
 }
 
 QString trimmedOrEmpty(const std::optional<QString>& text) {
@@ -359,7 +355,8 @@ QVariantMap dishRow(const KitchenOrder& order, const KitchenOrderItem& line, boo
         {QStringLiteral("noteChanged"), noteChanged && !removed},
         {QStringLiteral("noteStruck"), noteStruck},
         {QStringLiteral("noteColor"), noteColor},
-        {QStringLiteral("noteBannerFill"), withAlpha(KdsSurfacePalette::danger(), dimmed ? 0.5 : 1.0)},
+        {QStringLiteral("noteBannerFill"),
+         VeltaColorUtils::withAlpha(KdsSurfacePalette::danger(), dimmed ? 0.5 : 1.0)},
         {QStringLiteral("changeText"), changeTextFor(change)},
         {QStringLiteral("changeKey"), change == RowChange::none
                                           ? QString()
@@ -758,113 +755,6 @@ void KdsTicketCardViewModel::_computeSections() {
     }
     _sections = sections;
     _hiddenLinesText = total > drawn ? hiddenLinesTextFor(static_cast<int>(total - drawn)) : QString();
-}
-
-QString KdsTicketCardViewModel::changeMarkText() const {
-    return _inputs.changedAt ? tr("MODIFIÉ %1").arg(_inputs.changedAt->toString(QStringLiteral("HH:mm")))
-                             : QString();
-}
-
-QString KdsTicketCardViewModel::changeMarkKey() const {
-    return hasChangeMark() ? QStringLiteral("kds_ticket_change_mark_") + _inputs.order.id : QString();
-}
-
-QColor KdsTicketCardViewModel::changeMarkFill() {
-    return KdsSurfacePalette::attention();
-}
-
-QColor KdsTicketCardViewModel::changeMarkInk() {
-    return darkInk();
-}
-
-QString KdsTicketCardViewModel::cardKey() const {
-    return QStringLiteral("kds_ticket_card_") + _inputs.order.id;
-}
-
-QString KdsTicketCardViewModel::headerKey() const {
-    // Void notices carry no header key: their striped band is not the urgency header.
-    return isVoidNotice() ? QString() : QStringLiteral("kds_ticket_header_") + _inputs.order.id;
-}
-
-QString KdsTicketCardViewModel::timerKey() const {
-    return QStringLiteral("kds_ticket_timer_") + _inputs.order.id;
-}
-
-QString KdsTicketCardViewModel::reprintKey() const {
-    return QStringLiteral("kds_reprint_btn_") + _inputs.order.id;
-}
-
-QString KdsTicketCardViewModel::bumpKey() const {
-    return QStringLiteral("kds_bump_btn_") + _inputs.order.id;
-}
-
-QString KdsTicketCardViewModel::noteAllergenKey() const {
-    return _noteIsAllergen ? QStringLiteral("kds_general_note_allergen_") + _inputs.order.id : QString();
-}
-
-bool KdsTicketCardViewModel::isReady() const {
-    return !_inputs.order.isVoidNotice && _inputs.order.status == KitchenStatus::ready;
-}
-
-QColor KdsTicketCardViewModel::stripeColor() const {
-    return QColor(0, 0, 0, qRound(0.16 * 255));
-}
-
-QColor KdsTicketCardViewModel::stripeBaseColor() const {
-    return KdsSurfacePalette(_inputs.isLight).headerBarColor(KdsUrgencyLevel::voidNotice);
-}
-
-QColor KdsTicketCardViewModel::stripePulseColor() const {
-    return KdsSurfacePalette::dangerBorder();
-}
-
-QColor KdsTicketCardViewModel::voidCalloutFill() const {
-    return withAlpha(KdsSurfacePalette::danger(), _inputs.isLight ? 0.12 : 0.22);
-}
-
-QColor KdsTicketCardViewModel::voidCalloutBorder() const {
-    return KdsSurfacePalette::danger();
-}
-
-QColor KdsTicketCardViewModel::voidCalloutInk() const {
-    return _inputs.isLight ? rgba(0xFF991B1B) : rgba(0xFFFECACA);
-}
-
-QColor KdsTicketCardViewModel::noteFill() const {
-    return _noteAsBanner ? KdsSurfacePalette::danger() : KdsSurfacePalette(_inputs.isLight).modifierBg();
-}
-
-QColor KdsTicketCardViewModel::noteBorder() const {
-    if (_noteAsBanner) {
-        return KdsSurfacePalette::dangerBorder();
-    }
-    // A long note that names an allergen keeps a red frame around its marked words.
-    return _noteIsAllergen ? KdsSurfacePalette::danger()
-                           : KdsSurfacePalette(_inputs.isLight).modifierBorder();
-}
-
-QColor KdsTicketCardViewModel::noteInk() const {
-    return _noteAsBanner ? QColor(Qt::white) : KdsSurfacePalette(_inputs.isLight).modifierInk();
-}
-
-QColor KdsTicketCardViewModel::shadowColor() {
-    return QColor(15, 23, 42, 28); // slate ink, faint: a soft lift off the light background
-}
-
-QString KdsTicketCardViewModel::allergenCaption() {
-    return tr("ALLERGÈNE / ATTENTION");
-}
-
-QString KdsTicketCardViewModel::reprintTooltip() const {
-    return tr("Réimprimer le ticket %1").arg(_inputs.order.orderNumber);
-}
-
-QColor KdsTicketCardViewModel::bumpColor() const {
-    return _inputs.busy ? withAlpha(_bump.color, 0.6) : _bump.color;
-}
-
-QString KdsTicketCardViewModel::bumpTargetStatusName() const {
-    return name(_bump.targetStatus);
 }
 
 } // namespace velta
