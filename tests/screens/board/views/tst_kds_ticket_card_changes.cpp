@@ -30,14 +30,6 @@ KdsTicketCardInputs changed(const Lines& firstSeen, const Lines& current, bool w
     return inputs;
 }
 
-QVariantList linesOf(const KdsTicketCardViewModel& vm) {
-    QVariantList lines;
-    for (const QVariant& section : vm.sections()) {
-        lines.append(section.toMap().value(QStringLiteral("lines")).toList());
-    }
-    return lines;
-}
-
 // "label:mark" per drawn line, in drawing order.
 QStringList drawn(const KdsTicketCardViewModel& vm) {
     QStringList out;

@@ -11,18 +11,6 @@
 using namespace velta;
 using namespace velta::testing;
 
-namespace {
-
-QVariantList linesOf(const KdsTicketCardViewModel& vm) {
-    QVariantList lines;
-    for (const QVariant& section : vm.sections()) {
-        lines.append(section.toMap().value(QStringLiteral("lines")).toList());
-    }
-    return lines;
-}
-
-} // namespace
-
 class TestKdsTicketCardViewModelClock : public QObject {
     Q_OBJECT
 

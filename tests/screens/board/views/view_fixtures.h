@@ -12,6 +12,8 @@
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
 
 #include <optional>
 #include <utility>
@@ -71,6 +73,30 @@ inline KdsTicketCardInputs cardInputs(KitchenOrder order, int minutesWaited = 2)
     inputs.order = std::move(order);
     inputs.warningMinutes = 8;
     inputs.urgentMinutes = 15;
+    return inputs;
+}
+
+// Every drawn line of a card, section after section.
+inline QVariantList linesOf(const KdsTicketCardViewModel& vm) {
+    QVariantList lines;
+    for (const QVariant& section : vm.sections()) {
+        lines.append(section.toMap().value(QStringLiteral("lines")).toList());
+    }
+    return lines;
+}
+
+// The card's one drawn line, or an empty map when it draws another number of lines.
+inline QVariantMap onlyLine(const KdsTicketCardViewModel& vm) {
+    const QVariantList lines = linesOf(vm);
+    return lines.size() == 1 ? lines.first().toMap() : QVariantMap();
+}
+
+// The sample ticket with one dish only.
+inline KdsTicketCardInputs withLine(DishFields fields, bool light = false) {
+    KitchenOrder order = sampleTicket();
+    order.items = {dish(fields)};
+    KdsTicketCardInputs inputs = cardInputs(order);
+    inputs.isLight = light;
     return inputs;
 }
 
