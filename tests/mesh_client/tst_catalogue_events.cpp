@@ -1,10 +1,12 @@
 // Catalogue, stock and order-calling events: out-of-stock marks, stock and price changes, modifier
-// groups, the waiters' "table ready" alert and the order-calling update; and how the dispatch routes and
-// announces every event that changes the restaurant's store.
+// groups, the waiters' "table ready" alert and the order-calling update, applied by the store; and,
+// through the whole client, the refresh a stock event asks for, the client's announcement of a
+// stand-alone ready ticket and how the dispatch routes and announces every event of the store.
 
 #include "core/models/json_readers.h"
 #include "core/models/record_parse_error.h"
 #include "mesh_client/velta_satellite_client.h"
+#include "store_fixture.h"
 #include "support/fake_platform.h"
 #include "support/log_capture.h"
 #include "support/satellite_client_peer.h"
@@ -35,24 +37,38 @@ namespace jr = json_readers;
 
 const QString kFailedLine = QStringLiteral("[VeltaSatelliteClient] Failed parsing WS message: ");
 
+// The catalogue of most cases: product 12 twice (the register may list an article twice), 13 with a
+// reference, 14 without one.
+const char* const kCatalogue = R"({"products": [
+    {"id": 12, "ref": "BRG-01", "label": "Smash", "price_ttc": 85, "price_ht": 77.27, "stock_reel": 10},
+    {"id": 13, "ref": "BRG-02", "label": "Entrecôte", "price_ttc": 145, "price_ht": 131.82, "stock_reel": 5},
+    {"id": 14, "label": "Sans référence", "price_ttc": 20, "stock_reel": 1},
+    {"id": 12, "ref": "BRG-01B", "label": "Smash bis", "price_ttc": 85, "stock_reel": 10}]})";
+
+// The store alone, for the events that are the store's.
+struct StoreCase : velta::testing::StoreFixture {
+    void seedCatalogue() { QVERIFY(snapshot(QString::fromUtf8(kCatalogue))); }
+
+    void seedTickets() {
+        store.tickets().reset({
+            KitchenOrder::fromMap(object(R"({"id": "k1", "order_number": "#12", "status": "preparing",
+                "table_id": "T4", "items": [{"id": "k1-a", "status": "preparing"}]})")),
+            KitchenOrder::fromMap(object(R"({"id": "k2", "status": "ready", "table_id": "T5"})")),
+        });
+    }
+};
+
+// The whole client, for what goes beyond the store: the dispatch's routing and the refresh it fetches.
 struct Fixture : velta::testing::ClientFixture {
     Fixture()
         : ClientFixture(QDateTime(QDate(2024, 5, 1), QTime(19, 30, 5, 250)))
         , ready(&client, &VeltaSatelliteClient::orderReady) {}
 
-    // The catalogue of most cases: product 12 twice (the register may list an article twice), 13 with a
-    // reference, 14 without one.
     void seedCatalogue() {
-        peer.products() = {
-            Product::fromMap(object(R"({"id": 12, "ref": "BRG-01", "label": "Smash", "price_ttc": 85,
-                                        "price_ht": 77.27, "stock_reel": 10})")),
-            Product::fromMap(object(R"({"id": 13, "ref": "BRG-02", "label": "Entrecôte", "price_ttc": 145,
-                                        "price_ht": 131.82, "stock_reel": 5})")),
-            Product::fromMap(
-                object(R"({"id": 14, "label": "Sans référence", "price_ttc": 20, "stock_reel": 1})")),
-            Product::fromMap(object(R"({"id": 12, "ref": "BRG-01B", "label": "Smash bis", "price_ttc": 85,
-                                        "stock_reel": 10})")),
-        };
+        const bj::object catalogue = object(QString::fromUtf8(kCatalogue));
+        for (const bj::value& product : catalogue.at("products").as_array()) {
+            peer.products().append(Product::fromMap(product.as_object()));
+        }
     }
 
     void seedTickets() {
@@ -128,16 +144,17 @@ void TstCatalogueEvents::product86() {
     QFETCH(bool, allOut86Before);
     QFETCH(QList<bool>, flags);
 
-    Fixture f;
+    StoreCase f;
     f.seedCatalogue();
-    for (Product& product : f.peer.products()) {
-        product.is86 = allOut86Before;
+    for (const int id : {12, 13, 14}) {
+        QVERIFY(f.dispatch(u"PRODUCT_86_UPDATED",
+                           bj::value(bj::object{{"product_id", id}, {"is_86", allOut86Before}})));
     }
-    const QList<Product> before = f.client.products();
+    const QList<Product> before = f.store.products();
 
-    f.peer.applyProduct86Updated(object(payload));
+    f.store.applyProduct86Updated(object(payload));
     QList<bool> after;
-    for (const Product& product : f.client.products()) {
+    for (const Product& product : f.store.products()) {
         after.append(product.is86);
     }
     QCOMPARE(after, flags);
@@ -190,12 +207,13 @@ void TstCatalogueEvents::stockUpdated() {
     QFETCH(QString, payload);
     QFETCH(QStringList, expected);
 
-    Fixture f;
+    StoreCase f;
     f.seedCatalogue();
-    f.peer.applyStockUpdated(object(payload));
+    f.store.applyStockUpdated(object(payload));
+    QCOMPARE(f.refreshes, 0);
 
     QStringList after;
-    for (const Product& product : f.client.products().mid(0, 3)) {
+    for (const Product& product : f.store.products().mid(0, 3)) {
         after.append(QStringLiteral("%1/%2/%3/%4")
                          .arg(product.label)
                          .arg(product.priceTtc)
@@ -251,7 +269,7 @@ void TstCatalogueEvents::modifierGroups() {
         {"id": "g3", "is_required": 0, "modifiers": [{"id": "m3", "is_default": 1}]}
     ])")
                                  .get_array();
-    const QList<ModifierGroup> parsed = VeltaSatelliteClientTestPeer::parseModifierGroups(groups);
+    const QList<ModifierGroup> parsed = MenuCatalogue::parseModifierGroups(groups);
     QCOMPARE(parsed.size(), 3);
     QCOMPARE(parsed.at(0).name, QStringLiteral("Cuisson"));
     QVERIFY(parsed.at(0).isRequired);
@@ -265,7 +283,7 @@ void TstCatalogueEvents::modifierGroups() {
     QVERIFY(parsed.at(2).modifiers.at(0).isDefault);
 
     // Only booleans of the listed keys change; everything else is copied as it is.
-    const bj::object normalized = VeltaSatelliteClientTestPeer::normalizeBoolInts(
+    const bj::object normalized = RestaurantStore::normalizeBoolInts(
         object(R"({"a": true, "b": false, "c": "true", "d": null, "e": 1, "f": true})"),
         {"a", "b", "c", "d", "e"});
     QCOMPARE(jr::toJsonText(normalized),
@@ -289,10 +307,10 @@ void TstCatalogueEvents::modifierGroupFailureFailsTheList() {
     QFETCH(QString, payload);
     QFETCH(bool, logged);
 
-    Fixture f;
-    f.peer.handleWsMessage(QStringLiteral(R"({"event": "MODIFIERS_UPDATED", "payload": %1})").arg(payload));
-    QCOMPARE(f.log.linesStartingWith(kFailedLine).size(), logged ? 1 : 0);
-    QCOMPARE(f.changed.count(), logged ? 0 : 1);
+    StoreCase f;
+    QCOMPARE(f.dispatch(u"MODIFIERS_UPDATED", payload), !logged);
+    QCOMPARE(f.failures.size(), logged ? 1 : 0);
+    QCOMPARE(f.notified, logged ? 0 : 1);
 }
 
 void TstCatalogueEvents::tableReadyAlert_data() {
@@ -345,17 +363,16 @@ void TstCatalogueEvents::tableReadyAlert() {
     QFETCH(QStringList, storedIds);
     QFETCH(QString, k1Status);
 
-    Fixture f;
+    StoreCase f;
     f.seedTickets();
-    f.peer.handleWsMessage(
-        QStringLiteral(R"({"event": "WAITER_TABLE_READY_ALERT", "payload": %1})").arg(payload));
-    QCOMPARE(f.changed.count(), 1);
-    QCOMPARE(sorted(f.client.readyTableIds()), readyTables);
-    QCOMPARE(ids(f.client.kitchenOrders()), storedIds);
-    QCOMPARE(name(f.client.kitchenOrders().first().status), k1Status);
+    QVERIFY(f.dispatch(u"WAITER_TABLE_READY_ALERT", payload));
+    QCOMPARE(f.notified, 1);
+    QCOMPARE(sorted(f.store.readyTableIds()), readyTables);
+    QCOMPARE(ids(f.store.kitchenOrders()), storedIds);
+    QCOMPARE(name(f.store.kitchenOrders().first().status), k1Status);
 
-    QTRY_COMPARE(f.ready.count(), 1);
-    const KitchenOrder published = readyAt(f.ready, 0);
+    QCOMPARE(f.ready.size(), 1);
+    const KitchenOrder published = f.ready.at(0);
     QCOMPARE(published.id, publishedId);
     QCOMPARE(published.orderNumber, publishedNumber);
     QCOMPARE(published.serverName, publishedServer);
@@ -425,20 +442,21 @@ void TstCatalogueEvents::orderCallingUpdate() {
     QFETCH(int, published);
     QFETCH(QStringList, readyTables);
 
-    Fixture f;
+    StoreCase f;
     f.seedTickets();
-    f.peer.readyTableIds() = {QStringLiteral("T5")};
-    f.peer.handleWsMessage(
-        QStringLiteral(R"({"event": "ORDER_CALLING_UPDATE", "payload": %1})").arg(payload));
-    QCOMPARE(f.changed.count(), 1);
-    QCOMPARE(ids(f.client.kitchenOrders()), storedIds);
-    const auto k1 = std::find_if(f.client.kitchenOrders().cbegin(), f.client.kitchenOrders().cend(),
+    // Table T5 waits for its food (the alert names no ticket, so none changes).
+    QVERIFY(f.dispatch(u"WAITER_TABLE_READY_ALERT", QStringLiteral(R"({"table_id": "T5"})")));
+    f.ready.clear();
+    f.notified = 0;
+    QVERIFY(f.dispatch(u"ORDER_CALLING_UPDATE", payload));
+    QCOMPARE(f.notified, 1);
+    QCOMPARE(ids(f.store.kitchenOrders()), storedIds);
+    const auto k1 = std::find_if(f.store.kitchenOrders().cbegin(), f.store.kitchenOrders().cend(),
                                  [](const KitchenOrder& o) { return o.id == QStringLiteral("k1"); });
-    QVERIFY(k1 != f.client.kitchenOrders().cend());
+    QVERIFY(k1 != f.store.kitchenOrders().cend());
     QCOMPARE(name(k1->status), k1Status);
-    QCOMPARE(sorted(f.client.readyTableIds()), readyTables);
-    QCoreApplication::processEvents();
-    QCOMPARE(f.ready.count(), published);
+    QCOMPARE(sorted(f.store.readyTableIds()), readyTables);
+    QCOMPARE(f.ready.size(), published);
 }
 
 void TstCatalogueEvents::storeEventsNotifyAfterTheirHandler_data() {

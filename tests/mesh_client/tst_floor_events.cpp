@@ -3,20 +3,16 @@
 
 #include "core/models/json_readers.h"
 #include "core/models/record_parse_error.h"
-#include "mesh_client/velta_satellite_client.h"
-#include "support/fake_platform.h"
+#include "mesh_client/store/restaurant_store.h"
+#include "store_fixture.h"
 #include "support/log_capture.h"
-#include "support/satellite_client_peer.h"
-#include "support_client.h"
 #include "support_json.h"
 
-#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
 
 using namespace velta;
-using velta::testing::FakePlatform;
 using velta::testing::ids;
 using velta::testing::json;
 using velta::testing::LogCapture;
@@ -29,7 +25,6 @@ namespace bj = boost::json;
 namespace jr = json_readers;
 
 const QString kSkippedLine = QStringLiteral("[VeltaSatelliteClient] CartItem parse skipped: ");
-const QString kFailedLine = QStringLiteral("[VeltaSatelliteClient] Failed parsing WS message: ");
 
 // "id:status" of each table, in order.
 QStringList tablesText(const QList<RestaurantTable>& tables) {
@@ -40,9 +35,24 @@ QStringList tablesText(const QList<RestaurantTable>& tables) {
     return result;
 }
 
-struct Fixture : velta::testing::ClientFixture {
+struct Fixture : velta::testing::StoreFixture {
     Fixture()
-        : ClientFixture(QDateTime(QDate(2024, 5, 1), QTime(19, 30, 5))) {}
+        : StoreFixture(QDateTime(QDate(2024, 5, 1), QTime(19, 30, 5))) {}
+
+    // Tables are set up one event at a time: a snapshot would also move the snapshot time.
+    void seedTables(std::initializer_list<const char*> tables) {
+        for (const char* table : tables) {
+            QVERIFY(dispatch(u"TABLE_UPDATED", QString::fromUtf8(table)));
+        }
+    }
+    // The waiters' alert marks a table as waiting for its food without touching a ticket.
+    void seedReadyTables(std::initializer_list<const char*> tableIds) {
+        for (const char* id : tableIds) {
+            QVERIFY(dispatch(u"WAITER_TABLE_READY_ALERT", bj::value(bj::object{{"table_id", id}})));
+        }
+        ready.clear();
+        notified = 0;
+    }
 };
 
 } // namespace
@@ -105,46 +115,46 @@ void TstFloorEvents::tableUpdated() {
     QFETCH(bool, fails);
 
     Fixture f;
-    f.peer.tables() = {RestaurantTable::fromMap(object(R"({"id": "t1", "status": "occupied"})")),
-                       RestaurantTable::fromMap(object(R"({"id": "t2", "status": "kitchenSent"})"))};
-    f.peer.readyTableIds() = {QStringLiteral("t1"), QStringLiteral("t2")};
-    const QList<RestaurantTable> before = f.client.tables();
+    f.seedTables({R"({"id": "t1", "status": "occupied"})", R"({"id": "t2", "status": "kitchenSent"})"});
+    f.seedReadyTables({"t1", "t2"});
+    const QList<RestaurantTable> before = f.store.tables();
 
-    f.peer.handleWsMessage(QStringLiteral(R"({"event": "TABLE_UPDATED", "payload": %1})").arg(payload));
-    QCOMPARE(tablesText(f.client.tables()), tables);
-    QCOMPARE(sorted(f.client.readyTableIds()), readyTables);
-    QCOMPARE(f.log.linesStartingWith(kFailedLine).size(), fails ? 1 : 0);
-    QCOMPARE(f.changed.count(), fails ? 0 : 1);
+    f.dispatch(u"TABLE_UPDATED", payload);
+    QCOMPARE(tablesText(f.store.tables()), tables);
+    QCOMPARE(sorted(f.store.readyTableIds()), readyTables);
+    QCOMPARE(f.failures.size(), fails ? 1 : 0);
+    QCOMPARE(f.notified, fails ? 0 : 1);
     QCOMPARE(tablesText(before), (QStringList{"t1:occupied", "t2:kitchenSent"}));
-    QVERIFY(!f.client.lastSnapshotAt().has_value());
+    QVERIFY(!f.store.lastSnapshotAt().has_value());
 }
 
 // A table event carrying whole lists is a snapshot: every key it holds applies, the time moves.
 void TstFloorEvents::floorPlanIsAppliedAsASnapshot() {
     Fixture f;
-    f.peer.tables() = {RestaurantTable::fromMap(object(R"({"id": "old"})"))};
-    f.peer.handleWsMessage(QStringLiteral(R"({"event": "TABLE_UPDATED", "payload": {
+    f.seedTables({R"({"id": "old"})"});
+    f.notified = 0;
+    f.dispatch(u"TABLE_UPDATED", QStringLiteral(R"({
         "tables": [{"id": "t1", "status": "occupied"}, {"id": "t2"}], "store_name": "Chez Lina",
-        "kitchen_orders": [{"id": "k1"}], "table": {"id": "t9"}}})"));
-    QCOMPARE(tablesText(f.client.tables()), (QStringList{"t1:occupied", "t2:free"}));
-    QCOMPARE(f.client.storeName(), QStringLiteral("Chez Lina"));
-    QCOMPARE(f.client.kitchenOrders().size(), 1);
-    QCOMPARE(f.client.lastSnapshotAt(), std::optional<QDateTime>(*f.clock));
-    QCOMPARE(f.changed.count(), 1);
+        "kitchen_orders": [{"id": "k1"}], "table": {"id": "t9"}})"));
+    QCOMPARE(tablesText(f.store.tables()), (QStringList{"t1:occupied", "t2:free"}));
+    QCOMPARE(f.store.storeNameField(), QStringLiteral("Chez Lina"));
+    QCOMPARE(f.store.kitchenOrders().size(), 1);
+    QCOMPARE(f.store.lastSnapshotAt(), std::optional<QDateTime>(*f.clock));
+    QCOMPARE(f.notified, 1);
 
     // Floors alone make it a snapshot too; the tables stay.
     *f.clock = f.clock->addSecs(30);
-    f.peer.applyTableUpdated(json(R"({"floors": [{"id": "f1", "is_active": true}], "id": "t5"})"));
-    QCOMPARE(tablesText(f.client.tables()), (QStringList{"t1:occupied", "t2:free"}));
-    QCOMPARE(f.client.lastSnapshotAt(), std::optional<QDateTime>(*f.clock));
+    f.store.applyTableUpdated(json(R"({"floors": [{"id": "f1", "is_active": true}], "id": "t5"})"));
+    QCOMPARE(tablesText(f.store.tables()), (QStringList{"t1:occupied", "t2:free"}));
+    QCOMPARE(f.store.lastSnapshotAt(), std::optional<QDateTime>(*f.clock));
 }
 
 void TstFloorEvents::openTabLines() {
     Fixture f;
-    f.peer.products() = {Product::fromMap(
-        object(R"({"id": 12, "ref": "BRG-01", "label": "Classic Smash", "price_ttc": 85, "vat_rate": 10})"))};
+    QVERIFY(f.snapshot(QStringLiteral(
+        R"({"products": [{"id": 12, "ref": "BRG-01", "label": "Classic Smash", "price_ttc": 85, "vat_rate": 10}]})")));
 
-    f.peer.upsertOpenTab(object(R"({"table_id": "T1", "waiter_name": "Anouar", "items": [
+    f.store.upsertOpenTab(object(R"({"table_id": "T1", "waiter_name": "Anouar", "items": [
         {"product_id": "12", "quantity": "2", "unit_price_ttc": 80, "course": "main"},
         {"product_id": 77, "product_label": null, "quantity": 1, "unit_price_ttc": "18.5"},
         {"product_id": 78, "product_ref": "VIN-2", "product_label": "Vin rouge", "product_category": "Cave",
@@ -154,7 +164,7 @@ void TstFloorEvents::openTabLines() {
         {"unit_price_ttc": 4}
     ], "items_json": "[]"})"));
 
-    const QList<CartItem> lines = f.client.openTabItems().value(QStringLiteral("T1"));
+    const QList<CartItem> lines = f.store.openTabItems().value(QStringLiteral("T1"));
     QCOMPARE(lines.size(), 4);
     // A catalogue product keeps the catalogue's record; the line's own price and quantity apply.
     QCOMPARE(lines.at(0).product.label, QStringLiteral("Classic Smash"));
@@ -183,23 +193,23 @@ void TstFloorEvents::openTabLines() {
     QCOMPARE(f.log.linesStartingWith(kSkippedLine).size(), 1);
 
     // The header is the tab without its lines.
-    const bj::object header = f.client.openTabs().value(QStringLiteral("T1"));
+    const bj::object header = f.store.openTabs().value(QStringLiteral("T1"));
     QVERIFY(!header.contains("items") && !header.contains("items_json"));
     QCOMPARE(jr::readText(header, "waiter_name"), QStringLiteral("Anouar"));
 
     // Lines given as JSON text; text that is not JSON leaves a tab without lines.
-    f.peer.upsertOpenTab(object(
+    f.store.upsertOpenTab(object(
         R"({"table_id": "T2", "items": null, "items_json": "[{\"product_id\": 12, \"quantity\": 3, \"unit_price_ttc\": 85}]"})"));
-    QCOMPARE(f.client.openTabItems().value(QStringLiteral("T2")).size(), 1);
-    QCOMPARE(f.client.openTabItems().value(QStringLiteral("T2")).first().quantity, 3.0);
-    f.peer.upsertOpenTab(object(R"({"table_id": "T3", "guest_count": 2, "items_json": "[{pas du json"})"));
-    QVERIFY(f.client.openTabItems().contains(QStringLiteral("T3")));
-    QVERIFY(f.client.openTabItems().value(QStringLiteral("T3")).isEmpty());
-    QCOMPARE(jr::readText(f.client.openTabs().value(QStringLiteral("T3")), "guest_count"),
+    QCOMPARE(f.store.openTabItems().value(QStringLiteral("T2")).size(), 1);
+    QCOMPARE(f.store.openTabItems().value(QStringLiteral("T2")).first().quantity, 3.0);
+    f.store.upsertOpenTab(object(R"({"table_id": "T3", "guest_count": 2, "items_json": "[{pas du json"})"));
+    QVERIFY(f.store.openTabItems().contains(QStringLiteral("T3")));
+    QVERIFY(f.store.openTabItems().value(QStringLiteral("T3")).isEmpty());
+    QCOMPARE(jr::readText(f.store.openTabs().value(QStringLiteral("T3")), "guest_count"),
              QStringLiteral("2"));
     // Lines that are neither a list nor JSON text of one.
-    f.peer.upsertOpenTab(object(R"({"table_id": "T4", "items": {"product_id": 12}, "items_json": "[]"})"));
-    QVERIFY(f.client.openTabItems().value(QStringLiteral("T4")).isEmpty());
+    f.store.upsertOpenTab(object(R"({"table_id": "T4", "items": {"product_id": 12}, "items_json": "[]"})"));
+    QVERIFY(f.store.openTabItems().value(QStringLiteral("T4")).isEmpty());
 }
 
 void TstFloorEvents::openTabKeysAndVersions_data() {
@@ -230,13 +240,13 @@ void TstFloorEvents::openTabKeysAndVersions() {
     QFETCH(QString, versions);
 
     Fixture f;
-    f.peer.upsertOpenTab(object(R"({"table_id": "T1", "tab_version": 5})"));
-    f.peer.handleWsMessage(QStringLiteral(R"({"event": "OPEN_TAB_UPDATED", "payload": %1})").arg(tab));
-    QCOMPARE(f.changed.count(), 1);
-    QCOMPARE(f.client.openTabs().keys(), keys);
-    QCOMPARE(f.client.openTabItems().keys(), keys);
+    f.store.upsertOpenTab(object(R"({"table_id": "T1", "tab_version": 5})"));
+    f.dispatch(u"OPEN_TAB_UPDATED", tab);
+    QCOMPARE(f.notified, 1);
+    QCOMPARE(f.store.openTabs().keys(), keys);
+    QCOMPARE(f.store.openTabItems().keys(), keys);
     QStringList entries;
-    for (auto it = f.client.openTableVersions().cbegin(); it != f.client.openTableVersions().cend(); ++it) {
+    for (auto it = f.store.openTableVersions().cbegin(); it != f.store.openTableVersions().cend(); ++it) {
         entries.append(it.key() + QLatin1Char('=') + QString::number(it.value()));
     }
     QCOMPARE(entries.join(QLatin1Char(',')), versions);
@@ -271,16 +281,16 @@ void TstFloorEvents::openTabDeleted() {
          {R"({"table_id": "zeta", "id": "A1", "tab_version": 1, "items": [{"unit_price_ttc": 1}]})",
           R"({"table_id": "A1", "id": "x", "tab_version": 2, "items": [{"unit_price_ttc": 1}]})",
           R"({"table_id": "T3", "tab_version": 3, "items": [{"unit_price_ttc": 1}]})"}) {
-        f.peer.upsertOpenTab(object(QString::fromUtf8(tab)));
+        f.store.upsertOpenTab(object(QString::fromUtf8(tab)));
     }
-    f.peer.readyTableIds() = {QStringLiteral("zeta"), QStringLiteral("A1"), QStringLiteral("T3")};
+    f.seedReadyTables({"zeta", "A1", "T3"});
 
-    f.peer.handleWsMessage(QStringLiteral(R"({"event": "OPEN_TAB_DELETED", "payload": %1})").arg(payload));
-    QCOMPARE(f.changed.count(), 1);
-    QCOMPARE(f.client.openTabs().keys(), remaining);
-    QCOMPARE(f.client.openTabItems().keys(), remaining);
-    QCOMPARE(f.client.openTableVersions().keys(), remaining);
-    QCOMPARE(sorted(f.client.readyTableIds()), readyTables);
+    f.dispatch(u"OPEN_TAB_DELETED", payload);
+    QCOMPARE(f.notified, 1);
+    QCOMPARE(f.store.openTabs().keys(), remaining);
+    QCOMPARE(f.store.openTabItems().keys(), remaining);
+    QCOMPARE(f.store.openTableVersions().keys(), remaining);
+    QCOMPARE(sorted(f.store.readyTableIds()), readyTables);
 }
 
 void TstFloorEvents::billiardUpdated_data() {
@@ -314,11 +324,11 @@ void TstFloorEvents::billiardUpdated() {
     QFETCH(bool, fails);
 
     Fixture f;
-    f.peer.applyBilliardUpdated(json(R"([{"id": "b1"}, {"id": "b2"}])"));
-    const QList<BilliardSession> before = f.client.billiardSessions();
-    f.peer.handleWsMessage(QStringLiteral(R"({"event": "BILLIARD_UPDATED", "payload": %1})").arg(payload));
-    QCOMPARE(ids(f.client.billiardSessions()), sessions);
-    QCOMPARE(f.changed.count(), fails ? 0 : 1);
+    f.store.applyBilliardUpdated(json(R"([{"id": "b1"}, {"id": "b2"}])"));
+    const QList<BilliardSession> before = f.store.billiardSessions();
+    f.dispatch(u"BILLIARD_UPDATED", payload);
+    QCOMPARE(ids(f.store.billiardSessions()), sessions);
+    QCOMPARE(f.notified, fails ? 0 : 1);
     QCOMPARE(ids(before), (QStringList{"b1", "b2"}));
 }
 

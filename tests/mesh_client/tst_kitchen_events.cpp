@@ -1,5 +1,7 @@
 // Kitchen ticket events: what each payload does to the stored tickets, to the ready tables and to the
-// two ticket streams, and the board's two views.
+// two ticket streams, and the board's two views. The tickets are driven on their own, except for the
+// new ticket, which goes through the client to show what it publishes and that it does so on a later
+// loop turn.
 //
 // Every table row starts from the same small service (below) and describes the whole list afterwards
 // as "id=status{line=status,...}|..." so a change to a ticket that should have stayed is visible too.
@@ -110,7 +112,7 @@ boost::json::object object(const char* json) {
     return parsed->as_object();
 }
 
-// A client holding the service, listening on both streams.
+// A client holding the service, listening on both streams: what the client publishes, and when.
 struct Kitchen {
     Kitchen()
         : client(fake.services, VeltaSatelliteClient::Timings{}, [] { return kNow; })
@@ -134,6 +136,26 @@ struct Kitchen {
 };
 
 const QStringList kAllTables{QStringLiteral("T1"), QStringLiteral("T2"), QStringLiteral("T9")};
+
+// The tickets on their own, holding the service, with T1, T2 and T9 waiting for their food; what they
+// publish is recorded as they publish it.
+struct Tickets {
+    explicit Tickets(QList<KitchenOrder> orders = service())
+        : tickets([] { return kNow; }) {
+        tickets.setPublishers([this](KitchenOrder&& order) { fresh.append(order.id); },
+                              [this](KitchenOrder&& order) { ready.append(order.id); });
+        tickets.reset(std::move(orders));
+        // The waiters' alert marks a table without touching a ticket; its own announcement is not a case.
+        for (const QString& table : kAllTables) {
+            tickets.applyWaiterTableReadyAlert(boost::json::object{{"table_id", jr::toJsonValue(table)}});
+        }
+        ready.clear();
+    }
+
+    KitchenTickets tickets;
+    QStringList fresh;
+    QStringList ready;
+};
 
 } // namespace
 
@@ -276,12 +298,11 @@ void TstKitchenEvents::bump() {
     QFETCH(QStringList, madeReady);
     QFETCH(QStringList, readyTables);
 
-    Kitchen k;
-    k.peer.applyKitchenOrderBumped(object(payload.toUtf8().constData()));
-    QCOMPARE(summary(k.client.kitchenOrders()), after);
-    QCOMPARE(sorted(k.client.readyTableIds()), readyTables);
-    k.deliver();
-    QCOMPARE(idsOf(k.ready), madeReady);
+    Tickets k;
+    k.tickets.applyKitchenOrderBumped(object(payload.toUtf8().constData()));
+    QCOMPARE(summary(k.tickets.kitchenOrders()), after);
+    QCOMPARE(sorted(k.tickets.readyTableIds()), readyTables);
+    QCOMPARE(k.ready, madeReady);
     QVERIFY(k.fresh.isEmpty());
 }
 
@@ -322,12 +343,11 @@ void TstKitchenEvents::toggle() {
     QFETCH(QString, after);
     QFETCH(QStringList, madeReady);
 
-    Kitchen k;
-    k.peer.applyKitchenItemToggled(object(payload.toUtf8().constData()));
-    QCOMPARE(summary(k.client.kitchenOrders()), after);
-    QCOMPARE(sorted(k.client.readyTableIds()), kAllTables);
-    k.deliver();
-    QCOMPARE(idsOf(k.ready), madeReady);
+    Tickets k;
+    k.tickets.applyKitchenItemToggled(object(payload.toUtf8().constData()));
+    QCOMPARE(summary(k.tickets.kitchenOrders()), after);
+    QCOMPARE(sorted(k.tickets.readyTableIds()), kAllTables);
+    QCOMPARE(k.ready, madeReady);
 }
 
 void TstKitchenEvents::recall_data() {
@@ -358,12 +378,11 @@ void TstKitchenEvents::recall() {
     QFETCH(QString, after);
     QFETCH(QStringList, madeReady);
 
-    Kitchen k;
-    k.peer.applyKitchenOrderRecalled(object(payload.toUtf8().constData()));
-    QCOMPARE(summary(k.client.kitchenOrders()), after);
-    QCOMPARE(sorted(k.client.readyTableIds()), kAllTables);
-    k.deliver();
-    QCOMPARE(idsOf(k.ready), madeReady);
+    Tickets k;
+    k.tickets.applyKitchenOrderRecalled(object(payload.toUtf8().constData()));
+    QCOMPARE(summary(k.tickets.kitchenOrders()), after);
+    QCOMPARE(sorted(k.tickets.readyTableIds()), kAllTables);
+    QCOMPARE(k.ready, madeReady);
     QVERIFY(k.fresh.isEmpty());
 }
 
@@ -402,44 +421,45 @@ void TstKitchenEvents::replaceOrder() {
     QFETCH(QStringList, madeReady);
     QFETCH(QStringList, readyTables);
 
-    Kitchen k;
-    k.peer.replaceOrderAndNotifyReady(ticket(id, S(status), {}, QStringLiteral("T1")), force);
-    QCOMPARE(summary(k.client.kitchenOrders()), after);
-    QCOMPARE(sorted(k.client.readyTableIds()), readyTables);
-    k.deliver();
-    QCOMPARE(idsOf(k.ready), madeReady);
+    Tickets k;
+    k.tickets.replaceOrderAndNotifyReady(ticket(id, S(status), {}, QStringLiteral("T1")), force);
+    QCOMPARE(summary(k.tickets.kitchenOrders()), after);
+    QCOMPARE(sorted(k.tickets.readyTableIds()), readyTables);
+    QCOMPARE(k.ready, madeReady);
     QVERIFY(k.fresh.isEmpty());
 }
 
 // The time a line became ready is stamped on the lines a bump or toggle makes ready, and nowhere else.
 void TstKitchenEvents::preparationTimeOnlyForLinesMadeReady() {
-    Kitchen k;
     const QDateTime earlier = kNow.addSecs(-300);
-    k.peer.kitchenOrders()[0].items[1].preparedAt = earlier;
+    QList<KitchenOrder> orders = service();
+    orders[0].items[1].preparedAt = earlier;
+    Tickets k(orders);
 
-    k.peer.applyKitchenOrderBumped(object(R"({"order_id": "a", "status": "ready", "station": "grill"})"));
-    QCOMPARE(k.client.kitchenOrders().at(0).items.at(0).preparedAt, std::optional<QDateTime>(kNow));
-    QCOMPARE(k.client.kitchenOrders().at(0).items.at(1).preparedAt, std::optional<QDateTime>(earlier));
+    k.tickets.applyKitchenOrderBumped(object(R"({"order_id": "a", "status": "ready", "station": "grill"})"));
+    QCOMPARE(k.tickets.kitchenOrders().at(0).items.at(0).preparedAt, std::optional<QDateTime>(kNow));
+    QCOMPARE(k.tickets.kitchenOrders().at(0).items.at(1).preparedAt, std::optional<QDateTime>(earlier));
 
-    k.peer.applyKitchenOrderBumped(object(R"({"order_id": "a", "status": "served"})"));
-    QCOMPARE(k.client.kitchenOrders().at(0).items.at(0).preparedAt, std::optional<QDateTime>(kNow));
-    QCOMPARE(k.client.kitchenOrders().at(0).items.at(1).preparedAt, std::optional<QDateTime>(earlier));
+    k.tickets.applyKitchenOrderBumped(object(R"({"order_id": "a", "status": "served"})"));
+    QCOMPARE(k.tickets.kitchenOrders().at(0).items.at(0).preparedAt, std::optional<QDateTime>(kNow));
+    QCOMPARE(k.tickets.kitchenOrders().at(0).items.at(1).preparedAt, std::optional<QDateTime>(earlier));
 
-    k.peer.applyKitchenItemToggled(object(R"({"item_id": "s1", "order_id": "d", "status": "ready"})"));
-    QCOMPARE(k.client.kitchenOrders().at(3).items.at(0).preparedAt, std::optional<QDateTime>(kNow));
+    k.tickets.applyKitchenItemToggled(object(R"({"item_id": "s1", "order_id": "d", "status": "ready"})"));
+    QCOMPARE(k.tickets.kitchenOrders().at(3).items.at(0).preparedAt, std::optional<QDateTime>(kNow));
 
     // A recall keeps the times: the lines were ready once.
-    k.peer.applyKitchenOrderRecalled(object(R"({"order_id": "a"})"));
-    QCOMPARE(k.client.kitchenOrders().at(0).items.at(1).preparedAt, std::optional<QDateTime>(earlier));
+    k.tickets.applyKitchenOrderRecalled(object(R"({"order_id": "a"})"));
+    QCOMPARE(k.tickets.kitchenOrders().at(0).items.at(1).preparedAt, std::optional<QDateTime>(earlier));
 }
 
 void TstKitchenEvents::ticketWithoutCreationTimeIsTimedAtArrival() {
-    Kitchen k;
-    k.peer.applyKitchenOrderNew(object(R"({"order": {"id": "n1", "created_at": "2024-05-01T11:42:10Z"}})"));
-    k.peer.applyKitchenOrderNew(object(R"({"order": {"id": "n2", "created_at": "hier soir"}})"));
-    k.peer.applyKitchenOrderBumped(object(R"({"order": {"id": "a"}})"));
-    k.peer.applyKitchenOrderRecalled(object(R"({"order": {"id": "b", "created_at": null}})"));
-    const QList<KitchenOrder>& orders = k.client.kitchenOrders();
+    Tickets k;
+    k.tickets.applyKitchenOrderNew(
+        object(R"({"order": {"id": "n1", "created_at": "2024-05-01T11:42:10Z"}})"));
+    k.tickets.applyKitchenOrderNew(object(R"({"order": {"id": "n2", "created_at": "hier soir"}})"));
+    k.tickets.applyKitchenOrderBumped(object(R"({"order": {"id": "a"}})"));
+    k.tickets.applyKitchenOrderRecalled(object(R"({"order": {"id": "b", "created_at": null}})"));
+    const QList<KitchenOrder>& orders = k.tickets.kitchenOrders();
     QCOMPARE(orders.at(0).createdAt, kNow);
     QCOMPARE(orders.at(1).createdAt, kNow);
     QCOMPARE(orders.at(7).createdAt, QDateTime(QDate(2024, 5, 1), QTime(11, 42, 10), Qt::UTC));
@@ -475,11 +495,10 @@ void TstKitchenEvents::deriveStatus() {
     for (int status : lines) {
         items.append(line(QStringLiteral("l"), St::hotKitchen, S(status)));
     }
-    QCOMPARE(int(VeltaSatelliteClientTestPeer::deriveOrderStatusFromItems(items, S(fallback))), expected);
+    QCOMPARE(int(KitchenTickets::deriveOrderStatusFromItems(items, S(fallback))), expected);
 }
 
 void TstKitchenEvents::viewsSplitAndOrderTickets() {
-    Kitchen k;
     QList<KitchenOrder> orders;
     const QList<QPair<QString, S>> made{{"t-20", S::served},    {"t-5", S::pending}, {"t-30", S::preparing},
                                         {"t-10", S::cancelled}, {"t-40", S::ready},  {"t-1", S::held},
@@ -489,19 +508,19 @@ void TstKitchenEvents::viewsSplitAndOrderTickets() {
         order.createdAt = kNow.addSecs(-60 * id.mid(2).toInt());
         orders.append(order);
     }
-    k.peer.kitchenOrders() = orders;
+    Tickets k(orders);
 
     QStringList active;
-    for (const KitchenOrder& order : k.client.activeKitchenOrders()) {
+    for (const KitchenOrder& order : k.tickets.activeKitchenOrders()) {
         active.append(order.id);
     }
     QStringList completed;
-    for (const KitchenOrder& order : k.client.completedKitchenOrders()) {
+    for (const KitchenOrder& order : k.tickets.completedKitchenOrders()) {
         completed.append(order.id);
     }
     QCOMPARE(active, (QStringList{"t-40", "t-30", "t-5", "t-1"})); // oldest first
     QCOMPARE(completed, (QStringList{"t-10", "t-20", "t-50"}));    // newest first
-    QCOMPARE(summary(k.client.kitchenOrders()), summary(orders));  // the store keeps arrival order
+    QCOMPARE(summary(k.tickets.kitchenOrders()), summary(orders)); // the store keeps arrival order
 }
 
 // The two views order tickets by the instant they were made, whatever time representation each time
@@ -590,32 +609,31 @@ void TstKitchenEvents::viewsOrderByInstant() {
 // A ticket that does not parse raises out of the operation before the list is touched; and a list
 // handed out earlier never changes under its holder, whatever the operations do afterwards.
 void TstKitchenEvents::failedParseLeavesTheListAndEarlierCopies() {
-    Kitchen k;
-    const QList<KitchenOrder> held = k.client.kitchenOrders();
+    Tickets k;
+    const QList<KitchenOrder> held = k.tickets.kitchenOrders();
 
     const char* broken[] = {
         R"({"order": {"id": "a", "status": "ready", "guest_count": "deux"}})",
         R"({"order": {"id": "n1", "items": [{"id": "x", "quantity": "1"}]}})",
     };
     for (const char* payload : broken) {
-        QVERIFY_THROWS_EXCEPTION(RecordParseError, k.peer.applyKitchenOrderNew(object(payload)));
-        QVERIFY_THROWS_EXCEPTION(RecordParseError, k.peer.applyKitchenOrderBumped(object(payload)));
-        QVERIFY_THROWS_EXCEPTION(RecordParseError, k.peer.applyKitchenOrderRecalled(object(payload)));
+        QVERIFY_THROWS_EXCEPTION(RecordParseError, k.tickets.applyKitchenOrderNew(object(payload)));
+        QVERIFY_THROWS_EXCEPTION(RecordParseError, k.tickets.applyKitchenOrderBumped(object(payload)));
+        QVERIFY_THROWS_EXCEPTION(RecordParseError, k.tickets.applyKitchenOrderRecalled(object(payload)));
     }
-    QCOMPARE(summary(k.client.kitchenOrders()), kUnchanged);
-    QCOMPARE(sorted(k.client.readyTableIds()), kAllTables);
+    QCOMPARE(summary(k.tickets.kitchenOrders()), kUnchanged);
+    QCOMPARE(sorted(k.tickets.readyTableIds()), kAllTables);
 
-    k.peer.applyKitchenOrderNew(object(R"({"order": {"id": "a", "status": "ready"}})"));
-    k.peer.applyKitchenOrderBumped(object(R"({"order_id": "b", "status": "served"})"));
-    k.peer.applyKitchenItemToggled(object(R"({"item_id": "s1", "status": "ready"})"));
-    k.peer.applyKitchenOrderRecalled(object(R"({"order_id": "d"})"));
-    k.peer.applyKitchenOrderBumped(object(R"({"deleted_order_id": "e"})"));
+    k.tickets.applyKitchenOrderNew(object(R"({"order": {"id": "a", "status": "ready"}})"));
+    k.tickets.applyKitchenOrderBumped(object(R"({"order_id": "b", "status": "served"})"));
+    k.tickets.applyKitchenItemToggled(object(R"({"item_id": "s1", "status": "ready"})"));
+    k.tickets.applyKitchenOrderRecalled(object(R"({"order_id": "d"})"));
+    k.tickets.applyKitchenOrderBumped(object(R"({"deleted_order_id": "e"})"));
     QCOMPARE(summary(held), kUnchanged);
-    QCOMPARE(summary(k.client.kitchenOrders()),
+    QCOMPARE(summary(k.tickets.kitchenOrders()),
              list({"a=ready{a1=pending,a2=pending}", "b=served{b1=served}", "c=ready{s1=ready}",
                    "d=preparing{s1=preparing}", " e =held{e1=held}"}));
-    k.deliver();
-    QCOMPARE(idsOf(k.ready), (QStringList{"a", "c"}));
+    QCOMPARE(k.ready, (QStringList{"a", "c"}));
 }
 
 QTEST_GUILESS_MAIN(TstKitchenEvents)

@@ -1,10 +1,12 @@
-// Snapshots: how each key folds into the client, what a failing step leaves behind, and the refresh over
-// HTTP (character sets, rejections, time limits) with its fallback request on the live channel.
+// Snapshots: how each key folds into the store, what a failing step leaves behind; and, through the
+// client, the standby address the failover keeps and the refresh over HTTP (character sets,
+// rejections, time limits) with its fallback request on the live channel.
 
 #include "core/models/json_readers.h"
 #include "core/models/record_parse_error.h"
 #include "core/utils/velta_currency.h"
 #include "mesh_client/velta_satellite_client.h"
+#include "store_fixture.h"
 #include "support/fake_platform.h"
 #include "support/log_capture.h"
 #include "support/satellite_client_peer.h"
@@ -43,9 +45,17 @@ namespace jr = json_readers;
 
 const QString kRefreshFailed = QStringLiteral("[VeltaSatelliteClient] HTTP snapshot refresh failed: ");
 
+// The client, for the refresh over HTTP and what the failover keeps.
 struct Fixture : velta::testing::ClientFixture {
     Fixture()
         : ClientFixture(QDateTime(QDate(2024, 5, 1), QTime(19, 30, 5, 250))) {}
+};
+
+// The store alone, for how each key folds in.
+struct StoreCase : velta::testing::StoreFixture {
+    explicit StoreCase(int warningMinutes = kKdsDefaultWarningMinutes,
+                       int urgentMinutes = kKdsDefaultUrgentMinutes)
+        : StoreFixture(QDateTime(QDate(2024, 5, 1), QTime(19, 30, 5, 250)), warningMinutes, urgentMinutes) {}
 };
 
 } // namespace
@@ -125,16 +135,14 @@ void TstSnapshot::thresholds() {
     QFETCH(int, urgent);
     QFETCH(bool, fails);
 
-    Fixture f;
-    f.peer.kdsWarningMinutes() = warningBefore;
-    f.peer.kdsUrgentMinutes() = urgentBefore;
+    StoreCase f(warningBefore, urgentBefore);
     if (fails) {
-        QVERIFY_THROWS_EXCEPTION(RecordParseError, f.peer.applySnapshot(object(snapshot)));
+        QVERIFY_THROWS_EXCEPTION(RecordParseError, f.store.applySnapshot(object(snapshot)));
     } else {
-        f.peer.applySnapshot(object(snapshot));
+        f.store.applySnapshot(object(snapshot));
     }
-    QCOMPARE(f.client.kdsWarningMinutes(), warning);
-    QCOMPARE(f.client.kdsUrgentMinutes(), urgent);
+    QCOMPARE(f.store.kdsWarningMinutes(), warning);
+    QCOMPARE(f.store.kdsUrgentMinutes(), urgent);
 }
 
 void TstSnapshot::paidBadge_data() {
@@ -155,10 +163,11 @@ void TstSnapshot::paidBadge() {
     QFETCH(QString, snapshot);
     QFETCH(bool, before);
     QFETCH(bool, after);
-    Fixture f;
-    f.peer.showPaidBadgeOnKds() = before;
-    f.peer.applySnapshot(object(snapshot));
-    QCOMPARE(f.client.showPaidBadgeOnKds(), after);
+    StoreCase f;
+    f.store.applySnapshot(bj::object{{"show_paid_badge_on_kds", before}});
+    QCOMPARE(f.store.showPaidBadgeOnKds(), before);
+    f.store.applySnapshot(object(snapshot));
+    QCOMPARE(f.store.showPaidBadgeOnKds(), after);
 }
 
 void TstSnapshot::stepsBeforeAFailureStayApplied_data() {
@@ -187,10 +196,10 @@ void TstSnapshot::stepsBeforeAFailureStayApplied() {
     QFETCH(QString, badValue);
     QFETCH(int, appliedStages);
 
-    CurrencyGuard currency;
-    Fixture f;
-    f.peer.kitchenOrders() = {KitchenOrder{}};
-    f.peer.kitchenOrders()[0].id = QStringLiteral("old");
+    StoreCase f;
+    KitchenOrder old;
+    old.id = QStringLiteral("old");
+    f.store.tickets().reset({old});
     bj::object snapshot = object(QStringLiteral(R"({
         "store_name": "Chez Lina", "currency_symbol": "€", "kds_warning_minutes": 12, "kds_urgent_minutes": 20,
         "show_paid_badge_on_kds": false, "kiosk_auto_reset_seconds": 30,
@@ -199,61 +208,62 @@ void TstSnapshot::stepsBeforeAFailureStayApplied() {
         "kitchen_orders": [{"id": "k1"}], "combo_menus": [{"id": "m1"}], "pricing_rules": [{"id": "r1"}]})"));
     snapshot[key.toStdString()] = *jr::parseJson(badValue);
 
-    QVERIFY_THROWS_EXCEPTION(RecordParseError, f.peer.applySnapshot(snapshot));
-    QVERIFY(f.client.lastSnapshotAt().has_value());
+    QVERIFY_THROWS_EXCEPTION(RecordParseError, f.store.applySnapshot(snapshot));
+    QVERIFY(f.store.lastSnapshotAt().has_value());
     const QList<bool> applied{
-        f.client.storeName() == QStringLiteral("Chez Lina"),
-        f.client.currencySymbol() == QStringLiteral("€"),
-        f.client.kdsWarningMinutes() == 12,
-        f.client.kdsUrgentMinutes() == 20,
-        !f.client.showPaidBadgeOnKds(),
-        labels(f.client.products()) == QStringList{"Tajine"},
-        names(f.client.categories()) == QStringList{"Plats"},
-        ids(f.client.kitchenOrders()) == QStringList{"k1"},
+        f.store.storeNameField() == QStringLiteral("Chez Lina"),
+        f.store.currencySymbol() == QStringLiteral("€"),
+        f.store.kdsWarningMinutes() == 12,
+        f.store.kdsUrgentMinutes() == 20,
+        !f.store.showPaidBadgeOnKds(),
+        labels(f.store.products()) == QStringList{"Tajine"},
+        names(f.store.categories()) == QStringList{"Plats"},
+        ids(f.store.kitchenOrders()) == QStringList{"k1"},
     };
     for (qsizetype stage = 0; stage < applied.size(); ++stage) {
         QVERIFY2(applied.at(stage) == (stage < appliedStages),
                  qPrintable(QStringLiteral("stage %1").arg(stage)));
     }
     if (appliedStages < 8) {
-        QCOMPARE(ids(f.client.kitchenOrders()), QStringList{"old"});
+        QCOMPARE(ids(f.store.kitchenOrders()), QStringList{"old"});
     }
 }
 
 // A key whose value has the wrong shape is skipped like a missing one, and is no failure.
 void TstSnapshot::wrongShapesCountAsAbsent() {
-    Fixture f;
-    f.peer.products() = {Product::fromMap(object(R"({"label": "Thé", "category": "Boissons"})"))};
-    f.peer.kitchenOrders() = {KitchenOrder::fromMap(object(R"({"id": "k1"})"))};
-    f.peer.categories() = {PosCategory::fromMap(object(R"({"name": "Desserts"})"))};
-    f.peer.applySnapshot(object(
+    StoreCase f;
+    f.seedCategories(QStringLiteral(R"([{"name": "Desserts"}])"), {});
+    // A list of texts that are all blank leaves the names empty, and the products do not fill them.
+    f.store.applySnapshot(
+        object(R"({"products": [{"label": "Thé", "category": "Boissons"}], "categories": [" "]})"));
+    QVERIFY(f.store.categoryNames().isEmpty());
+    f.store.tickets().reset({KitchenOrder::fromMap(object(R"({"id": "k1"})"))});
+    f.store.applySnapshot(object(
         R"({"products": "Tajine", "kitchen_orders": {"id": "k2"}, "categories": "Boissons", "combo_menus": 3,
             "standby_secondary_host_url": null})"));
-    QCOMPARE(labels(f.client.products()), QStringList{"Thé"});
-    QCOMPARE(ids(f.client.kitchenOrders()), QStringList{"k1"});
-    QCOMPARE(names(f.client.categories()), QStringList{"Desserts"});
-    QCOMPARE(f.client.categoryNames(), QStringList{"Boissons"}); // filled from the products
+    QCOMPARE(labels(f.store.products()), QStringList{"Thé"});
+    QCOMPARE(ids(f.store.kitchenOrders()), QStringList{"k1"});
+    QCOMPARE(names(f.store.categories()), QStringList{"Desserts"});
+    QCOMPARE(f.store.categoryNames(), QStringList{"Boissons"}); // filled from the products
 }
 
 void TstSnapshot::storeNameCurrencyAndTime() {
-    CurrencyGuard currency;
-    Fixture f;
-    f.peer.storeNameField() = QStringLiteral("Avant");
-    f.peer.applySnapshot({});
-    QCOMPARE(f.client.lastSnapshotAt(), std::optional<QDateTime>(*f.clock));
-    QCOMPARE(f.client.storeName(), QStringLiteral("Avant"));
+    StoreCase f;
+    f.store.setStoreName(QStringLiteral("Avant"));
+    f.store.applySnapshot({});
+    QCOMPARE(f.store.lastSnapshotAt(), std::optional<QDateTime>(*f.clock));
+    QCOMPARE(f.store.storeNameField(), QStringLiteral("Avant"));
 
     *f.clock = f.clock->addSecs(90);
-    f.peer.applySnapshot(object(R"({"store_name": "  ", "currency_symbol": "\t"})"));
-    QCOMPARE(f.client.lastSnapshotAt(), std::optional<QDateTime>(*f.clock));
-    QCOMPARE(f.client.storeName(), QStringLiteral("Avant"));
-    QCOMPARE(f.client.currencySymbol(), currency.saved);
+    f.store.applySnapshot(object(R"({"store_name": "  ", "currency_symbol": "\t"})"));
+    QCOMPARE(f.store.lastSnapshotAt(), std::optional<QDateTime>(*f.clock));
+    QCOMPARE(f.store.storeNameField(), QStringLiteral("Avant"));
+    QCOMPARE(f.store.currencySymbol(), f.currency.saved);
 
-    f.peer.applySnapshot(object(R"({"store_name": " Chez Lina ", "currency_symbol": " € "})"));
-    QCOMPARE(f.client.storeName(), QStringLiteral("Chez Lina"));
-    QCOMPARE(f.client.currencySymbol(), QStringLiteral("€"));
+    f.store.applySnapshot(object(R"({"store_name": " Chez Lina ", "currency_symbol": " € "})"));
+    QCOMPARE(f.store.storeNameField(), QStringLiteral("Chez Lina"));
+    QCOMPARE(f.store.currencySymbol(), QStringLiteral("€"));
     QCOMPARE(VeltaCurrency::currentSymbol(), QStringLiteral("€"));
-    QCOMPARE(f.changed.count(), 0); // the callers notify
 }
 
 void TstSnapshot::standbyUrl_data() {
@@ -340,33 +350,35 @@ void TstSnapshot::categories() {
     QFETCH(QStringList, names);
     QFETCH(QStringList, categories);
 
-    Fixture f;
-    f.peer.categoryNames() = namesBefore;
-    f.peer.categories() = {PosCategory::fromMap(object(R"({"name": "Ancienne", "display_order": 4})"))};
-    f.peer.applySnapshot(object(snapshot));
-    QCOMPARE(f.client.categoryNames(), names);
-    QCOMPARE(::names(f.client.categories()), categories);
+    StoreCase f;
+    f.seedCategories(QStringLiteral(R"([{"name": "Ancienne", "display_order": 4}])"), namesBefore);
+    f.store.applySnapshot(object(snapshot));
+    QCOMPARE(f.store.categoryNames(), names);
+    QCOMPARE(::names(f.store.categories()), categories);
 }
 
 void TstSnapshot::kitchenOrdersReplaceTheListAndPruneReadyTables() {
-    Fixture f;
-    f.peer.kitchenOrders() = {
-        KitchenOrder::fromMap(object(R"({"id": "gone", "status": "ready", "table_id": "T4"})"))};
-    f.peer.readyTableIds() = {"T1", "T2", "T3", "T4", "T5"};
-    f.peer.applySnapshot(object(R"({"kitchen_orders": [
+    StoreCase f;
+    f.store.tickets().reset(
+        {KitchenOrder::fromMap(object(R"({"id": "gone", "status": "ready", "table_id": "T4"})"))});
+    // The waiters' alert marks a table without touching a ticket.
+    for (const char* table : {"T1", "T2", "T3", "T4", "T5"}) {
+        f.store.tickets().applyWaiterTableReadyAlert(bj::object{{"table_id", table}});
+    }
+    f.store.applySnapshot(object(R"({"kitchen_orders": [
         {"id": "k1", "status": "ready", "table_id": "T1"}, "k0", 7,
         {"id": "k2", "status": "preparing", "table_id": "T2"},
         {"id": "k3", "status": "pret", "table_id": " T3 "},
         {"id": "k4", "status": "ready"},
         {"id": "k5", "status": "ready", "table_id": "T6"}]})"));
-    QCOMPARE(ids(f.client.kitchenOrders()), (QStringList{"k1", "k2", "k3", "k4", "k5"}));
-    QCOMPARE(sorted(f.client.readyTableIds()), (QStringList{"T1", "T3"})); // pruned, never added
+    QCOMPARE(ids(f.store.kitchenOrders()), (QStringList{"k1", "k2", "k3", "k4", "k5"}));
+    QCOMPARE(sorted(f.store.readyTableIds()), (QStringList{"T1", "T3"})); // pruned, never added
     // A ticket without its own time is timed at the snapshot.
-    QCOMPARE(f.client.kitchenOrders().at(0).createdAt, *f.clock);
+    QCOMPARE(f.store.kitchenOrders().at(0).createdAt, *f.clock);
 
-    f.peer.applySnapshot(object(R"({"kitchen_orders": []})"));
-    QVERIFY(f.client.kitchenOrders().isEmpty());
-    QVERIFY(f.client.readyTableIds().isEmpty());
+    f.store.applySnapshot(object(R"({"kitchen_orders": []})"));
+    QVERIFY(f.store.kitchenOrders().isEmpty());
+    QVERIFY(f.store.readyTableIds().isEmpty());
 }
 
 namespace {

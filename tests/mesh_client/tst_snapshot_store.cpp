@@ -1,10 +1,12 @@
 // The dining room, waiter settings, identity, modifier groups and media manifest in a snapshot: how each
-// key folds into the client, which failure stops the snapshot where, and the identity event.
+// key folds into the store, which failure stops the snapshot where; and, through the whole client, the
+// identity event (the client's store name follows the brand) and the manifest reaching the media cache.
 
 #include "core/models/json_readers.h"
 #include "core/models/record_parse_error.h"
 #include "core/utils/velta_currency.h"
 #include "mesh_client/velta_satellite_client.h"
+#include "store_fixture.h"
 #include "support/fake_platform.h"
 #include "support/log_capture.h"
 #include "support/satellite_client_peer.h"
@@ -18,7 +20,6 @@
 #include <memory>
 
 using namespace velta;
-using velta::testing::CurrencyGuard;
 using velta::testing::FakePlatform;
 using velta::testing::ids;
 using velta::testing::labels;
@@ -46,9 +47,26 @@ QString versionsText(const QMap<QString, qint64>& versions) {
     return entries.join(QLatin1Char(','));
 }
 
+// The client, for what goes beyond the store: the store name the façade derives, the media cache.
 struct Fixture : velta::testing::ClientFixture {
     Fixture()
         : ClientFixture(QDateTime(QDate(2024, 5, 1), QTime(19, 30, 5))) {}
+};
+
+struct StoreCase : velta::testing::StoreFixture {
+    StoreCase()
+        : StoreFixture(QDateTime(QDate(2024, 5, 1), QTime(19, 30, 5))) {}
+
+    // The settings as a snapshot brings them: every key of each.
+    void seedSettings(const TableAccessConfig& access, const WaiterPayConfig& pay) {
+        bj::object settings = access.toMap();
+        for (const bj::key_value_pair& entry : pay.toMap()) {
+            settings[entry.key()] = entry.value();
+        }
+        store.applySnapshot(settings);
+        QCOMPARE(jr::toJsonText(store.tableAccessConfig().toMap()), jr::toJsonText(access.toMap()));
+        QCOMPARE(jr::toJsonText(store.waiterPayConfig().toMap()), jr::toJsonText(pay.toMap()));
+    }
 };
 
 // Settings that differ from the defaults in every field, so that a kept value is told from a reset one.
@@ -170,37 +188,35 @@ void TstSnapshotStore::waiterSettingsAreMerged() {
     QFETCH(QString, expectedAccess);
     QFETCH(QString, expectedPay);
 
-    Fixture f;
+    StoreCase f;
     if (!startFromDefaults) {
-        f.peer.tableAccessConfig() = nonDefaultAccess();
-        f.peer.waiterPayConfig() = nonDefaultPay();
+        f.seedSettings(nonDefaultAccess(), nonDefaultPay());
     }
-    f.peer.applySnapshot(object(snapshot));
-    QCOMPARE(jr::toJsonText(f.client.tableAccessConfig().toMap()), expectedAccess);
-    QCOMPARE(jr::toJsonText(f.client.waiterPayConfig().toMap()), expectedPay);
+    f.store.applySnapshot(object(snapshot));
+    QCOMPARE(jr::toJsonText(f.store.tableAccessConfig().toMap()), expectedAccess);
+    QCOMPARE(jr::toJsonText(f.store.waiterPayConfig().toMap()), expectedPay);
 }
 
 void TstSnapshotStore::fullSnapshotFillsTheDiningRoom() {
-    CurrencyGuard currency;
-    Fixture f;
-    f.peer.applySnapshot(object(QString::fromUtf8(kPreviousStore)));
-    const QList<RestaurantTable> tablesBefore = f.client.tables();
+    StoreCase f;
+    f.store.applySnapshot(object(QString::fromUtf8(kPreviousStore)));
+    const QList<RestaurantTable> tablesBefore = f.store.tables();
 
-    f.peer.applySnapshot(object(QString::fromUtf8(kFullSnapshot)));
-    QCOMPARE(f.client.visualIdentity().brandName, QStringLiteral("Nouvelle Marque"));
-    QCOMPARE(ids(f.client.tables()), (QStringList{"t1", "t2"}));
-    QCOMPARE(f.client.tables().at(1).status, TableStatus::occupied);
-    QCOMPARE(ids(f.client.billiardSessions()), (QStringList{"b1", "b2"}));
-    QCOMPARE(f.client.openTabs().keys(), QStringList{"t1"});
-    QCOMPARE(versionsText(f.client.openTableVersions()), QStringLiteral("t1=3"));
+    f.store.applySnapshot(object(QString::fromUtf8(kFullSnapshot)));
+    QCOMPARE(f.store.visualIdentity().brandName, QStringLiteral("Nouvelle Marque"));
+    QCOMPARE(ids(f.store.tables()), (QStringList{"t1", "t2"}));
+    QCOMPARE(f.store.tables().at(1).status, TableStatus::occupied);
+    QCOMPARE(ids(f.store.billiardSessions()), (QStringList{"b1", "b2"}));
+    QCOMPARE(f.store.openTabs().keys(), QStringList{"t1"});
+    QCOMPARE(versionsText(f.store.openTableVersions()), QStringLiteral("t1=3"));
     // The tab's lines take their products from the catalogue of the same snapshot: product 1 was only
     // in the previous one, so its line gets a product of its own.
-    const QList<CartItem> lines = f.client.openTabItems().value(QStringLiteral("t1"));
+    const QList<CartItem> lines = f.store.openTabItems().value(QStringLiteral("t1"));
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.at(0).product.label, QStringLiteral("Tajine"));
     QCOMPARE(lines.at(0).unitPriceTtc, 60.0);
     QCOMPARE(lines.at(1).product.label, QStringLiteral("Article"));
-    QVERIFY(!f.client.waiterPayConfig().waiterPayAllowCash);
+    QVERIFY(!f.store.waiterPayConfig().waiterPayAllowCash);
     // A list handed out before keeps what it held.
     QCOMPARE(ids(tablesBefore), QStringList{"old"});
     QVERIFY(f.log.lines().isEmpty());
@@ -251,53 +267,52 @@ void TstSnapshotStore::failureStopsTheLaterSteps() {
     QFETCH(bool, tabs);
     QFETCH(bool, billiard);
 
-    CurrencyGuard currency;
-    Fixture f;
-    f.peer.applySnapshot(object(QString::fromUtf8(kPreviousStore)));
+    StoreCase f;
+    f.store.applySnapshot(object(QString::fromUtf8(kPreviousStore)));
     bj::object snapshot = object(QString::fromUtf8(kFullSnapshot));
     snapshot[key.toStdString()] = *jr::parseJson(badValue);
 
-    f.peer.handleWsMessage(envelope(QStringLiteral("SNAPSHOT_SYNC"), snapshot));
-    QCOMPARE(f.changed.count(), 0);
-    QCOMPARE(f.log.linesStartingWith(kFailedLine).size(), 1);
+    QVERIFY(!f.dispatch(u"SNAPSHOT_SYNC", bj::value(snapshot)));
+    QCOMPARE(f.notified, 0);
+    QCOMPARE(f.failures.size(), 1);
 
     // Everything up to the identity is in.
-    QCOMPARE(f.client.storeName(), QStringLiteral("Chez Lina"));
-    QCOMPARE(f.client.currencySymbol(), QStringLiteral("€"));
-    QCOMPARE(f.client.kdsWarningMinutes(), 12);
-    QVERIFY(!f.client.waiterPayConfig().waiterPayAllowCash);
-    QCOMPARE(f.client.visualIdentity().brandName, QStringLiteral("Nouvelle Marque"));
+    QCOMPARE(f.store.storeNameField(), QStringLiteral("Chez Lina"));
+    QCOMPARE(f.store.currencySymbol(), QStringLiteral("€"));
+    QCOMPARE(f.store.kdsWarningMinutes(), 12);
+    QVERIFY(!f.store.waiterPayConfig().waiterPayAllowCash);
+    QCOMPARE(f.store.visualIdentity().brandName, QStringLiteral("Nouvelle Marque"));
 
-    QCOMPARE(ids(f.client.tables()), (tables ? QStringList{"t1", "t2"} : QStringList{"old"}));
-    QCOMPARE(labels(f.client.products()), products ? QStringList{"Tajine"} : QStringList{"old"});
-    QCOMPARE(ids(f.client.kitchenOrders()), tickets ? QStringList{"k1"} : QStringList{"old"});
-    QCOMPARE(f.client.openTabs().keys(), tabs ? QStringList{"t1"} : QStringList{"old"});
-    QCOMPARE(ids(f.client.billiardSessions()), (billiard ? QStringList{"b1", "b2"} : QStringList{"old"}));
+    QCOMPARE(ids(f.store.tables()), (tables ? QStringList{"t1", "t2"} : QStringList{"old"}));
+    QCOMPARE(labels(f.store.products()), products ? QStringList{"Tajine"} : QStringList{"old"});
+    QCOMPARE(ids(f.store.kitchenOrders()), tickets ? QStringList{"k1"} : QStringList{"old"});
+    QCOMPARE(f.store.openTabs().keys(), tabs ? QStringList{"t1"} : QStringList{"old"});
+    QCOMPARE(ids(f.store.billiardSessions()), (billiard ? QStringList{"b1", "b2"} : QStringList{"old"}));
 }
 
 // A malformed identity costs the store nothing but the identity itself.
 void TstSnapshotStore::malformedIdentityIsContained() {
-    Fixture f;
-    f.peer.applySnapshot(object(QString::fromUtf8(kPreviousStore)));
-    const RestaurantVisualIdentity before = f.client.visualIdentity();
+    StoreCase f;
+    f.store.applySnapshot(object(QString::fromUtf8(kPreviousStore)));
+    const RestaurantVisualIdentity before = f.store.visualIdentity();
 
     bj::object snapshot = object(QString::fromUtf8(kFullSnapshot));
     snapshot["visual_identity"] = object(R"({"brand_name": "Cassée", "card_border_radius": "20px"})");
-    f.peer.handleWsMessage(envelope(QStringLiteral("SNAPSHOT_SYNC"), snapshot));
+    QVERIFY(f.dispatch(u"SNAPSHOT_SYNC", bj::value(snapshot)));
 
-    QCOMPARE(f.client.visualIdentity(), before);
+    QCOMPARE(f.store.visualIdentity(), before);
     QCOMPARE(f.log.linesStartingWith(kIdentityLine).size(), 1);
     QVERIFY(f.log.lines().first().contains(QStringLiteral("card_border_radius")));
     QCOMPARE(f.log.lines().size(), 1);
-    QCOMPARE(ids(f.client.tables()), (QStringList{"t1", "t2"}));
-    QCOMPARE(labels(f.client.products()), QStringList{"Tajine"});
-    QCOMPARE(ids(f.client.kitchenOrders()), QStringList{"k1"});
-    QCOMPARE(f.changed.count(), 1);
+    QCOMPARE(ids(f.store.tables()), (QStringList{"t1", "t2"}));
+    QCOMPARE(labels(f.store.products()), QStringList{"Tajine"});
+    QCOMPARE(ids(f.store.kitchenOrders()), QStringList{"k1"});
+    QCOMPARE(f.notified, 1);
 
     // An identity that is not an object is no identity at all, and no error either.
     f.log.clear();
-    f.peer.applySnapshot(object(R"({"visual_identity": "Nouvelle Marque"})"));
-    QCOMPARE(f.client.visualIdentity(), before);
+    f.store.applySnapshot(object(R"({"visual_identity": "Nouvelle Marque"})"));
+    QCOMPARE(f.store.visualIdentity(), before);
     QVERIFY(f.log.lines().isEmpty());
 }
 
@@ -334,32 +349,32 @@ void TstSnapshotStore::openTabsAndVersions() {
     QFETCH(QStringList, tabs);
     QFETCH(QString, versions);
 
-    Fixture f;
-    f.peer.applySnapshot(
+    StoreCase f;
+    f.store.applySnapshot(
         object(R"({"open_order_tabs": [{"table_id": "old", "tab_version": 9, "items": [{"product_id": 1,
                     "quantity": 1, "unit_price_ttc": 5}]}, {"table_id": "T2", "tab_version": 4}]})"));
-    QCOMPARE(f.client.openTabItems().value(QStringLiteral("old")).size(), 1);
+    QCOMPARE(f.store.openTabItems().value(QStringLiteral("old")).size(), 1);
 
-    f.peer.applySnapshot(object(snapshot));
-    QCOMPARE(f.client.openTabs().keys(), tabs);
-    QCOMPARE(f.client.openTabItems().keys(), tabs);
-    QCOMPARE(versionsText(f.client.openTableVersions()), versions);
+    f.store.applySnapshot(object(snapshot));
+    QCOMPARE(f.store.openTabs().keys(), tabs);
+    QCOMPARE(f.store.openTabItems().keys(), tabs);
+    QCOMPARE(versionsText(f.store.openTableVersions()), versions);
 }
 
 // Keys of the wrong shape count as absent; lists replaced by a snapshot leave earlier copies alone.
 void TstSnapshotStore::wrongShapesAndEarlierListsStay() {
-    Fixture f;
-    f.peer.applySnapshot(object(QString::fromUtf8(kPreviousStore)));
-    f.peer.applySnapshot(object(R"({"tables": {"id": "t1"}, "billiard_sessions": "b1", "floors": 3,
+    StoreCase f;
+    f.store.applySnapshot(object(QString::fromUtf8(kPreviousStore)));
+    f.store.applySnapshot(object(R"({"tables": {"id": "t1"}, "billiard_sessions": "b1", "floors": 3,
         "modifier_groups": {"id": "g1"}, "visual_identity": [], "media_manifest": {"filename": "a.png"}})"));
-    QCOMPARE(ids(f.client.tables()), QStringList{"old"});
-    QCOMPARE(ids(f.client.billiardSessions()), QStringList{"old"});
-    QCOMPARE(f.client.visualIdentity().brandName, QStringLiteral("Ancienne Marque"));
+    QCOMPARE(ids(f.store.tables()), QStringList{"old"});
+    QCOMPARE(ids(f.store.billiardSessions()), QStringList{"old"});
+    QCOMPARE(f.store.visualIdentity().brandName, QStringLiteral("Ancienne Marque"));
 
-    const QList<BilliardSession> sessions = f.client.billiardSessions();
-    f.peer.applySnapshot(object(R"({"tables": [], "billiard_sessions": [1, "b", {"id": "b9"}]})"));
-    QVERIFY(f.client.tables().isEmpty());
-    QCOMPARE(ids(f.client.billiardSessions()), QStringList{"b9"});
+    const QList<BilliardSession> sessions = f.store.billiardSessions();
+    f.store.applySnapshot(object(R"({"tables": [], "billiard_sessions": [1, "b", {"id": "b9"}]})"));
+    QVERIFY(f.store.tables().isEmpty());
+    QCOMPARE(ids(f.store.billiardSessions()), QStringList{"b9"});
     QCOMPARE(ids(sessions), QStringList{"old"});
     QVERIFY(f.log.lines().isEmpty());
 }

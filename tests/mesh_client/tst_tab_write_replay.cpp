@@ -2,9 +2,8 @@
 // master register's answer; the record format is shared with the satellites that write tabs.
 
 #include "core/models/json_readers.h"
-#include "mesh_client/velta_satellite_client.h"
-#include "support/fake_platform.h"
-#include "support/satellite_client_peer.h"
+#include "mesh_client/store/restaurant_store.h"
+#include "store_fixture.h"
 
 #include <QTest>
 
@@ -15,7 +14,7 @@ namespace jr = velta::json_readers;
 
 namespace {
 
-boost::json::object object(const char* text) {
+boost::json::object objectOf(const char* text) {
     return jr::parseJson(std::string_view(text))->as_object();
 }
 
@@ -67,18 +66,19 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(qint64, version);
         QFETCH(int, lines);
-        testing::FakePlatform fake = testing::makeFakePlatformServices();
-        VeltaSatelliteClient client(fake.services);
-        VeltaSatelliteClientTestPeer peer(client);
-        peer.products() = {Product::fromMap(object(R"({"id": 1, "label": "Café", "price_ttc": 2})"))};
+        testing::StoreFixture f;
+        QVERIFY(f.snapshot(QStringLiteral(R"({"products": [{"id": 1, "label": "Café", "price_ttc": 2}]})")));
 
-        peer.applyOutboxReplayResult(path, object(request.toUtf8().constData()),
-                                     object(answer.toUtf8().constData()));
+        f.store.applyOutboxReplayResult(path, objectOf(request.toUtf8().constData()),
+                                        objectOf(answer.toUtf8().constData()));
 
-        QCOMPARE(client.openTableVersions().value(QStringLiteral("T4"), 0), version);
-        QCOMPARE(client.openTabItems().contains(QStringLiteral("T4")), lines >= 0);
+        QCOMPARE(f.store.openTableVersions().value(QStringLiteral("T4"), 0), version);
+        QCOMPARE(f.store.openTabItems().contains(QStringLiteral("T4")), lines >= 0);
         if (lines >= 0) {
-            QCOMPARE(client.openTabItems().value(QStringLiteral("T4")).size(), lines);
+            QCOMPARE(f.store.openTabItems().value(QStringLiteral("T4")).size(), lines);
+            // A line of a product the menu holds is sold as that product.
+            QVERIFY(lines == 0 || f.store.openTabItems().value(QStringLiteral("T4")).first().product.label ==
+                                      QStringLiteral("Café"));
         }
     }
 };

@@ -8,6 +8,7 @@
 #include "mesh_client/store/kitchen_tickets.h"
 
 #include "core/models/json_readers.h"
+#include "mesh_client/store/store_members.h"
 
 #include <algorithm>
 #include <limits>
@@ -20,6 +21,9 @@ namespace velta {
 
 namespace jr = json_readers;
 namespace bj = boost::json;
+using store_members::arrayMember;
+using store_members::objectMember;
+using store_members::trimmedTextForm;
 
 namespace {
 
@@ -30,25 +34,6 @@ constexpr std::string_view kOrderId = "order_id";
 constexpr std::string_view kStatus = "status";
 constexpr std::string_view kStation = "station";
 constexpr std::string_view kOrderStatus = "order_status";
-
-// Trimmed text form of a payload value; empty when the key is missing or null.
-QString trimmedText(const bj::object& payload, std::string_view key) {
-    const bj::value* value = jr::find(payload, key);
-    if (jr::isAbsent(value)) {
-        return {};
-    }
-    return jr::textForm(*value).trimmed();
-}
-
-const bj::object* objectMember(const bj::object& payload, std::string_view key) {
-    const bj::value* value = jr::find(payload, key);
-    return value != nullptr ? value->if_object() : nullptr;
-}
-
-const bj::array* arrayMember(const bj::object& payload, std::string_view key) {
-    const bj::value* value = jr::find(payload, key);
-    return value != nullptr ? value->if_array() : nullptr;
-}
 
 // Ticket lookups scan the whole stored list on every event. Ids of one register share their length and
 // prefix, so the last character tells most of them apart before the full comparison.
@@ -266,7 +251,7 @@ void KitchenTickets::applyKitchenOrderNew(const bj::object& payload) {
 }
 
 void KitchenTickets::applyKitchenOrderBumped(const bj::object& payload) {
-    const QString deletedId = trimmedText(payload, kDeletedOrderId);
+    const QString deletedId = trimmedTextForm(payload, kDeletedOrderId);
     if (!deletedId.isEmpty()) {
         if (_indexOfKitchenOrder(deletedId) >= 0) {
             _kitchenOrders.removeIf(
@@ -280,19 +265,19 @@ void KitchenTickets::applyKitchenOrderBumped(const bj::object& payload) {
         return;
     }
 
-    const QString itemId = trimmedText(payload, kItemId);
-    const QString statusText = trimmedText(payload, kStatus);
+    const QString itemId = trimmedTextForm(payload, kItemId);
+    const QString statusText = trimmedTextForm(payload, kStatus);
     if (!itemId.isEmpty() && !statusText.isEmpty()) {
         applyKitchenItemToggled(payload);
         return;
     }
 
-    const QString orderId = trimmedText(payload, kOrderId);
+    const QString orderId = trimmedTextForm(payload, kOrderId);
     if (orderId.isEmpty() || statusText.isEmpty()) {
         return;
     }
     const KitchenStatus lineStatus = kitchenStatusFromString(statusText);
-    const std::optional<KitchenStation> station = specificStation(trimmedText(payload, kStation));
+    const std::optional<KitchenStation> station = specificStation(trimmedTextForm(payload, kStation));
 
     const qsizetype index = _indexOfKitchenOrder(orderId);
     if (index < 0) {
@@ -316,7 +301,7 @@ void KitchenTickets::applyKitchenOrderBumped(const bj::object& payload) {
         }
     }
 
-    const QString orderStatusText = trimmedText(payload, kOrderStatus);
+    const QString orderStatusText = trimmedTextForm(payload, kOrderStatus);
     KitchenStatus ticketStatus = lineStatus;
     if (!orderStatusText.isEmpty()) {
         ticketStatus = kitchenStatusFromString(orderStatusText);
@@ -338,7 +323,7 @@ void KitchenTickets::applyKitchenOrderRecalled(const bj::object& payload) {
         replaceOrderAndNotifyReady(parseTicket(*full, [this] { return now(); }));
         return;
     }
-    const QString orderId = trimmedText(payload, kOrderId);
+    const QString orderId = trimmedTextForm(payload, kOrderId);
     if (orderId.isEmpty()) {
         return;
     }
@@ -360,12 +345,12 @@ void KitchenTickets::applyKitchenOrderRecalled(const bj::object& payload) {
 }
 
 void KitchenTickets::applyKitchenItemToggled(const bj::object& payload) {
-    const QString itemId = trimmedText(payload, kItemId);
-    const QString statusText = trimmedText(payload, kStatus);
+    const QString itemId = trimmedTextForm(payload, kItemId);
+    const QString statusText = trimmedTextForm(payload, kStatus);
     if (itemId.isEmpty() || statusText.isEmpty()) {
         return;
     }
-    const QString orderId = trimmedText(payload, kOrderId);
+    const QString orderId = trimmedTextForm(payload, kOrderId);
 
     qsizetype orderIndex = -1;
     qsizetype lineIndex = -1;
@@ -392,7 +377,7 @@ void KitchenTickets::applyKitchenItemToggled(const bj::object& payload) {
     lines[lineIndex] = lines.at(lineIndex).copyWith(
         lineStatus, lineStatus == KitchenStatus::ready ? std::optional<QDateTime>(now()) : std::nullopt);
 
-    const QString orderStatusText = trimmedText(payload, kOrderStatus);
+    const QString orderStatusText = trimmedTextForm(payload, kOrderStatus);
     const KitchenStatus ticketStatus = orderStatusText.isEmpty()
                                            ? deriveOrderStatusFromItems(lines, previous.status)
                                            : kitchenStatusFromString(orderStatusText);
@@ -447,7 +432,7 @@ KitchenStatus KitchenTickets::deriveOrderStatusFromItems(const QList<KitchenOrde
 }
 
 void KitchenTickets::applyWaiterTableReadyAlert(const bj::object& payload) {
-    const QString tableId = trimmedText(payload, "table_id");
+    const QString tableId = trimmedTextForm(payload, "table_id");
     if (!tableId.isEmpty()) {
         _readyTableIds.insert(tableId);
     }
@@ -457,7 +442,7 @@ void KitchenTickets::applyWaiterTableReadyAlert(const bj::object& payload) {
         return;
     }
 
-    const QString orderId = trimmedText(payload, "order_id");
+    const QString orderId = trimmedTextForm(payload, "order_id");
     if (!orderId.isEmpty()) {
         const qsizetype index = _indexOfKitchenOrder(orderId);
         if (index >= 0) {

@@ -6,6 +6,7 @@
 #include "core/models/json_readers.h"
 #include "core/utils/velta_currency.h"
 #include "mesh_client/store/demo_sample.h"
+#include "mesh_client/store/store_members.h"
 
 #include <algorithm>
 
@@ -112,35 +113,58 @@ void RestaurantStore::loadDemoRestaurant(int warningMinutes, int urgentMinutes, 
                                          WaiterPayConfig waiterPay, const QDateTime& at) {
     _kdsWarningMinutes = std::clamp(warningMinutes, 1, kWarningMinutesCap);
     _kdsUrgentMinutes = std::clamp(urgentMinutes, _kdsWarningMinutes, kUrgentMinutesCap);
-    _tableAccessConfig = std::move(tableAccess);
-    _waiterPayConfig = std::move(waiterPay);
-    _tabs.clearVersions();
     _storeName = QString::fromUtf8(demo_sample::kStoreName);
     setCurrencySymbol(QString::fromUtf8(demo_sample::kCurrencySymbol));
     _lastSnapshotAt = at;
 
-    _categories = demo_sample::categories();
-    QStringList names;
-    for (const PosCategory& category : std::as_const(_categories)) {
-        names.append(category.name);
+    _catalogue.load(demo_sample::categories(), demo_sample::products());
+    OpenTabs tabs;
+    for (demo_sample::OpenTab& tab : demo_sample::openTabs(_catalogue.products())) {
+        tabs.store(tab.tableId, std::move(tab.lines), std::move(tab.header));
     }
-    _categoryNames = std::move(names);
-    _products = demo_sample::products();
-    _tables = demo_sample::tables(at);
-
-    _tabs.clear();
-    for (demo_sample::OpenTab& tab : demo_sample::openTabs(_products)) {
-        _tabs.store(tab.tableId, std::move(tab.lines), std::move(tab.header));
-    }
-
     BilliardSession session;
     session.id = QStringLiteral("demo_billiard_1");
-    _billiardSessions = {session};
+    _room.load(std::move(tableAccess), std::move(waiterPay), demo_sample::tables(at), std::move(tabs),
+               {session});
     _tickets.reset(demo_sample::kitchenOrders(at));
 
     RestaurantVisualIdentity identity;
     identity.promoBanners = demo_sample::promoBanners();
     _visualIdentity = std::move(identity);
+}
+
+void RestaurantStore::applyStockUpdated(const bj::object& payload) {
+    // The client fetches a fresh snapshot; it is applied when it arrives.
+    if (_catalogue.applyStockUpdated(payload) && _hooks.catalogueRefresh) {
+        _hooks.catalogueRefresh();
+    }
+}
+
+void RestaurantStore::applyTableUpdated(const bj::value& payload) {
+    const bj::object* fields = payload.if_object();
+    if (fields == nullptr) {
+        return;
+    }
+    if (store_members::arrayMember(*fields, "floors") != nullptr ||
+        store_members::arrayMember(*fields, "tables") != nullptr) {
+        applySnapshot(*fields);
+        return;
+    }
+    // A freed table has nobody waiting for food any more.
+    if (const QString freed = _room.applyTableUpdated(*fields); !freed.isEmpty()) {
+        _tickets.forgetReadyTable(freed);
+    }
+}
+
+void RestaurantStore::deleteOpenTab(const bj::object& payload) {
+    if (const QString closed = _room.deleteOpenTab(payload); !closed.isEmpty()) {
+        _tickets.forgetReadyTable(closed);
+    }
+}
+
+bj::object RestaurantStore::normalizeBoolInts(const bj::object& object,
+                                              std::initializer_list<std::string_view> keys) {
+    return store_members::normalizeBoolInts(object, keys);
 }
 
 void RestaurantStore::applyOutboxReplayResult(const QString& path, const bj::object& request,
@@ -178,28 +202,7 @@ void RestaurantStore::applyOutboxReplayResult(const QString& path, const bj::obj
         copyObject(payload, answer, "order");
         _tickets.applyKitchenOrderRecalled(payload);
     } else if (path.endsWith(QLatin1String("/items")) || path.endsWith(QLatin1String("/items/merge"))) {
-        _applyTabWriteReplay(request, answer);
-    }
-}
-
-// This display never queues tab writes itself, but the record format is shared with the other
-// satellite kinds: a replayed tab write brings the tab's lines and version up to date.
-void RestaurantStore::_applyTabWriteReplay(const bj::object& request, const bj::object& answer) {
-    const QString table = jr::readText(request, "table_id").trimmed();
-    if (table.isEmpty()) {
-        return;
-    }
-    const bj::value* version = jr::find(answer, "tab_version");
-    if (version != nullptr && version->is_number()) {
-        // Truncated and clamped: an out-of-range number must not stop the lines below from applying.
-        const std::optional<std::int64_t> truncated = jr::readOptionalIntegerNumber(answer, "tab_version");
-        if (truncated.value_or(0) > 0) {
-            _tabs.setVersion(table, *truncated);
-        }
-    }
-    const bj::value* items = jr::find(answer, "items");
-    if (items != nullptr && items->is_array()) {
-        _tabs.setLines(table, parseCartItemsList(items->get_array()));
+        _room.applyTabWriteReplay(request, answer, _catalogue);
     }
 }
 

@@ -8,8 +8,9 @@
 #include "core/models/floor_table.h"
 #include "core/models/kitchen_order.h"
 #include "core/models/visual_identity.h"
+#include "mesh_client/store/dining_room.h"
 #include "mesh_client/store/kitchen_tickets.h"
-#include "mesh_client/store/open_tabs.h"
+#include "mesh_client/store/menu_catalogue.h"
 
 #include <boost/json.hpp>
 
@@ -32,11 +33,13 @@ namespace velta {
 
 struct VeltaSatelliteClientTestPeer;
 
-// The restaurant as the master register last described it: settings, dining room, catalogue, open tabs
-// and kitchen tickets, kept current by snapshots and live events. It knows nothing of the network: the
-// client hands it what arrived and tells the listeners afterwards. None of its operations notifies; a
-// record that fails to parse throws RecordParseError (or another std::exception) to the caller, and
-// what a failing operation changed before stays changed.
+// The restaurant as the master register last described it: its settings and identity, and its parts,
+// the menu (MenuCatalogue), the dining room (DiningRoom) and the kitchen tickets (KitchenTickets), kept
+// current by snapshots and live events. apply() and applySnapshot() are the only ways in for what the
+// register sends; the store decides which part an event or a snapshot key goes to, and in which order. It
+// knows nothing of the network: the client hands it what arrived and tells the listeners afterwards. None of
+// its operations notifies; a record that fails to parse throws RecordParseError (or another std::exception)
+// to the caller, and what a failing operation changed before stays changed.
 class RestaurantStore {
 public:
     using Clock = std::function<QDateTime()>;
@@ -57,6 +60,10 @@ public:
 
     RestaurantStore(int warningMinutes, int urgentMinutes, Clock clock, Hooks hooks = {});
 
+    // The aliases below would point into the copied-from store.
+    RestaurantStore(const RestaurantStore&) = delete;
+    RestaurantStore& operator=(const RestaurantStore&) = delete;
+
     void setClock(Clock clock);
     void setHooks(Hooks hooks);
 
@@ -72,7 +79,7 @@ public:
     // holding it under "snapshot"); throws when its bytes do not match its character set.
     void applySnapshotAnswer(const QByteArray& body, const QByteArray& contentType);
 
-    // The kitchen tickets (kitchen_events.cpp).
+    // The kitchen tickets, a part of their own.
     KitchenTickets& tickets() { return _tickets; }
     const KitchenTickets& tickets() const { return _tickets; }
     const QList<KitchenOrder>& kitchenOrders() const { return _tickets.kitchenOrders(); }
@@ -80,33 +87,44 @@ public:
     QList<KitchenOrder> activeKitchenOrders() const { return _tickets.activeKitchenOrders(); }
     QList<KitchenOrder> completedKitchenOrders() const { return _tickets.completedKitchenOrders(); }
 
-    // --- catalogue and stock (catalogue_events.cpp) ---
-    void applyProduct86Updated(const boost::json::object& payload);
+    // The menu and the dining room, each a part of its own; the getters below forward to them.
+    const MenuCatalogue& catalogue() const { return _catalogue; }
+    const DiningRoom& diningRoom() const { return _room; }
+
+    // --- catalogue and stock ---
+    void applyProduct86Updated(const boost::json::object& payload) {
+        _catalogue.applyProduct86Updated(payload);
+    }
+    // A stock event may instead ask for a fresh catalogue: the catalogue-refresh hook then runs.
     void applyStockUpdated(const boost::json::object& payload);
-    void applyModifiersUpdated(const boost::json::value& payload);
+    void applyModifiersUpdated(const boost::json::value& payload) {
+        _catalogue.applyModifiersUpdated(payload);
+    }
     // "VISUAL_IDENTITY_UPDATED": the identity and its media manifest. Unlike the snapshot's step, a
     // malformed identity throws.
     void applyVisualIdentityUpdated(const boost::json::object& payload);
-    // The groups of a "modifier_groups" array; any malformed element fails the whole list.
-    static QList<ModifierGroup> parseModifierGroups(const boost::json::array& groups);
-    // A copy of `object` in which each listed key holding a JSON boolean holds 1 or 0 instead.
+    static QList<ModifierGroup> parseModifierGroups(const boost::json::array& groups) {
+        return MenuCatalogue::parseModifierGroups(groups);
+    }
     static boost::json::object normalizeBoolInts(const boost::json::object& object,
                                                  std::initializer_list<std::string_view> keys);
 
-    // --- dining room and open tabs (floor_events.cpp) ---
+    // --- dining room and open tabs ---
+    // A whole floor plan (with "floors" or "tables") is applied as a snapshot of its own.
     void applyTableUpdated(const boost::json::value& payload);
-    // `catalogue` (from catalogueIndex) saves rebuilding the product index for each tab of a snapshot.
-    void upsertOpenTab(const boost::json::object& tab, const QHash<qint64, qsizetype>* catalogue = nullptr);
+    void upsertOpenTab(const boost::json::object& tab, const MenuCatalogue::Index* catalogue = nullptr) {
+        _room.upsertOpenTab(tab, _catalogue, catalogue);
+    }
     void deleteOpenTab(const boost::json::object& payload);
-    void applyBilliardUpdated(const boost::json::value& payload);
-    // The lines of a tab; a line that does not parse is logged and left out. Lines whose product is not
-    // in the catalogue get a stand-alone product made from the line.
+    void applyBilliardUpdated(const boost::json::value& payload) { _room.applyBilliardUpdated(payload); }
     QList<CartItem> parseCartItemsList(const boost::json::array& lines,
-                                       const QHash<qint64, qsizetype>* catalogue = nullptr) const;
+                                       const MenuCatalogue::Index* catalogue = nullptr) const {
+        return _catalogue.parseCartItemsList(lines, catalogue);
+    }
     // A replayed write of the offline outbox, with the master register's answer.
     void applyOutboxReplayResult(const QString& path, const boost::json::object& request,
                                  const boost::json::object& answer);
-    void clearOpenTableVersions() { _tabs.clearVersions(); }
+    void clearOpenTableVersions() { _room.clearOpenTableVersions(); }
 
     // --- settings of the lease or the authentication answer ---
     void setStoreName(QString name) { _storeName = std::move(name); }
@@ -125,24 +143,25 @@ public:
     int kdsUrgentMinutes() const { return _kdsUrgentMinutes; }
     bool showPaidBadgeOnKds() const { return _showPaidBadgeOnKds; }
     const std::optional<QDateTime>& lastSnapshotAt() const { return _lastSnapshotAt; }
-    const QList<RestaurantTable>& tables() const { return _tables; }
-    const QList<Product>& products() const { return _products; }
-    const QStringList& categoryNames() const { return _categoryNames; }
-    const QList<PosCategory>& categories() const { return _categories; }
-    const QMap<QString, QList<CartItem>>& openTabItems() const { return _tabs.items(); }
-    const QMap<QString, boost::json::object>& openTabs() const { return _tabs.headers(); }
-    const QMap<QString, qint64>& openTableVersions() const { return _tabs.versions(); }
-    const QList<BilliardSession>& billiardSessions() const { return _billiardSessions; }
+    const QList<RestaurantTable>& tables() const { return _room.tables(); }
+    const QList<Product>& products() const { return _catalogue.products(); }
+    const QStringList& categoryNames() const { return _catalogue.categoryNames(); }
+    const QList<PosCategory>& categories() const { return _catalogue.categories(); }
+    const QMap<QString, QList<CartItem>>& openTabItems() const { return _room.openTabItems(); }
+    const QMap<QString, boost::json::object>& openTabs() const { return _room.openTabs(); }
+    const QMap<QString, qint64>& openTableVersions() const { return _room.openTableVersions(); }
+    const QList<BilliardSession>& billiardSessions() const { return _room.billiardSessions(); }
     const RestaurantVisualIdentity& visualIdentity() const { return _visualIdentity; }
-    const TableAccessConfig& tableAccessConfig() const { return _tableAccessConfig; }
-    const WaiterPayConfig& waiterPayConfig() const { return _waiterPayConfig; }
+    const TableAccessConfig& tableAccessConfig() const { return _room.tableAccessConfig(); }
+    const WaiterPayConfig& waiterPayConfig() const { return _room.waiterPayConfig(); }
 
 private:
     friend struct VeltaSatelliteClientTestPeer;
 
     QDateTime now() const { return _clock(); }
 
-    // --- snapshot steps (snapshot_steps.cpp), in the order applySnapshot runs them ---
+    // --- the store's own snapshot steps (snapshot_steps.cpp); applySnapshot runs them among the
+    // parts' steps in the snapshot's order ---
     void _applySnapshotTime();
     void _applySnapshotStoreName(const boost::json::object& snapshot);
     void _applySnapshotCurrency(const boost::json::object& snapshot);
@@ -150,30 +169,12 @@ private:
     void _applySnapshotWarningMinutes(const boost::json::object& snapshot);
     void _applySnapshotUrgentMinutes(const boost::json::object& snapshot);
     void _applySnapshotPaidBadge(const boost::json::object& snapshot);
-    void _applySnapshotTableAccess(const boost::json::object& snapshot);
-    void _applySnapshotWaiterPay(const boost::json::object& snapshot);
     void _readSnapshotKioskResetSeconds(const boost::json::object& snapshot);
     void _applySnapshotStandbyUrl(const boost::json::object& snapshot);
     void _applySnapshotVisualIdentity(const boost::json::object& snapshot);
-    void _applySnapshotFloors(const boost::json::object& snapshot);
-    void _applySnapshotTables(const boost::json::object& snapshot);
-    void _applySnapshotProducts(const boost::json::object& snapshot);
-    void _applySnapshotCategories(const boost::json::object& snapshot);
-    void _applySnapshotModifierGroups(const boost::json::object& snapshot);
     void _applySnapshotKitchenOrders(const boost::json::object& snapshot);
-    void _applySnapshotOpenTabs(const boost::json::object& snapshot);
-    void _applySnapshotOpenTableVersions(const boost::json::object& snapshot);
-    void _applySnapshotBilliardSessions(const boost::json::object& snapshot);
-    void _readSnapshotComboMenus(const boost::json::object& snapshot);
-    void _readSnapshotPricingRules(const boost::json::object& snapshot);
     void _applySnapshotMediaManifest(const boost::json::object& snapshot);
     void _mediaManifest(const boost::json::array& manifest) const;
-
-    // --- open tabs ---
-    // Position in `_products` of each product id; a later entry with the same id wins.
-    QHash<qint64, qsizetype> _catalogueIndex() const;
-    // A replayed "/items" or "/items/merge" write: the tab's version and lines from the answer.
-    void _applyTabWriteReplay(const boost::json::object& request, const boost::json::object& answer);
 
     Clock _clock;
     Hooks _hooks;
@@ -185,17 +186,18 @@ private:
     bool _showPaidBadgeOnKds = true;
     std::optional<QDateTime> _lastSnapshotAt;
 
-    QList<RestaurantTable> _tables;
-    QList<Product> _products;
-    QStringList _categoryNames;
-    QList<PosCategory> _categories;
-    OpenTabs _tabs;
-    QList<BilliardSession> _billiardSessions;
     RestaurantVisualIdentity _visualIdentity;
-    TableAccessConfig _tableAccessConfig;
-    WaiterPayConfig _waiterPayConfig;
-
+    MenuCatalogue _catalogue;
+    DiningRoom _room;
     KitchenTickets _tickets;
+
+    // The names the client's test peer reaches the parts' lists by; they alias the parts' own state.
+    QList<Product>& _products = _catalogue._products;
+    QStringList& _categoryNames = _catalogue._categoryNames;
+    QList<PosCategory>& _categories = _catalogue._categories;
+    QList<RestaurantTable>& _tables = _room._tables;
+    TableAccessConfig& _tableAccessConfig = _room._tableAccessConfig;
+    WaiterPayConfig& _waiterPayConfig = _room._waiterPayConfig;
 };
 
 } // namespace velta

@@ -6,11 +6,11 @@
 
 #include "mesh_client/store/restaurant_store.h"
 
-#include "core/models/catalogue_combo.h"
 #include "core/models/json_readers.h"
 #include "core/utils/velta_currency.h"
 #include "mesh_client/client_log.h"
 #include "mesh_client/http_exchange.h"
+#include "mesh_client/store/store_members.h"
 
 #include <algorithm>
 #include <exception>
@@ -20,52 +20,14 @@ namespace velta {
 
 namespace jr = json_readers;
 namespace bj = boost::json;
+using store_members::arrayMember;
+using store_members::forEachObject;
+using store_members::objectMember;
 
 namespace {
 
 bool contains(const bj::object& snapshot, std::string_view key) {
     return jr::find(snapshot, key) != nullptr;
-}
-
-// "An array of objects": its object elements in order; none when the value is not an array.
-const bj::array* arrayMember(const bj::object& snapshot, std::string_view key) {
-    const bj::value* value = jr::find(snapshot, key);
-    return value != nullptr ? value->if_array() : nullptr;
-}
-
-template <typename Visit> void forEachObject(const bj::array& array, Visit visit) {
-    for (const bj::value& element : array) {
-        if (const bj::object* object = element.if_object()) {
-            visit(*object);
-        }
-    }
-}
-
-const bj::object* objectMember(const bj::object& snapshot, std::string_view key) {
-    const bj::value* value = jr::find(snapshot, key);
-    return value != nullptr ? value->if_object() : nullptr;
-}
-
-constexpr std::string_view kTableAccessKeys[] = {"waiter_table_access_mode", "allow_open_unassigned_tables",
-                                                 "hide_other_waiters_amounts",
-                                                 "allow_manager_override_locked_table"};
-constexpr std::string_view kWaiterPayKeys[] = {
-    "waiter_pay_enabled",     "waiter_pay_allow_cash",         "waiter_pay_allow_card",
-    "waiter_pay_allow_mixed", "waiter_pay_auto_print_receipt", "waiter_pay_require_open_shift",
-    "waiter_pay_enable_tips", "waiter_pay_allow_all_waiters"};
-
-// The current settings with the keys the snapshot holds laid over them; none when it holds none.
-template <std::size_t N>
-std::optional<bj::object> mergedSettings(const bj::object& snapshot, bj::object current,
-                                         const std::string_view (&keys)[N]) {
-    bool any = false;
-    for (const std::string_view key : keys) {
-        if (const bj::value* value = jr::find(snapshot, key)) {
-            current[key] = *value;
-            any = true;
-        }
-    }
-    return any ? std::optional<bj::object>(std::move(current)) : std::nullopt;
 }
 
 QString trimmedText(const bj::object& snapshot, std::string_view key) {
@@ -82,22 +44,22 @@ void RestaurantStore::applySnapshot(const bj::object& snapshot) {
     _applySnapshotWarningMinutes(snapshot);
     _applySnapshotUrgentMinutes(snapshot);
     _applySnapshotPaidBadge(snapshot);
-    _applySnapshotTableAccess(snapshot);
-    _applySnapshotWaiterPay(snapshot);
+    _room.applySnapshotTableAccess(snapshot);
+    _room.applySnapshotWaiterPay(snapshot);
     _readSnapshotKioskResetSeconds(snapshot);
     _applySnapshotStandbyUrl(snapshot);
     _applySnapshotVisualIdentity(snapshot);
-    _applySnapshotFloors(snapshot);
-    _applySnapshotTables(snapshot);
-    _applySnapshotProducts(snapshot);
-    _applySnapshotCategories(snapshot);
-    _applySnapshotModifierGroups(snapshot);
+    _room.readSnapshotFloors(snapshot);
+    _room.applySnapshotTables(snapshot);
+    _catalogue.applySnapshotProducts(snapshot);
+    _catalogue.applySnapshotCategories(snapshot);
+    _catalogue.readSnapshotModifierGroups(snapshot);
     _applySnapshotKitchenOrders(snapshot);
-    _applySnapshotOpenTabs(snapshot);
-    _applySnapshotOpenTableVersions(snapshot);
-    _applySnapshotBilliardSessions(snapshot);
-    _readSnapshotComboMenus(snapshot);
-    _readSnapshotPricingRules(snapshot);
+    _room.applySnapshotOpenTabs(snapshot, _catalogue);
+    _room.applySnapshotOpenTableVersions(snapshot);
+    _room.applySnapshotBilliardSessions(snapshot);
+    _catalogue.readSnapshotComboMenus(snapshot);
+    _catalogue.readSnapshotPricingRules(snapshot);
     _applySnapshotMediaManifest(snapshot);
 }
 
@@ -153,22 +115,6 @@ void RestaurantStore::_applySnapshotPaidBadge(const bj::object& snapshot) {
     }
 }
 
-// Waiter settings arrive partially: the keys the snapshot holds (even null) overwrite the current
-// ones, the others keep their values.
-void RestaurantStore::_applySnapshotTableAccess(const bj::object& snapshot) {
-    if (std::optional<bj::object> merged =
-            mergedSettings(snapshot, _tableAccessConfig.toMap(), kTableAccessKeys)) {
-        _tableAccessConfig = TableAccessConfig::fromMap(*merged);
-    }
-}
-
-void RestaurantStore::_applySnapshotWaiterPay(const bj::object& snapshot) {
-    if (std::optional<bj::object> merged =
-            mergedSettings(snapshot, _waiterPayConfig.toMap(), kWaiterPayKeys)) {
-        _waiterPayConfig = WaiterPayConfig::fromMap(*merged);
-    }
-}
-
 // Not kept, but a value that is not a number is still the master register's error.
 void RestaurantStore::_readSnapshotKioskResetSeconds(const bj::object& snapshot) {
     static_cast<void>(jr::readOptionalNumber(snapshot, "kiosk_auto_reset_seconds"));
@@ -204,95 +150,6 @@ void RestaurantStore::applyVisualIdentityUpdated(const bj::object& payload) {
     }
 }
 
-// The display keeps no floors; they are read so that a malformed floor plan stops the snapshot here.
-void RestaurantStore::_applySnapshotFloors(const bj::object& snapshot) {
-    const bj::array* floors = arrayMember(snapshot, "floors");
-    if (floors == nullptr) {
-        return;
-    }
-    QList<Floor> parsed;
-    parsed.reserve(static_cast<qsizetype>(floors->size()));
-    forEachObject(*floors, [&parsed](const bj::object& map) {
-        parsed.append(Floor::fromMap(normalizeBoolInts(map, {"is_active"})));
-    });
-    std::stable_sort(parsed.begin(), parsed.end(),
-                     [](const Floor& a, const Floor& b) { return a.orderIndex < b.orderIndex; });
-}
-
-void RestaurantStore::_applySnapshotTables(const bj::object& snapshot) {
-    const bj::array* tables = arrayMember(snapshot, "tables");
-    if (tables == nullptr) {
-        return;
-    }
-    QList<RestaurantTable> parsed;
-    parsed.reserve(static_cast<qsizetype>(tables->size()));
-    forEachObject(*tables,
-                  [&parsed](const bj::object& map) { parsed.append(RestaurantTable::fromMap(map)); });
-    _tables = std::move(parsed);
-}
-
-void RestaurantStore::_applySnapshotProducts(const bj::object& snapshot) {
-    const bj::array* products = arrayMember(snapshot, "products");
-    if (products == nullptr) {
-        return;
-    }
-    QList<Product> parsed;
-    parsed.reserve(static_cast<qsizetype>(products->size()));
-    forEachObject(*products, [&parsed](const bj::object& map) { parsed.append(Product::fromMap(map)); });
-    _products = std::move(parsed);
-}
-
-void RestaurantStore::_applySnapshotCategories(const bj::object& snapshot) {
-    const bj::array* categories = arrayMember(snapshot, "categories");
-    if (categories == nullptr) {
-        // Without a category list the names come from the products, once.
-        if (_categoryNames.isEmpty() && !_products.isEmpty()) {
-            QStringList names;
-            for (const Product& product : _products) {
-                const QString name = product.category.trimmed();
-                if (!name.isEmpty() && !names.contains(name)) {
-                    names.append(name);
-                }
-            }
-            _categoryNames = std::move(names);
-        }
-        return;
-    }
-
-    QStringList names;
-    QList<PosCategory> parsed;
-    for (const bj::value& element : *categories) {
-        if (element.is_string()) {
-            const QString name = jr::toQString(element.get_string()).trimmed();
-            if (!name.isEmpty() && !names.contains(name)) {
-                names.append(name);
-            }
-        } else if (const bj::object* object = element.if_object()) {
-            parsed.append(PosCategory::fromMap(*object));
-        }
-    }
-    if (!parsed.isEmpty()) {
-        std::stable_sort(parsed.begin(), parsed.end(), [](const PosCategory& a, const PosCategory& b) {
-            return a.displayOrder < b.displayOrder;
-        });
-        for (const PosCategory& category : parsed) {
-            const QString name = category.name.trimmed();
-            if (!name.isEmpty() && !names.contains(name)) {
-                names.append(name);
-            }
-        }
-        _categories = std::move(parsed);
-    }
-    _categoryNames = std::move(names);
-}
-
-// Not kept by the display; read so that malformed groups are noticed.
-void RestaurantStore::_applySnapshotModifierGroups(const bj::object& snapshot) {
-    if (const bj::array* groups = arrayMember(snapshot, "modifier_groups")) {
-        static_cast<void>(parseModifierGroups(*groups));
-    }
-}
-
 // The whole list is replaced: a ticket missing from the snapshot is gone, and a table stays "ready"
 // only while a ready ticket of the new list still names it.
 void RestaurantStore::_applySnapshotKitchenOrders(const bj::object& snapshot) {
@@ -308,51 +165,6 @@ void RestaurantStore::_applySnapshotKitchenOrders(const bj::object& snapshot) {
     });
 
     _tickets.replaceFromSnapshot(std::move(parsed));
-}
-
-// The snapshot's tabs are all the open tabs there are: the maps start empty, versions included.
-void RestaurantStore::_applySnapshotOpenTabs(const bj::object& snapshot) {
-    const bj::array* tabs = arrayMember(snapshot, "open_order_tabs");
-    if (tabs == nullptr) {
-        return;
-    }
-    _tabs.clear();
-    // The products step came before: one index serves every tab.
-    const QHash<qint64, qsizetype> catalogue = _catalogueIndex();
-    forEachObject(*tabs, [this, &catalogue](const bj::object& tab) { upsertOpenTab(tab, &catalogue); });
-}
-
-// Only adds or overwrites: the clearing belongs to the tabs' own step.
-void RestaurantStore::_applySnapshotOpenTableVersions(const bj::object& snapshot) {
-    if (const bj::object* versions = objectMember(snapshot, "open_table_versions")) {
-        _tabs.mergeVersions(*versions);
-    }
-}
-
-void RestaurantStore::_applySnapshotBilliardSessions(const bj::object& snapshot) {
-    const bj::array* sessions = arrayMember(snapshot, "billiard_sessions");
-    if (sessions == nullptr) {
-        return;
-    }
-    QList<BilliardSession> parsed;
-    parsed.reserve(static_cast<qsizetype>(sessions->size()));
-    forEachObject(*sessions,
-                  [&parsed](const bj::object& map) { parsed.append(BilliardSession::fromMap(map)); });
-    _billiardSessions = std::move(parsed);
-}
-
-// Combo menus and pricing rules are read only so that a malformed one is noticed; the display keeps
-// neither.
-void RestaurantStore::_readSnapshotComboMenus(const bj::object& snapshot) {
-    if (const bj::array* combos = arrayMember(snapshot, "combo_menus")) {
-        forEachObject(*combos, [](const bj::object& map) { static_cast<void>(ComboMenu::fromMap(map)); });
-    }
-}
-
-void RestaurantStore::_readSnapshotPricingRules(const bj::object& snapshot) {
-    if (const bj::array* rules = arrayMember(snapshot, "pricing_rules")) {
-        forEachObject(*rules, [](const bj::object& map) { static_cast<void>(PricingRule::fromMap(map)); });
-    }
 }
 
 void RestaurantStore::_applySnapshotMediaManifest(const bj::object& snapshot) {
