@@ -9,6 +9,13 @@
     </message>
 </context>
 <context>
+    <name>KdsChromeStationEdge</name>
+    <message>
+        <source>Autres postes</source>
+        <translation>محطات أخرى</translation>
+    </message>
+</context>
+<context>
     <name>KdsDialogCloseButton</name>
     <message>
         <source>Fermer</source>

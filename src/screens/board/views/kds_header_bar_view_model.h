@@ -76,8 +76,9 @@ class KdsHeaderBarViewModel : public QObject {
     Q_PROPERTY(QColor stationRowColor READ stationRowColor NOTIFY changed)
 
     // Labelled buttons of the full cluster: maps {key, icon, label, tooltip, active, fill, border, ink,
-    // tabular, visible, enabled}. Undo and recall keep their slots, disabled while there is nothing
-    // to undo or recall, so that no button slides under a finger.
+    // tabular, visible, enabled, dashed}. Undo and recall keep their slots, disabled while there is
+    // nothing to undo or recall, so that no button slides under a finger; a disabled one is hollow
+    // with a dashed outline (`dashed`) and the palette's disabled ink.
     Q_PROPERTY(QVariantMap stockButton READ stockButton NOTIFY changed)
     Q_PROPERTY(QVariantMap soundButton READ soundButton NOTIFY changed)
     Q_PROPERTY(QVariantMap themeButton READ themeButton NOTIFY changed)
@@ -92,7 +93,7 @@ class KdsHeaderBarViewModel : public QObject {
     Q_PROPERTY(QVariantMap compactRecallButton READ compactRecallButton NOTIFY changed)
     Q_PROPERTY(QString overflowTooltip READ overflowTooltip NOTIFY changed)
     // Entries of the phone overflow menu in order: maps {action ("sound", "theme", "undoLast",
-    // "stats", "network"), key, label, icon, iconColor, enabled}. Undo keeps its entry, disabled
+    // "stats", "network"), key, label, icon, iconColor, ink, enabled, dashed}. Undo keeps its entry, disabled
     // while there is nothing to undo, so that the entries below it never move.
     Q_PROPERTY(QVariantList overflowEntries READ overflowEntries NOTIFY changed)
 
@@ -136,6 +137,23 @@ public:
     }
     // The overflow menu of a bar showing `inlineCount` buttons: every other one, in the row's order.
     Q_INVOKABLE QVariantList overflowEntriesFor(int inlineCount) const;
+
+    // The station row when its pills do not fit: which physical side still hides pills ({left,
+    // right}) for a row scrolled to `contentX`, and where one tap on that side's edge scrolls to.
+    // A tap brings the first pill cut or hidden on that side to the far end of the clear part
+    // (beside the opposite edge), so every pill comes fully into view in turn and none is skipped;
+    // `pills` are the pills' [start, end] in the row, in any order. Clamped to the row. Sides are
+    // physical: a mirrored row starts scrolled to the right and hides pills on its left.
+    using PillSpan = QPair<qreal, qreal>;
+    static QVariantMap stationScrollEdges(qreal contentX, qreal viewWidth, qreal contentWidth);
+    static qreal stationPageTarget(qreal contentX, qreal viewWidth, qreal contentWidth, qreal edgeWidth,
+                                   bool towardLeft, const QList<PillSpan>& pills);
+    // QML forms; `pills` is a list of [start, end] arrays.
+    Q_INVOKABLE QVariantMap scrollEdges(qreal contentX, qreal viewWidth, qreal contentWidth) const {
+        return stationScrollEdges(contentX, viewWidth, contentWidth);
+    }
+    Q_INVOKABLE qreal pageTarget(qreal contentX, qreal viewWidth, qreal contentWidth, qreal edgeWidth,
+                                 bool towardLeft, const QVariantList& pills) const;
 
     bool connected() const { return _inputs.connectionState == SatelliteConnectionState::connected; }
     QColor dotColor() const;

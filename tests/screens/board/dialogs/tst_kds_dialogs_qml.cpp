@@ -8,6 +8,8 @@
 #include "dialog_qml_host.h"
 #include "screens/board/dialogs/kds_dialog_types.h"
 #include "screens/board/dialogs/kds_recall_dialog.h"
+#include "ui/kds_surface_palette.h"
+#include "ui/velta_color_utils.h"
 
 #include <QCoroTask>
 #include <QQmlComponent>
@@ -517,6 +519,49 @@ Item {
             QTRY_VERIFY(screen->findChild<QObject*>(key, Qt::FindDirectChildrenOnly) == nullptr);
         }
         QCOMPARE(f.fake.sound->clicks, clicks + 3); // the board's click as each opens, nothing more
+    }
+
+    // Every dialog lays the same dark scrim over the board: a corner of the screen is drawn as the
+    // scrim over what it showed before, in both themes.
+    void everyDialogDimsTheBoardBehindIt_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("light");
+        for (bool light : {false, true}) {
+            for (const QString& key : {kRecall, kStock, kNetwork}) {
+                QTest::addRow("%s %s", qPrintable(key), light ? "light" : "dark") << key << light;
+            }
+        }
+    }
+
+    void everyDialogDimsTheBoardBehindIt() {
+        QFETCH(QString, key);
+        QFETCH(bool, light);
+        DialogFixture f;
+        f.setOrders(finishedTickets());
+        f.setProducts(menu());
+        KdsBoardScreen* board = f.showBoard();
+        DialogQmlHost host({.light = light});
+        host.settle();
+        const QPoint corner(6, 6);
+        const QColor before = host.window().grabWindow().pixelColor(corner);
+        KdsDialogs dialogs;
+        if (key == kRecall) {
+            dialogs.openRecall(host.screen(), board, host.palette());
+        } else if (key == kStock) {
+            dialogs.openStock86(host.screen(), board, host.palette());
+        } else {
+            dialogs.openNetwork(host.screen(), board, host.palette());
+        }
+        QVERIFY(host.openedDialog(key) != nullptr);
+        host.settle();
+        const QColor dimmed = host.window().grabWindow().pixelColor(corner);
+        const QColor expected = VeltaColorUtils::composite(KdsSurfacePalette::scrim(), before);
+        const auto near = [](int a, int b) { return qAbs(a - b) <= 2; };
+        QVERIFY2(near(dimmed.red(), expected.red()) && near(dimmed.green(), expected.green()) &&
+                     near(dimmed.blue(), expected.blue()),
+                 qPrintable(QStringLiteral("%1 over %2 drawn %3, expected %4")
+                                .arg(KdsSurfacePalette::scrim().name(QColor::HexArgb), before.name(),
+                                     dimmed.name(), expected.name())));
     }
 
     void arabicLocaleMirrorsTheDialogs() {
