@@ -9,13 +9,6 @@
     </message>
 </context>
 <context>
-    <name>KdsChromeStationEdge</name>
-    <message>
-        <source>Autres postes</source>
-        <translation>محطات أخرى</translation>
-    </message>
-</context>
-<context>
     <name>KdsDialogCloseButton</name>
     <message>
         <source>Fermer</source>
@@ -27,6 +20,13 @@
     <message>
         <source>Fermer</source>
         <translation>إغلاق</translation>
+    </message>
+</context>
+<context>
+    <name>KdsHeaderBar</name>
+    <message>
+        <source>Autres postes</source>
+        <translation>محطات أخرى</translation>
     </message>
 </context>
 <context>

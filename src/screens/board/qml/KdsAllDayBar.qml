@@ -107,11 +107,41 @@ Rectangle {
         }
 
         KdsLeadingScroller {
+            id: chipScroller
             objectName: "kds_all_day_scroller"
             visible: bar.viewModel.hasItems
             Layout.fillWidth: true
             Layout.fillHeight: true
             contentWidth: Math.max(width, chipRow.implicitWidth)
+
+            // Where chips lie beyond an end, a fading edge with a chevron says so; the cook flicks
+            // the strip (the edges are signs, too low for a finger-sized button).
+            readonly property var edges: bar.viewModel.scrollEdges(contentX, width, contentWidth)
+            KdsChromeScrollEdge {
+                objectName: "kds_all_day_edge_left"
+                parent: chipScroller
+                x: 0
+                height: chipScroller.height
+                implicitWidth: 48
+                chipSize: 30
+                visible: chipScroller.edges.left
+                tappable: false
+                onLeft: true
+                theme: bar.palette
+                bandColor: bar.viewModel.bandColor
+            }
+            KdsChromeScrollEdge {
+                objectName: "kds_all_day_edge_right"
+                parent: chipScroller
+                x: chipScroller.width - width
+                height: chipScroller.height
+                implicitWidth: 48
+                chipSize: 30
+                visible: chipScroller.edges.right
+                tappable: false
+                theme: bar.palette
+                bandColor: bar.viewModel.bandColor
+            }
 
             Row {
                 id: chipRow

@@ -183,7 +183,7 @@ Item {
                 pillScroller.scrolledFromLeading = pillScroller.mirrored ? maxX - x : x
                 pillScroller.contentX = x
             }
-            KdsChromeStationEdge {
+            KdsChromeScrollEdge {
                 id: leftEdge
                 objectName: "kds_station_edge_left"
                 x: 0
@@ -191,17 +191,19 @@ Item {
                 height: pillScroller.height
                 visible: stationRow.edges.left
                 onLeft: true
+                label: qsTr("Autres postes")
                 theme: bar.palette
                 bandColor: stationRow.color
                 onClicked: stationRow.pageTo(true)
             }
-            KdsChromeStationEdge {
+            KdsChromeScrollEdge {
                 objectName: "kds_station_edge_right"
                 x: stationRow.width - width
                 y: pillScroller.y
                 height: pillScroller.height
                 visible: stationRow.edges.right
                 onLeft: false
+                label: qsTr("Autres postes")
                 theme: bar.palette
                 bandColor: stationRow.color
                 onClicked: stationRow.pageTo(false)

@@ -6,7 +6,6 @@
 #include "ui/velta_language.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace velta {
 
@@ -277,56 +276,6 @@ QVariantList KdsHeaderBarViewModel::overflowEntriesFor(int inlineCount) const {
         }
     }
     return entries;
-}
-
-QVariantMap KdsHeaderBarViewModel::stationScrollEdges(qreal contentX, qreal viewWidth, qreal contentWidth) {
-    // Half a pixel of slack: a row scrolled to its end by a flick can stop a fraction short.
-    constexpr qreal slack = 0.5;
-    const qreal maxX = std::max<qreal>(0, contentWidth - viewWidth);
-    return QVariantMap{
-        {QStringLiteral("left"), maxX > slack && contentX > slack},
-        {QStringLiteral("right"), maxX > slack && contentX < maxX - slack},
-    };
-}
-
-qreal KdsHeaderBarViewModel::stationPageTarget(qreal contentX, qreal viewWidth, qreal contentWidth,
-                                               qreal edgeWidth, bool towardLeft,
-                                               const QList<PillSpan>& pills) {
-    constexpr qreal slack = 0.5;
-    const qreal maxX = std::max<qreal>(0, contentWidth - viewWidth);
-    // The part of the view that no edge covers once the row has moved off its end.
-    const qreal clearStart = contentX + edgeWidth;
-    const qreal clearEnd = contentX + viewWidth - edgeWidth;
-    std::optional<qreal> target;
-    for (const PillSpan& pill : pills) {
-        if (towardLeft && pill.first < clearStart - slack) {
-            // The nearest pill cut on the left ends beside the right edge.
-            const qreal to = pill.second + edgeWidth - viewWidth;
-            target = target ? std::max(*target, to) : to;
-        } else if (!towardLeft && pill.second > clearEnd + slack) {
-            // The nearest pill cut on the right starts beside the left edge.
-            const qreal to = pill.first - edgeWidth;
-            target = target ? std::min(*target, to) : to;
-        }
-    }
-    // A pill wider than the clear part would not move the row: then a whole clear part's width.
-    const qreal page = std::max<qreal>(1, viewWidth - 2 * edgeWidth);
-    if (!target || (towardLeft ? *target >= contentX - slack : *target <= contentX + slack)) {
-        target = towardLeft ? contentX - page : contentX + page;
-    }
-    return std::clamp<qreal>(*target, 0, maxX);
-}
-
-qreal KdsHeaderBarViewModel::pageTarget(qreal contentX, qreal viewWidth, qreal contentWidth, qreal edgeWidth,
-                                        bool towardLeft, const QVariantList& pills) const {
-    QList<PillSpan> spans;
-    for (const QVariant& pill : pills) {
-        const QVariantList ends = pill.toList();
-        if (ends.size() == 2) {
-            spans.append({ends.at(0).toReal(), ends.at(1).toReal()});
-        }
-    }
-    return stationPageTarget(contentX, viewWidth, contentWidth, edgeWidth, towardLeft, spans);
 }
 
 void KdsHeaderBarViewModel::setInputs(const KdsHeaderBarInputs& inputs) {

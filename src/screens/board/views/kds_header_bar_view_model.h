@@ -8,6 +8,7 @@
 
 #include "core/models/kitchen_order.h"
 #include "mesh_client/satellite_connection_state.h"
+#include "screens/board/views/kds_chrome_scroll_edges.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -138,22 +139,16 @@ public:
     // The overflow menu of a bar showing `inlineCount` buttons: every other one, in the row's order.
     Q_INVOKABLE QVariantList overflowEntriesFor(int inlineCount) const;
 
-    // The station row when its pills do not fit: which physical side still hides pills ({left,
-    // right}) for a row scrolled to `contentX`, and where one tap on that side's edge scrolls to.
-    // A tap brings the first pill cut or hidden on that side to the far end of the clear part
-    // (beside the opposite edge), so every pill comes fully into view in turn and none is skipped;
-    // `pills` are the pills' [start, end] in the row, in any order. Clamped to the row. Sides are
-    // physical: a mirrored row starts scrolled to the right and hides pills on its left.
-    using PillSpan = QPair<qreal, qreal>;
-    static QVariantMap stationScrollEdges(qreal contentX, qreal viewWidth, qreal contentWidth);
-    static qreal stationPageTarget(qreal contentX, qreal viewWidth, qreal contentWidth, qreal edgeWidth,
-                                   bool towardLeft, const QList<PillSpan>& pills);
-    // QML forms; `pills` is a list of [start, end] arrays.
+    // The station row when its pills do not fit (KdsScrollEdges): which side hides pills, and where
+    // a tap on that side's edge turns the row; `pills` is a list of [start, end] arrays.
     Q_INVOKABLE QVariantMap scrollEdges(qreal contentX, qreal viewWidth, qreal contentWidth) const {
-        return stationScrollEdges(contentX, viewWidth, contentWidth);
+        return KdsScrollEdges::edges(contentX, viewWidth, contentWidth);
     }
     Q_INVOKABLE qreal pageTarget(qreal contentX, qreal viewWidth, qreal contentWidth, qreal edgeWidth,
-                                 bool towardLeft, const QVariantList& pills) const;
+                                 bool towardLeft, const QVariantList& pills) const {
+        return KdsScrollEdges::pageTarget(contentX, viewWidth, contentWidth, edgeWidth, towardLeft,
+                                          KdsScrollEdges::spansOf(pills));
+    }
 
     bool connected() const { return _inputs.connectionState == SatelliteConnectionState::connected; }
     QColor dotColor() const;

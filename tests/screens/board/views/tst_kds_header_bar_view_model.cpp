@@ -362,7 +362,7 @@ private slots:
     void stationRowEdgesShowWhatLiesBeyond() {
         QFETCH(qreal, contentX);
         QFETCH(qreal, contentWidth);
-        const QVariantMap edges = KdsHeaderBarViewModel::stationScrollEdges(contentX, 400, contentWidth);
+        const QVariantMap edges = KdsScrollEdges::edges(contentX, 400, contentWidth);
         QTEST(edges.value("left").toBool(), "left");
         QTEST(edges.value("right").toBool(), "right");
     }
@@ -370,7 +370,7 @@ private slots:
     // A tap on an edge brings the first pill cut on that side fully into view, beside the opposite
     // edge: a fixed page would skip a pill whenever pills and pages do not line up.
     void stationPageBringsTheNextCutPillIntoView_data() {
-        using Spans = QList<KdsHeaderBarViewModel::PillSpan>;
+        using Spans = QList<KdsScrollEdges::Span>;
         QTest::addColumn<qreal>("contentX");
         QTest::addColumn<bool>("towardLeft");
         QTest::addColumn<Spans>("pills");
@@ -397,9 +397,8 @@ private slots:
     void stationPageBringsTheNextCutPillIntoView() {
         QFETCH(qreal, contentX);
         QFETCH(bool, towardLeft);
-        QFETCH(QList<KdsHeaderBarViewModel::PillSpan>, pills);
-        QTEST(KdsHeaderBarViewModel::stationPageTarget(contentX, 400, 1000, 72, towardLeft, pills),
-              "expected");
+        QFETCH(QList<KdsScrollEdges::Span>, pills);
+        QTEST(KdsScrollEdges::pageTarget(contentX, 400, 1000, 72, towardLeft, pills), "expected");
     }
 
     // How many buttons stay in the row: all when they fit, else as many as fit beside the overflow
