@@ -17,6 +17,7 @@ Rectangle {
     readonly property var lay: viewModel.layoutFor(width, windowHeight)
 
     objectName: "kds_all_day_bar"
+    Component.onCompleted: chipScroller.updateEdges()
     implicitHeight: lay.barHeight
     color: viewModel.bandColor
 
@@ -116,7 +117,17 @@ Rectangle {
 
             // Where chips lie beyond an end, a fading edge with a chevron says so; the cook flicks
             // the strip (the edges are signs, too low for a finger-sized button).
-            readonly property var edges: bar.viewModel.scrollEdges(contentX, width, contentWidth)
+            // Set from the scroller's changes rather than bound, like the station row's.
+            property var edges: ({ left: false, right: false })
+            function updateEdges() {
+                edges = bar.viewModel.scrollEdges(contentX, width, contentWidth)
+            }
+            Connections {
+                target: chipScroller
+                function onContentXChanged() { chipScroller.updateEdges() }
+                function onContentWidthChanged() { chipScroller.updateEdges() }
+                function onWidthChanged() { chipScroller.updateEdges() }
+            }
             KdsChromeScrollEdge {
                 objectName: "kds_all_day_edge_left"
                 parent: chipScroller

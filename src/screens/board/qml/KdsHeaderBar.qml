@@ -167,8 +167,20 @@ Item {
             // Where pills lie beyond the row's ends, a fading edge with a chevron says so; a tap on
             // it turns one page. Physical sides: mirrored, the row starts at its right end and the
             // left edge shows first.
-            readonly property var edges: bar.viewModel.scrollEdges(pillScroller.contentX, pillScroller.width,
-                                                                   pillScroller.contentWidth)
+            // Set from the scroller's changes rather than bound: the scroller moves its content
+            // while its width settles, which a binding would take for a loop.
+            property var edges: ({ left: false, right: false })
+            function updateEdges() {
+                edges = bar.viewModel.scrollEdges(pillScroller.contentX, pillScroller.width,
+                                                  pillScroller.contentWidth)
+            }
+            Connections {
+                target: pillScroller
+                function onContentXChanged() { stationRow.updateEdges() }
+                function onContentWidthChanged() { stationRow.updateEdges() }
+                function onWidthChanged() { stationRow.updateEdges() }
+            }
+            Component.onCompleted: updateEdges()
             function pageTo(towardLeft) {
                 const pills = []
                 for (let i = 0; i < pillRepeater.count; ++i) {

@@ -111,12 +111,12 @@ private slots:
         // Wide screen: the text close button, the action to the right of the text.
         QQuickItem* close = DialogQmlHost::find(dialog, QStringLiteral("kds_recall_close_btn"));
         QVERIFY(close->width() > 44);
-        QVERIFY(close->height() >= 48);
+        QVERIFY(close->height() >= 56);
         QQuickItem* row = DialogQmlHost::find(dialog, QStringLiteral("kds_recall_row_12"));
         QQuickItem* action = DialogQmlHost::find(dialog, QStringLiteral("kds_recall_action_12"));
         QQuickItem* summary = DialogQmlHost::findIn(row, QStringLiteral("kds_recall_ticket_summary"));
         QVERIFY(sceneRect(action).left() >= sceneRect(summary).right() + 12 - 0.5);
-        QVERIFY(action->height() >= 48);
+        QVERIFY(action->height() >= 56);
         QVERIFY(sceneRect(dialog->property("background").value<QQuickItem*>()).width() <= 740);
 
         clickAt(&host.window(), QPointF(6, host.window().height() - 6));
@@ -398,7 +398,7 @@ private slots:
                  kds_dialog_colors::linkStatusInk(true, host.palette()->isLight()));
 
         QQuickItem* sync = DialogQmlHost::find(dialog, QStringLiteral("kds_network_sync_btn"));
-        QVERIFY(sync->height() >= 52);
+        QVERIFY(sync->height() >= 56);
         clickItem(sync);
         QVERIFY(!sync->isEnabled());
         clickItem(sync);
@@ -408,7 +408,7 @@ private slots:
         QCOMPARE(f.requestCount(QStringLiteral("/api/snapshot")), 1);
         QCOMPARE(f.messages->text(), QStringLiteral("Tableau cuisine synchronisé."));
         QVERIFY(value(QStringLiteral("kds_network_row_last_sync")) != QStringLiteral("En direct"));
-        QVERIFY(DialogQmlHost::find(dialog, QStringLiteral("kds_network_disconnect_btn"))->height() >= 52);
+        QVERIFY(DialogQmlHost::find(dialog, QStringLiteral("kds_network_disconnect_btn"))->height() >= 56);
     }
 
     void cancelKeepsTheLinkAndATapOutsideAnswersNo() {
