@@ -313,6 +313,15 @@ private slots:
         clickItem(harness.find(QStringLiteral("kds_overflow_menu_btn")));
         QTest::qWait(300); // the menu's opening transition
         saveScreenshot(harness.render(), QStringLiteral("header_390_menu_dark"));
+
+        // Nothing served yet: the undo entry keeps its place, drawn disabled.
+        inputs.completedTicketCount = 0;
+        inputs.hasCompletedTickets = false;
+        inputs.lightMode = true;
+        harness.setLight(true);
+        vm.setInputs(inputs);
+        QTest::qWait(100); // the menu redraws its entries
+        saveScreenshot(harness.render(), QStringLiteral("header_390_menu_nothing_served_light"));
     }
 
     void allDayBars_data() {
