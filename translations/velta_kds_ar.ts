@@ -23,6 +23,13 @@
     </message>
 </context>
 <context>
+    <name>KdsHeaderBar</name>
+    <message>
+        <source>Autres postes</source>
+        <translation>محطات أخرى</translation>
+    </message>
+</context>
+<context>
     <name>VeltaDesktopUpdateDialog</name>
     <message>
         <source>Plus tard</source>

@@ -74,6 +74,7 @@ KdsLivePalette::Colors KdsLivePalette::_colorsOf(const KdsSurfacePalette& palett
     set(Role::doneInk, palette.doneInk());
     set(Role::neutralChip, palette.neutralChip());
     set(Role::idleButtonFill, palette.idleButtonFill());
+    set(Role::disabledInk, palette.disabledInk());
     set(Role::modifierBg, palette.modifierBg());
     set(Role::modifierBorder, palette.modifierBorder());
     set(Role::modifierInk, palette.modifierInk());

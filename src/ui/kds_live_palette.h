@@ -37,6 +37,7 @@ class KdsLivePalette : public QObject {
     Q_PROPERTY(QColor doneInk READ doneInk NOTIFY changed)
     Q_PROPERTY(QColor neutralChip READ neutralChip NOTIFY changed)
     Q_PROPERTY(QColor idleButtonFill READ idleButtonFill NOTIFY changed)
+    Q_PROPERTY(QColor disabledInk READ disabledInk NOTIFY changed)
     Q_PROPERTY(QColor modifierBg READ modifierBg NOTIFY changed)
     Q_PROPERTY(QColor modifierBorder READ modifierBorder NOTIFY changed)
     Q_PROPERTY(QColor modifierInk READ modifierInk NOTIFY changed)
@@ -106,6 +107,7 @@ public:
     QColor doneInk() const { return _color(Role::doneInk); }
     QColor neutralChip() const { return _color(Role::neutralChip); }
     QColor idleButtonFill() const { return _color(Role::idleButtonFill); }
+    QColor disabledInk() const { return _color(Role::disabledInk); }
     QColor modifierBg() const { return _color(Role::modifierBg); }
     QColor modifierBorder() const { return _color(Role::modifierBorder); }
     QColor modifierInk() const { return _color(Role::modifierInk); }
@@ -154,6 +156,7 @@ private:
         doneInk,
         neutralChip,
         idleButtonFill,
+        disabledInk,
         modifierBg,
         modifierBorder,
         modifierInk,

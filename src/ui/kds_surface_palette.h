@@ -79,6 +79,9 @@ public:
     QColor doneInk() const { return _pick(0xFF556477, 0xFF8A9AB0); }
     QColor neutralChip() const { return _pick(0xFFE2E8F0, 0xFF222C3D); }
     QColor idleButtonFill() const { return _pick(0xFFF1F4F8, 0xFF1B2331); }
+    // Label, icon and dashed outline of a control that cannot be used now: still readable (about
+    // 4:1 on the bands and surfaces), yet plainly weaker than any ink a usable control carries.
+    QColor disabledInk() const { return _pick(0xFF6B7A90, 0xFF718096); }
 
     // A "sans X" modifier that is not an allergen: an outlined chip of its own, calmer than the red
     // allergen chip and apart from the amber modifiers.

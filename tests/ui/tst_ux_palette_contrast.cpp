@@ -2,6 +2,7 @@
 // place cannot silently make a text unreadable elsewhere.
 
 #include "screens/board/dialogs/kds_dialog_model.h"
+#include "screens/board/views/kds_header_bar_view_model.h"
 #include "screens/pairing/velta_pairing_palette.h"
 #include "screens/update/velta_desktop_update_dialog_model.h"
 #include "screens/update/velta_desktop_update_host_model.h"
@@ -24,6 +25,8 @@ namespace {
 
 // WCAG AA for normal text; no pair here relies on the 3:1 allowance for large bold text.
 constexpr double kNormalText = 4.5;
+// The label of a disabled control: WCAG asks nothing of it, the kitchen asks that it still reads.
+constexpr double kDisabledText = 3.0;
 
 QColor white() {
     return QColor(Qt::white);
@@ -55,6 +58,22 @@ void addBoardPairs(bool isLight) {
         for (const auto& [fillName, fill] : fills) {
             addPair(theme + u' ' + QLatin1String(inkName) + u'/' + QLatin1String(fillName), ink, fill);
         }
+    }
+    // A control that cannot be used: readable, held to the 3:1 of text nobody has to act on.
+    velta::KdsHeaderBarViewModel header;
+    velta::KdsHeaderBarInputs inputs;
+    inputs.lightMode = isLight;
+    header.setInputs(inputs);
+    const std::pair<const char*, QColor> disabledFills[] = {
+        {"header top row", header.topRowColor()},
+        {"header station row", header.stationRowColor()},
+        {"surface", p.surface()},
+        {"band", p.band()},
+        {"idleButton", p.idleButtonFill()},
+    };
+    for (const auto& [fillName, fill] : disabledFills) {
+        addPair(theme + QStringLiteral(" disabledInk/") + QLatin1String(fillName), p.disabledInk(), fill,
+                kDisabledText);
     }
     addPair(theme + QStringLiteral(" modifier"), p.modifierInk(), p.modifierBg());
     addPair(theme + QStringLiteral(" exclusion chip"), p.exclusionInk(), p.exclusionFill());

@@ -244,6 +244,10 @@ private slots:
         QVERIFY(!s.shows(QStringLiteral("velta_desktop_update_progress")));
         QVERIFY(!s.shows(QStringLiteral("velta_desktop_update_message")));
         QVERIFY(s.object(QStringLiteral("velta_desktop_update_dialog"))->property("width").toDouble() <= 460);
+        // Finger-sized, like every control of the board and its dialogs.
+        for (const char* key : {"velta_desktop_update_later_btn", "velta_desktop_update_install_btn"}) {
+            QVERIFY2(s.item(QLatin1String(key))->height() >= 56, key);
+        }
     }
 
     // The manifest's texts are shown as written: markup in them is never read as rich text.

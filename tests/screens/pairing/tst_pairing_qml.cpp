@@ -487,7 +487,7 @@ private slots:
             QCOMPARE(action->height(), 56.0);
         } else {
             QVERIFY(action->width() <= 140);
-            QVERIFY(action->height() >= 44);
+            QVERIFY(action->height() >= 56);
         }
         QCOMPARE(textOf(PairingViewHarness::findIn(target, QStringLiteral("velta_master_card_icon"))),
                  QStringLiteral("lock"));
@@ -505,12 +505,13 @@ private slots:
         velta::VeltaPairingScreenTestPeer(*_rig->screen).pinRequested() = true;
         _rig->peer().notify();
         QVERIFY(load({390, 844}));
+        // Every control finger-sized for wet hands: 56 pixels, the master cards taller.
         const QList<QPair<QString, qreal>> minimums = {
-            {keys::kConnectButton, 54},      {keys::kPinValidate, 52},
-            {keys::kPinCancel, 52},          {keys::kRetryButton, 48},
-            {keys::kChangeMasterButton, 48}, {keys::kPasteButton, 48},
-            {keys::kDemoButton, 48},         {keys::kScanButton, 44},
-            {keys::kRefreshButton, 44},      {keys::kCardPrefix + QStringLiteral("10.0.0.5:8089"), 72},
+            {keys::kConnectButton, 56},      {keys::kPinValidate, 56},
+            {keys::kPinCancel, 56},          {keys::kRetryButton, 56},
+            {keys::kChangeMasterButton, 56}, {keys::kPasteButton, 56},
+            {keys::kDemoButton, 56},         {keys::kScanButton, 56},
+            {keys::kRefreshButton, 56},      {keys::kCardPrefix + QStringLiteral("10.0.0.5:8089"), 72},
         };
         for (const auto& [key, minimum] : minimums) {
             QQuickItem* control = item(key);

@@ -17,6 +17,7 @@ Rectangle {
     readonly property var lay: viewModel.layoutFor(width, windowHeight)
 
     objectName: "kds_all_day_bar"
+    Component.onCompleted: chipScroller.updateEdges()
     implicitHeight: lay.barHeight
     color: viewModel.bandColor
 
@@ -107,11 +108,51 @@ Rectangle {
         }
 
         KdsLeadingScroller {
+            id: chipScroller
             objectName: "kds_all_day_scroller"
             visible: bar.viewModel.hasItems
             Layout.fillWidth: true
             Layout.fillHeight: true
             contentWidth: Math.max(width, chipRow.implicitWidth)
+
+            // Where chips lie beyond an end, a fading edge with a chevron says so; the cook flicks
+            // the strip (the edges are signs, too low for a finger-sized button).
+            // Set from the scroller's changes rather than bound, like the station row's.
+            property var edges: ({ left: false, right: false })
+            function updateEdges() {
+                edges = bar.viewModel.scrollEdges(contentX, width, contentWidth)
+            }
+            Connections {
+                target: chipScroller
+                function onContentXChanged() { chipScroller.updateEdges() }
+                function onContentWidthChanged() { chipScroller.updateEdges() }
+                function onWidthChanged() { chipScroller.updateEdges() }
+            }
+            KdsChromeScrollEdge {
+                objectName: "kds_all_day_edge_left"
+                parent: chipScroller
+                x: 0
+                height: chipScroller.height
+                implicitWidth: 48
+                chipSize: 30
+                visible: chipScroller.edges.left
+                tappable: false
+                onLeft: true
+                theme: bar.palette
+                bandColor: bar.viewModel.bandColor
+            }
+            KdsChromeScrollEdge {
+                objectName: "kds_all_day_edge_right"
+                parent: chipScroller
+                x: chipScroller.width - width
+                height: chipScroller.height
+                implicitWidth: 48
+                chipSize: 30
+                visible: chipScroller.edges.right
+                tappable: false
+                theme: bar.palette
+                bandColor: bar.viewModel.bandColor
+            }
 
             Row {
                 id: chipRow

@@ -2,7 +2,8 @@ import QtQuick
 import Velta.Ui
 import Velta.Board
 
-// A 44-pixel icon button of the phone cluster, with an optional count badge in its top-right corner.
+// A 56-pixel icon button of the phone cluster, with an optional count badge in its top-right corner:
+// as high as every other control, so a wet finger finds it as easily.
 KdsTipButton {
     id: button
 
@@ -12,8 +13,8 @@ KdsTipButton {
     objectName: look.key
     tooltip: look.tooltip
     Accessible.name: look.tooltip
-    implicitWidth: 44
-    implicitHeight: 44
+    implicitWidth: 56
+    implicitHeight: 56
 
     background: Rectangle {
         radius: 8

@@ -150,6 +150,7 @@ Item {
                     // A count, not the list: a new count on a pill updates that pill instead of
                     // creating the seven again.
                     Repeater {
+                        id: pillRepeater
                         model: bar.viewModel.stationPills.length
                         delegate: KdsStationPill {
                             required property int index
@@ -161,6 +162,63 @@ Item {
                         }
                     }
                 }
+            }
+
+            // Where pills lie beyond the row's ends, a fading edge with a chevron says so; a tap on
+            // it turns one page. Physical sides: mirrored, the row starts at its right end and the
+            // left edge shows first.
+            // Set from the scroller's changes rather than bound: the scroller moves its content
+            // while its width settles, which a binding would take for a loop.
+            property var edges: ({ left: false, right: false })
+            function updateEdges() {
+                edges = bar.viewModel.scrollEdges(pillScroller.contentX, pillScroller.width,
+                                                  pillScroller.contentWidth)
+            }
+            Connections {
+                target: pillScroller
+                function onContentXChanged() { stationRow.updateEdges() }
+                function onContentWidthChanged() { stationRow.updateEdges() }
+                function onWidthChanged() { stationRow.updateEdges() }
+            }
+            Component.onCompleted: updateEdges()
+            function pageTo(towardLeft) {
+                const pills = []
+                for (let i = 0; i < pillRepeater.count; ++i) {
+                    const pill = pillRepeater.itemAt(i)
+                    if (pill)
+                        pills.push([pillRow.x + pill.x, pillRow.x + pill.x + pill.width])
+                }
+                const x = bar.viewModel.pageTarget(pillScroller.contentX, pillScroller.width,
+                                                   pillScroller.contentWidth, leftEdge.width, towardLeft, pills)
+                const maxX = Math.max(0, pillScroller.contentWidth - pillScroller.width)
+                // The scroller keeps this distance from its leading edge when its content changes.
+                pillScroller.scrolledFromLeading = pillScroller.mirrored ? maxX - x : x
+                pillScroller.contentX = x
+            }
+            KdsChromeScrollEdge {
+                id: leftEdge
+                objectName: "kds_station_edge_left"
+                x: 0
+                y: pillScroller.y
+                height: pillScroller.height
+                visible: stationRow.edges.left
+                onLeft: true
+                label: qsTr("Autres postes")
+                theme: bar.palette
+                bandColor: stationRow.color
+                onClicked: stationRow.pageTo(true)
+            }
+            KdsChromeScrollEdge {
+                objectName: "kds_station_edge_right"
+                x: stationRow.width - width
+                y: pillScroller.y
+                height: pillScroller.height
+                visible: stationRow.edges.right
+                onLeft: false
+                label: qsTr("Autres postes")
+                theme: bar.palette
+                bandColor: stationRow.color
+                onClicked: stationRow.pageTo(false)
             }
 
             Rectangle {
@@ -379,15 +437,11 @@ Item {
             objectName: "kds_phone_cluster"
             spacing: 4
             KdsCompactIconButton {
-                width: 56
-                height: 56
                 look: bar.viewModel.compactStockButton
                 theme: bar.palette
                 onClicked: bar.stock86Requested()
             }
             KdsCompactIconButton {
-                width: 56
-                height: 56
                 look: bar.viewModel.compactRecallButton
                 theme: bar.palette
                 onClicked: bar.recallRequested()

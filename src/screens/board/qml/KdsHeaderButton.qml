@@ -3,7 +3,8 @@ import Velta.Ui
 import Velta.Board
 
 // A labelled button of the header's full cluster. `look` comes from the view-model: key, icon, label,
-// tooltip, colours, whether the label has changing figures, visibility and enabled state.
+// tooltip, colours, whether the label has changing figures, visibility, enabled state and the dashed
+// outline of a disabled button.
 KdsTipButton {
     id: button
 
@@ -21,12 +22,21 @@ KdsTipButton {
     implicitWidth: Math.max(44, row.implicitWidth + 2 * inset)
     implicitHeight: buttonHeight
 
-    background: Rectangle {
-        radius: 8
-        color: button.look.fill
-        border.color: button.look.border
-        border.width: 1
-        opacity: button.enabled ? 1 : 0.55
+    // A disabled button (undo with nothing to undo) is hollow with a dashed outline.
+    background: Item {
+        Rectangle {
+            anchors.fill: parent
+            radius: 8
+            color: button.look.fill
+            border.color: button.look.border
+            border.width: button.look.dashed ? 0 : 1
+        }
+        KdsChromeDashedOutline {
+            objectName: "kds_disabled_outline"
+            anchors.fill: parent
+            visible: button.look.dashed === true
+            color: button.look.border
+        }
     }
 
     contentItem: Item {

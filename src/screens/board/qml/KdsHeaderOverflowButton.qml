@@ -4,7 +4,7 @@ import Velta.Ui
 import Velta.Board
 
 // The header's "more" button and its menu of the controls the row has no room for. Disabled entries
-// keep their place, so that nothing moves under a finger.
+// keep their place, so that nothing moves under a finger, and look like disabled buttons.
 KdsTipButton {
     id: overflowButton
 
@@ -61,11 +61,17 @@ KdsTipButton {
                 background: Rectangle {
                     color: entry.highlighted ? overflowButton.theme.band : overflowButton.theme.surface
                     radius: 8
+                    KdsChromeDashedOutline {
+                        objectName: "kds_disabled_outline"
+                        anchors.fill: parent
+                        anchors.margins: 2
+                        visible: entry.modelData.dashed === true
+                        color: entry.modelData.ink
+                    }
                 }
                 contentItem: Row {
                     spacing: 10
                     leftPadding: 4
-                    opacity: entry.enabled ? 1 : 0.5
                     KdsIcon {
                         objectName: "kds_menu_icon"
                         name: entry.modelData.icon
@@ -76,7 +82,7 @@ KdsTipButton {
                     Text {
                         textFormat: Text.PlainText
                         text: entry.modelData.label
-                        color: overflowButton.theme.mainInk
+                        color: entry.modelData.ink
                         font.pointSize: 13
                         font.weight: Font.ExtraBold
                         anchors.verticalCenter: parent.verticalCenter

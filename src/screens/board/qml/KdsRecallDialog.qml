@@ -36,6 +36,12 @@ Popup {
 
     onClosed: dialog.model.notifyClosed()
 
+    // The same dark scrim as the other dialogs: the board behind must not compete with the list.
+    T.Overlay.modal: Rectangle {
+        objectName: "kds_recall_dialog_scrim"
+        color: dialog.theme.scrim
+    }
+
     Connections {
         target: dialog.model
         function onCloseRequested() { dialog.close() }

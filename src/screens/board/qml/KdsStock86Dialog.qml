@@ -136,9 +136,10 @@ Popup {
                             objectName: "kds_stock_86_search_clear_btn"
                             visible: dialog.model.canClearQuery
                             anchors.verticalCenter: parent.verticalCenter
-                            x: dialog.rightToLeft ? 2 : parent.width - width - 2
-                            implicitWidth: 52
-                            implicitHeight: 52
+                            // The field's whole height at its end: a finger-sized target.
+                            x: dialog.rightToLeft ? 0 : parent.width - width
+                            implicitWidth: 56
+                            implicitHeight: 56
                             Accessible.role: Accessible.Button
                             Accessible.name: "Effacer la recherche"
                             onClicked: dialog.model.clearQuery()

@@ -7,6 +7,7 @@
 
 #include "core/models/kitchen_order.h"
 #include "rules/kds_board_logic.h"
+#include "screens/board/views/kds_chrome_scroll_edges.h"
 
 #include <QColor>
 #include <QList>
@@ -62,6 +63,10 @@ public:
 
     static KdsAllDayBarLayout layout(qreal width, qreal windowHeight);
     Q_INVOKABLE QVariantMap layoutFor(qreal width, qreal windowHeight) const;
+    // Which end of the chip strip hides chips (KdsScrollEdges).
+    Q_INVOKABLE QVariantMap scrollEdges(qreal contentX, qreal viewWidth, qreal contentWidth) const {
+        return KdsScrollEdges::edges(contentX, viewWidth, contentWidth);
+    }
 
     bool hasItems() const { return !_items.isEmpty(); }
     QString emptyText() const;

@@ -5,6 +5,8 @@
 #include "ui/kds_surface_palette.h"
 #include "ui/velta_language.h"
 
+#include <algorithm>
+
 namespace velta {
 
 namespace {
@@ -41,10 +43,23 @@ QVariantMap labelledButton(const QString& key, const QString& icon, const QStrin
         {QStringLiteral("key"), key},         {QStringLiteral("icon"), icon},
         {QStringLiteral("label"), label},     {QStringLiteral("tooltip"), tooltip},
         {QStringLiteral("tabular"), tabular}, {QStringLiteral("visible"), true},
-        {QStringLiteral("enabled"), true},
+        {QStringLiteral("enabled"), true},    {QStringLiteral("dashed"), false},
     };
     applyButtonColors(button, active, activeColor, palette);
     return button;
+}
+
+// A button that cannot be used now keeps its slot but gives up its fill: a dashed outline and a
+// weaker ink. A dimmed amber read as "on" from across the kitchen; a hollow, dashed shape does not,
+// whatever the colours look like to the cook.
+void setEnabled(QVariantMap& button, bool enabled, const KdsSurfacePalette& palette) {
+    button.insert(QStringLiteral("enabled"), enabled);
+    button.insert(QStringLiteral("dashed"), !enabled);
+    if (!enabled) {
+        button.insert(QStringLiteral("fill"), QColor(Qt::transparent));
+        button.insert(QStringLiteral("border"), palette.disabledInk());
+        button.insert(QStringLiteral("ink"), palette.disabledInk());
+    }
 }
 
 QVariantMap iconButton(const QString& key, const QString& icon, const QString& tooltip, bool active,
@@ -62,12 +77,20 @@ QVariantMap iconButton(const QString& key, const QString& icon, const QString& t
     return button;
 }
 
+// A menu entry; one that cannot be used now is drawn like a disabled button: weaker ink and a
+// dashed outline, still readable.
 QVariantMap overflowEntry(const QString& action, const QString& key, const QString& label,
-                          const QString& icon, const QColor& iconColor, bool enabled = true) {
+                          const QString& icon, const QColor& iconColor, const KdsSurfacePalette& palette,
+                          bool enabled = true) {
     return QVariantMap{
-        {QStringLiteral("action"), action},       {QStringLiteral("key"), key},
-        {QStringLiteral("label"), label},         {QStringLiteral("icon"), icon},
-        {QStringLiteral("iconColor"), iconColor}, {QStringLiteral("enabled"), enabled},
+        {QStringLiteral("action"), action},
+        {QStringLiteral("key"), key},
+        {QStringLiteral("label"), label},
+        {QStringLiteral("icon"), icon},
+        {QStringLiteral("iconColor"), enabled ? iconColor : palette.disabledInk()},
+        {QStringLiteral("ink"), enabled ? palette.mainInk() : palette.disabledInk()},
+        {QStringLiteral("enabled"), enabled},
+        {QStringLiteral("dashed"), !enabled},
     };
 }
 
@@ -318,8 +341,8 @@ void KdsHeaderBarViewModel::_rebuild() {
     _undoButton = labelledButton(QStringLiteral("kds_undo_last_button"), QStringLiteral("undo"),
                                  tr("ANNULER DERNIER"), tr("Rappeler le dernier ticket servi en 1 geste"),
                                  true, KdsSurfacePalette::attention(), false, palette);
-    _undoButton.insert(QStringLiteral("enabled"), hasCompleted && !in.undoInFlight);
-    _recallButton.insert(QStringLiteral("enabled"), hasCompleted);
+    setEnabled(_undoButton, hasCompleted && !in.undoInFlight, palette);
+    setEnabled(_recallButton, hasCompleted, palette);
     _networkButton =
         labelledButton(QStringLiteral("kds_network_button"), QStringLiteral("lan"), tr("RÉSEAU"),
                        tr("État réseau LAN & Caisse Principale"), false, QColor(), false, palette);
@@ -337,32 +360,32 @@ void KdsHeaderBarViewModel::_rebuild() {
     _entryByAction.insert(QStringLiteral("stock86"),
                           overflowEntry(QStringLiteral("stock86"), QStringLiteral("kds_menu_stock_86"),
                                         _stockButton.value(QStringLiteral("label")).toString(),
-                                        stockIcon(out), KdsSurfacePalette::danger()));
-    _entryByAction.insert(QStringLiteral("sound"),
-                          overflowEntry(QStringLiteral("sound"), QStringLiteral("kds_menu_sound_toggle"),
-                                        in.soundEnabled ? tr("SON · Actif") : tr("SON · Coupé"),
-                                        soundIcon(in.soundEnabled),
-                                        in.soundEnabled ? KdsSurfacePalette::accent() : palette.mutedInk()));
+                                        stockIcon(out), KdsSurfacePalette::danger(), palette));
+    _entryByAction.insert(
+        QStringLiteral("sound"),
+        overflowEntry(QStringLiteral("sound"), QStringLiteral("kds_menu_sound_toggle"),
+                      in.soundEnabled ? tr("SON · Actif") : tr("SON · Coupé"), soundIcon(in.soundEnabled),
+                      in.soundEnabled ? KdsSurfacePalette::accent() : palette.mutedInk(), palette));
     _entryByAction.insert(QStringLiteral("theme"),
                           overflowEntry(QStringLiteral("theme"), QStringLiteral("kds_menu_theme_toggle"),
                                         themeLabel(in.lightMode), themeIcon(in.lightMode),
-                                        KdsSurfacePalette::attention()));
+                                        KdsSurfacePalette::attention(), palette));
     _entryByAction.insert(QStringLiteral("recall"),
                           overflowEntry(QStringLiteral("recall"), QStringLiteral("kds_menu_recall"),
                                         tr("RAPPEL (%1)").arg(completed), QStringLiteral("history"),
-                                        palette.mainInk(), hasCompleted));
+                                        palette.mainInk(), palette, hasCompleted));
     _entryByAction.insert(QStringLiteral("undoLast"),
                           overflowEntry(QStringLiteral("undoLast"), QStringLiteral("kds_menu_undo_last"),
                                         tr("ANNULER DERNIER"), QStringLiteral("undo"),
-                                        KdsSurfacePalette::attention(), canUndo));
+                                        KdsSurfacePalette::attention(), palette, canUndo));
     _entryByAction.insert(QStringLiteral("stats"),
                           overflowEntry(QStringLiteral("stats"), QStringLiteral("kds_menu_stats"),
-                                        tr("STATS"), QStringLiteral("insights"), palette.mainInk()));
+                                        tr("STATS"), QStringLiteral("insights"), palette.mainInk(), palette));
     _entryByAction.insert(
         QStringLiteral("network"),
         overflowEntry(QStringLiteral("network"), QStringLiteral("kds_menu_network"), tr("RÉSEAU"),
                       QStringLiteral("lan"),
-                      connected() ? KdsSurfacePalette::connected() : KdsSurfacePalette::danger()));
+                      connected() ? KdsSurfacePalette::connected() : KdsSurfacePalette::danger(), palette));
     // The phone's menu: what its two icon buttons leave out.
     _overflowEntries.clear();
     for (const char* action : {"sound", "theme", "undoLast", "stats", "network"}) {

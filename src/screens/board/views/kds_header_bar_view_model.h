@@ -8,6 +8,7 @@
 
 #include "core/models/kitchen_order.h"
 #include "mesh_client/satellite_connection_state.h"
+#include "screens/board/views/kds_chrome_scroll_edges.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -76,8 +77,9 @@ class KdsHeaderBarViewModel : public QObject {
     Q_PROPERTY(QColor stationRowColor READ stationRowColor NOTIFY changed)
 
     // Labelled buttons of the full cluster: maps {key, icon, label, tooltip, active, fill, border, ink,
-    // tabular, visible, enabled}. Undo and recall keep their slots, disabled while there is nothing
-    // to undo or recall, so that no button slides under a finger.
+    // tabular, visible, enabled, dashed}. Undo and recall keep their slots, disabled while there is
+    // nothing to undo or recall, so that no button slides under a finger; a disabled one is hollow
+    // with a dashed outline (`dashed`) and the palette's disabled ink.
     Q_PROPERTY(QVariantMap stockButton READ stockButton NOTIFY changed)
     Q_PROPERTY(QVariantMap soundButton READ soundButton NOTIFY changed)
     Q_PROPERTY(QVariantMap themeButton READ themeButton NOTIFY changed)
@@ -92,7 +94,7 @@ class KdsHeaderBarViewModel : public QObject {
     Q_PROPERTY(QVariantMap compactRecallButton READ compactRecallButton NOTIFY changed)
     Q_PROPERTY(QString overflowTooltip READ overflowTooltip NOTIFY changed)
     // Entries of the phone overflow menu in order: maps {action ("sound", "theme", "undoLast",
-    // "stats", "network"), key, label, icon, iconColor, enabled}. Undo keeps its entry, disabled
+    // "stats", "network"), key, label, icon, iconColor, ink, enabled, dashed}. Undo keeps its entry, disabled
     // while there is nothing to undo, so that the entries below it never move.
     Q_PROPERTY(QVariantList overflowEntries READ overflowEntries NOTIFY changed)
 
@@ -136,6 +138,17 @@ public:
     }
     // The overflow menu of a bar showing `inlineCount` buttons: every other one, in the row's order.
     Q_INVOKABLE QVariantList overflowEntriesFor(int inlineCount) const;
+
+    // The station row when its pills do not fit (KdsScrollEdges): which side hides pills, and where
+    // a tap on that side's edge turns the row; `pills` is a list of [start, end] arrays.
+    Q_INVOKABLE QVariantMap scrollEdges(qreal contentX, qreal viewWidth, qreal contentWidth) const {
+        return KdsScrollEdges::edges(contentX, viewWidth, contentWidth);
+    }
+    Q_INVOKABLE qreal pageTarget(qreal contentX, qreal viewWidth, qreal contentWidth, qreal edgeWidth,
+                                 bool towardLeft, const QVariantList& pills) const {
+        return KdsScrollEdges::pageTarget(contentX, viewWidth, contentWidth, edgeWidth, towardLeft,
+                                          KdsScrollEdges::spansOf(pills));
+    }
 
     bool connected() const { return _inputs.connectionState == SatelliteConnectionState::connected; }
     QColor dotColor() const;

@@ -226,7 +226,7 @@ Popup {
                     verticalAlignment: Text.AlignVCenter
                 }
                 background: Rectangle {
-                    implicitHeight: 42
+                    implicitHeight: 56
                     radius: 10
                     color: dialog.model.trackColor
                     opacity: later.down ? 1 : 0
@@ -262,7 +262,7 @@ Popup {
                     }
                 }
                 background: Rectangle {
-                    implicitHeight: 42
+                    implicitHeight: 56
                     radius: 10
                     color: dialog.model.actionColor
                     opacity: install.enabled ? (install.down ? 0.85 : 1) : 0.6

@@ -8,6 +8,8 @@
 #include "dialog_qml_host.h"
 #include "screens/board/dialogs/kds_dialog_types.h"
 #include "screens/board/dialogs/kds_recall_dialog.h"
+#include "ui/kds_surface_palette.h"
+#include "ui/velta_color_utils.h"
 
 #include <QCoroTask>
 #include <QQmlComponent>
@@ -109,12 +111,12 @@ private slots:
         // Wide screen: the text close button, the action to the right of the text.
         QQuickItem* close = DialogQmlHost::find(dialog, QStringLiteral("kds_recall_close_btn"));
         QVERIFY(close->width() > 44);
-        QVERIFY(close->height() >= 48);
+        QVERIFY(close->height() >= 56);
         QQuickItem* row = DialogQmlHost::find(dialog, QStringLiteral("kds_recall_row_12"));
         QQuickItem* action = DialogQmlHost::find(dialog, QStringLiteral("kds_recall_action_12"));
         QQuickItem* summary = DialogQmlHost::findIn(row, QStringLiteral("kds_recall_ticket_summary"));
         QVERIFY(sceneRect(action).left() >= sceneRect(summary).right() + 12 - 0.5);
-        QVERIFY(action->height() >= 48);
+        QVERIFY(action->height() >= 56);
         QVERIFY(sceneRect(dialog->property("background").value<QQuickItem*>()).width() <= 740);
 
         clickAt(&host.window(), QPointF(6, host.window().height() - 6));
@@ -396,7 +398,7 @@ private slots:
                  kds_dialog_colors::linkStatusInk(true, host.palette()->isLight()));
 
         QQuickItem* sync = DialogQmlHost::find(dialog, QStringLiteral("kds_network_sync_btn"));
-        QVERIFY(sync->height() >= 52);
+        QVERIFY(sync->height() >= 56);
         clickItem(sync);
         QVERIFY(!sync->isEnabled());
         clickItem(sync);
@@ -406,7 +408,7 @@ private slots:
         QCOMPARE(f.requestCount(QStringLiteral("/api/snapshot")), 1);
         QCOMPARE(f.messages->text(), QStringLiteral("Tableau cuisine synchronisé."));
         QVERIFY(value(QStringLiteral("kds_network_row_last_sync")) != QStringLiteral("En direct"));
-        QVERIFY(DialogQmlHost::find(dialog, QStringLiteral("kds_network_disconnect_btn"))->height() >= 52);
+        QVERIFY(DialogQmlHost::find(dialog, QStringLiteral("kds_network_disconnect_btn"))->height() >= 56);
     }
 
     void cancelKeepsTheLinkAndATapOutsideAnswersNo() {
@@ -517,6 +519,49 @@ Item {
             QTRY_VERIFY(screen->findChild<QObject*>(key, Qt::FindDirectChildrenOnly) == nullptr);
         }
         QCOMPARE(f.fake.sound->clicks, clicks + 3); // the board's click as each opens, nothing more
+    }
+
+    // Every dialog lays the same dark scrim over the board: a corner of the screen is drawn as the
+    // scrim over what it showed before, in both themes.
+    void everyDialogDimsTheBoardBehindIt_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("light");
+        for (bool light : {false, true}) {
+            for (const QString& key : {kRecall, kStock, kNetwork}) {
+                QTest::addRow("%s %s", qPrintable(key), light ? "light" : "dark") << key << light;
+            }
+        }
+    }
+
+    void everyDialogDimsTheBoardBehindIt() {
+        QFETCH(QString, key);
+        QFETCH(bool, light);
+        DialogFixture f;
+        f.setOrders(finishedTickets());
+        f.setProducts(menu());
+        KdsBoardScreen* board = f.showBoard();
+        DialogQmlHost host({.light = light});
+        host.settle();
+        const QPoint corner(6, 6);
+        const QColor before = host.window().grabWindow().pixelColor(corner);
+        KdsDialogs dialogs;
+        if (key == kRecall) {
+            dialogs.openRecall(host.screen(), board, host.palette());
+        } else if (key == kStock) {
+            dialogs.openStock86(host.screen(), board, host.palette());
+        } else {
+            dialogs.openNetwork(host.screen(), board, host.palette());
+        }
+        QVERIFY(host.openedDialog(key) != nullptr);
+        host.settle();
+        const QColor dimmed = host.window().grabWindow().pixelColor(corner);
+        const QColor expected = VeltaColorUtils::composite(KdsSurfacePalette::scrim(), before);
+        const auto near = [](int a, int b) { return qAbs(a - b) <= 2; };
+        QVERIFY2(near(dimmed.red(), expected.red()) && near(dimmed.green(), expected.green()) &&
+                     near(dimmed.blue(), expected.blue()),
+                 qPrintable(QStringLiteral("%1 over %2 drawn %3, expected %4")
+                                .arg(KdsSurfacePalette::scrim().name(QColor::HexArgb), before.name(),
+                                     dimmed.name(), expected.name())));
     }
 
     void arabicLocaleMirrorsTheDialogs() {

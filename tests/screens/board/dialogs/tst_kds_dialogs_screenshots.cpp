@@ -105,6 +105,12 @@ private slots:
         QTest::newRow("recall_stacked_470_light") << true << 470 << 820 << false << false;
         QTest::newRow("recall_empty_short_dark") << false << 1024 << 480 << false << true;
         QTest::newRow("recall_arabic_rtl_dark") << false << 1280 << 720 << true << false;
+        for (const QSize size : kKitchenSizes) {
+            for (const bool light : {false, true}) {
+                QTest::addRow("recall_%dx%d_%s", size.width(), size.height(), light ? "light" : "dark")
+                    << light << size.width() << size.height() << false << false;
+            }
+        }
     }
 
     void recall() {

@@ -39,7 +39,7 @@ private slots:
         QCOMPARE(l.maxWidth, 520.0);
         QVERIFY(l.compact ? l.titleFontSize < KdsNetworkDialogModel::layout(1280, 720).titleFontSize
                           : l.titleFontSize == KdsNetworkDialogModel::layout(1280, 720).titleFontSize);
-        QVERIFY(l.buttonHeight >= 52);
+        QVERIFY(l.buttonHeight >= 56);
     }
 
     void shortIdentifier_data() {

@@ -104,6 +104,51 @@ private slots:
         QCOMPARE(sceneXOf(first) > sceneXOf(last), mirrored);
     }
 
+    // A strip with more chips than room shows a fading chevron edge on the side that hides some; the
+    // edges are signs, not buttons, so a flick that starts on one still moves the strip. Nothing
+    // shows when every chip fits.
+    void chipStripEdgesSignWhatLiesBeyond_data() {
+        QTest::addColumn<bool>("mirrored");
+        QTest::addColumn<int>("chips");
+        QTest::newRow("left to right") << false << 12;
+        QTest::newRow("right to left") << true << 12;
+        QTest::newRow("all chips fit") << false << 2;
+    }
+
+    void chipStripEdgesSignWhatLiesBeyond() {
+        QFETCH(bool, mirrored);
+        QFETCH(int, chips);
+        KdsAllDayBarViewModel vm;
+        ViewsHarness harness;
+        QList<AllDayProductionItem> items;
+        for (int i = 0; i < chips; ++i) {
+            items.append({QStringLiteral("Entrecôte grillée %1").arg(i), 12.0 - i});
+        }
+        vm.setItems(items, KitchenStation::grill);
+        QVERIFY(harness.load(QStringLiteral("KdsAllDayBar"), vmProperty(&vm), 700) != nullptr);
+        if (mirrored) {
+            harness.mirror();
+        }
+        QQuickItem* scroller = harness.find(QStringLiteral("kds_all_day_scroller"));
+        QQuickItem* left = harness.find(QStringLiteral("kds_all_day_edge_left"));
+        QQuickItem* right = harness.find(QStringLiteral("kds_all_day_edge_right"));
+        QVERIFY(scroller != nullptr && left != nullptr && right != nullptr);
+        QQuickItem* leading = mirrored ? right : left;
+        QQuickItem* trailing = mirrored ? left : right;
+        QTRY_VERIFY(fullyInView(harness.find(QStringLiteral("kds_all_day_chip_0")), scroller));
+        QVERIFY(!ViewsHarness::isShown(leading));
+        QCOMPARE(ViewsHarness::isShown(trailing), chips > 2);
+        if (chips <= 2) {
+            return;
+        }
+        QVERIFY(!trailing->isEnabled()); // lets the flick through to the strip
+        // Scrolled to the far end: the other side now hides the first chips.
+        const qreal maxX = scroller->property("contentWidth").toReal() - scroller->width();
+        scroller->setProperty("contentX", mirrored ? 0.0 : maxX);
+        QTRY_VERIFY(ViewsHarness::isShown(leading));
+        QVERIFY(!ViewsHarness::isShown(trailing));
+    }
+
     void sizes_data() {
         QTest::addColumn<qreal>("width");
         QTest::addColumn<qreal>("windowHeight");

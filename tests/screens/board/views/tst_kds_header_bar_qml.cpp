@@ -4,11 +4,13 @@
 // hover and press-and-hold, and a clock that does not push its neighbours around.
 
 #include "screens/board/views/kds_header_bar_view_model.h"
+#include "ui/kds_surface_palette.h"
 #include "view_fixtures.h"
 #include "views_qml_harness.h"
 
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -50,6 +52,29 @@ QQuickItem* menuItemByKey(QQuickItem* bar, const QString& key) {
         }
     }
     return nullptr;
+}
+
+// The pills wholly visible in the station row and clear of the fading edges shown over it.
+QStringList pillsInClearView(QQuickItem* bar, const QStringList& codes) {
+    QQuickItem* scroller = ViewsHarness::findIn(bar, QStringLiteral("kds_station_scroller"));
+    QQuickItem* left = ViewsHarness::findIn(bar, QStringLiteral("kds_station_edge_left"));
+    QQuickItem* right = ViewsHarness::findIn(bar, QStringLiteral("kds_station_edge_right"));
+    qreal from = sceneX(scroller);
+    qreal to = from + scroller->width();
+    if (ViewsHarness::isShown(left)) {
+        from = sceneX(left) + left->width();
+    }
+    if (ViewsHarness::isShown(right)) {
+        to = sceneX(right);
+    }
+    QStringList seen;
+    for (const QString& code : codes) {
+        QQuickItem* pill = ViewsHarness::findIn(bar, QStringLiteral("kds_station_pill_") + code);
+        if (sceneX(pill) >= from - 0.5 && sceneX(pill) + pill->width() <= to + 0.5) {
+            seen.append(code);
+        }
+    }
+    return seen;
 }
 
 } // namespace
@@ -234,6 +259,130 @@ private slots:
         QTRY_VERIFY(fullyInView(all, scroller));
     }
 
+    // Where the pills do not fit, the side that hides some shows a fading edge with a chevron; taps
+    // on it turn pages until the last pill is in view, without skipping one, and the other edge
+    // then leads back. Mirrored (Arabic), the same from the right.
+    void stationRowEdgesLeadToTheHiddenPills_data() {
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<qreal>("windowHeight");
+        QTest::addColumn<bool>("mirrored");
+        QTest::addColumn<bool>("overflows");
+        QTest::newRow("1920x1080") << 1920.0 << 1080.0 << false << false;
+        QTest::newRow("1280x800") << 1280.0 << 800.0 << false << true;
+        QTest::newRow("1280x800 mirrored") << 1280.0 << 800.0 << true << true;
+        QTest::newRow("1080x1920") << 1080.0 << 1920.0 << false << true;
+        QTest::newRow("1080x1920 mirrored") << 1080.0 << 1920.0 << true << true;
+        QTest::newRow("390 phone") << 390.0 << 800.0 << false << true;
+        QTest::newRow("390 phone mirrored") << 390.0 << 800.0 << true << true;
+    }
+
+    void stationRowEdgesLeadToTheHiddenPills() {
+        QFETCH(qreal, width);
+        QFETCH(qreal, windowHeight);
+        QFETCH(bool, mirrored);
+        QFETCH(bool, overflows);
+        KdsHeaderBarViewModel vm;
+        ViewsHarness harness;
+        vm.setInputs(inputsWith(0));
+        QQuickItem* bar =
+            harness.load(QStringLiteral("KdsHeaderBar"), vmProperty(&vm), width, 0, windowHeight);
+        QVERIFY(bar != nullptr);
+        if (mirrored) {
+            harness.mirror();
+        }
+        const QStringList codes{"all", "chaud", "grill", "pizza", "bar", "froid", "dessert"};
+        QQuickItem* leading = harness.find(mirrored ? QStringLiteral("kds_station_edge_right")
+                                                    : QStringLiteral("kds_station_edge_left"));
+        QQuickItem* trailing = harness.find(mirrored ? QStringLiteral("kds_station_edge_left")
+                                                     : QStringLiteral("kds_station_edge_right"));
+        QVERIFY(leading != nullptr && trailing != nullptr);
+        QTRY_VERIFY(pillsInClearView(bar, codes).contains(QStringLiteral("all")));
+        QVERIFY(!ViewsHarness::isShown(leading));
+        QCOMPARE(ViewsHarness::isShown(trailing), overflows);
+        if (!overflows) {
+            QCOMPARE(pillsInClearView(bar, codes), codes);
+            return;
+        }
+        QVERIFY(trailing->height() >= 56);
+        QVERIFY(!pillsInClearView(bar, codes).contains(QStringLiteral("dessert")));
+
+        QSet<QString> seen;
+        for (const QString& code : pillsInClearView(bar, codes)) {
+            seen.insert(code);
+        }
+        int taps = 0;
+        while (ViewsHarness::isShown(trailing) && taps < codes.size()) {
+            clickItem(trailing);
+            ++taps;
+            QCoreApplication::processEvents();
+            for (const QString& code : pillsInClearView(bar, codes)) {
+                seen.insert(code);
+            }
+        }
+        QVERIFY2(!ViewsHarness::isShown(trailing), "the trailing edge never went");
+        QVERIFY(pillsInClearView(bar, codes).contains(QStringLiteral("dessert")));
+        QVERIFY(ViewsHarness::isShown(leading));
+        QCOMPARE(seen.size(), codes.size()); // no pill skipped by a page too long
+
+        // A new count does not throw the row back to its start: the last pill stays in view.
+        KdsHeaderBarInputs inputs = inputsWith(0);
+        inputs.stationCounts.insert(KitchenStation::dessert, 12);
+        vm.setInputs(inputs);
+        settleWindow(&harness.window());
+        QVERIFY(ViewsHarness::isShown(leading));
+        QQuickItem* scroller = harness.find(QStringLiteral("kds_station_scroller"));
+        QQuickItem* dessert = harness.find(QStringLiteral("kds_station_pill_dessert"));
+        QVERIFY(sceneX(dessert) < sceneX(scroller) + scroller->width() &&
+                sceneX(dessert) + dessert->width() > sceneX(scroller));
+
+        taps = 0;
+        while (ViewsHarness::isShown(leading) && taps < codes.size()) {
+            clickItem(leading);
+            ++taps;
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(!ViewsHarness::isShown(leading));
+        QVERIFY(pillsInClearView(bar, codes).contains(QStringLiteral("all")));
+        QVERIFY(ViewsHarness::isShown(trailing));
+    }
+
+    // A disabled undo must not pass for a dimmed active one in either theme: drawn hollow (the top
+    // row's colour inside it) with a dashed outline, against the amber fill it gets once there is
+    // something to undo. Read from the drawn pixels.
+    void disabledUndoIsHollowAndDashed_data() {
+        QTest::addColumn<bool>("light");
+        QTest::newRow("dark") << false;
+        QTest::newRow("light") << true;
+    }
+
+    void disabledUndoIsHollowAndDashed() {
+        QFETCH(bool, light);
+        KdsHeaderBarViewModel vm;
+        ViewsHarness harness(light);
+        KdsHeaderBarInputs inputs = inputsWith(0);
+        inputs.lightMode = light;
+        vm.setInputs(inputs);
+        QQuickItem* bar = harness.load(QStringLiteral("KdsHeaderBar"), vmProperty(&vm), 1920);
+        QVERIFY(bar != nullptr);
+        QQuickItem* undo = harness.find(QStringLiteral("kds_undo_last_button"));
+        QQuickItem* outline = ViewsHarness::findIn(undo, QStringLiteral("kds_disabled_outline"));
+        QQuickItem* label = ViewsHarness::findIn(undo, QStringLiteral("kds_header_button_label"));
+        QVERIFY(outline != nullptr && label != nullptr);
+        QVERIFY(ViewsHarness::isShown(outline));
+        QCOMPARE(label->property("color").value<QColor>(), KdsSurfacePalette(light).disabledInk());
+        // Inside the button, above its label.
+        const QPoint inside = undo->mapToScene(QPointF(undo->width() / 2, 8)).toPoint();
+        auto drawnAt = [&harness](const QPoint& at) { return QColor(harness.render().pixel(at)); };
+        QCOMPARE(drawnAt(inside), vm.topRowColor());
+
+        inputs.completedTicketCount = 1;
+        inputs.hasCompletedTickets = true;
+        vm.setInputs(inputs);
+        QTRY_VERIFY(!ViewsHarness::isShown(outline));
+        QCOMPARE(drawnAt(inside), KdsSurfacePalette::attention());
+        QCOMPARE(label->property("color").value<QColor>(), QColor::fromRgba(0xFF0F172A));
+    }
+
     void stationPillsChooseTheirStationEvenWhenSelected() {
         KdsHeaderBarViewModel vm;
         ViewsHarness harness;
@@ -293,6 +442,9 @@ private slots:
         QQuickItem* undoEntry = menuItemByKey(bar, QStringLiteral("kds_menu_undo_last"));
         QVERIFY(undoEntry != nullptr);
         QCOMPARE(undoEntry->isEnabled(), undoEnabled);
+        QCOMPARE(
+            ViewsHarness::isShown(ViewsHarness::findIn(undoEntry, QStringLiteral("kds_disabled_outline"))),
+            !undoEnabled);
         QQuickItem* network = menuItemByKey(bar, QStringLiteral("kds_menu_network"));
         QVERIFY(network != nullptr);
         QCOMPARE(

@@ -4,6 +4,8 @@
 
 #include "screens/board/views/kds_header_bar_view_model.h"
 #include "support/record_texts.h"
+#include "ui/kds_surface_palette.h"
+#include "ui/velta_color_utils.h"
 #include "view_fixtures.h"
 
 #include <QSignalSpy>
@@ -265,8 +267,11 @@ private slots:
         QVERIFY(vm.recallButton().value("visible").toBool());
         QCOMPARE(vm.recallButton().value("enabled").toBool(), completed > 0);
         QCOMPARE(vm.undoButton().value("label").toString(), QStringLiteral("ANNULER DERNIER"));
-        QCOMPARE(vm.undoButton().value("fill").value<QColor>(), rgb(0xFFD97706));
-        QCOMPARE(vm.undoButton().value("ink").value<QColor>(), rgb(0xFF0F172A));
+        // Amber only while it can be used; disabled it is hollow (disabledButtonsAreHollowAndDashed).
+        QCOMPARE(vm.undoButton().value("fill").value<QColor>(),
+                 completed > 0 ? rgb(0xFFD97706) : QColor(Qt::transparent));
+        QCOMPARE(vm.undoButton().value("ink").value<QColor>(),
+                 completed > 0 ? rgb(0xFF0F172A) : KdsSurfacePalette::dark().disabledInk());
         QCOMPARE(entryActions(vm), (QStringList{"sound", "theme", "undoLast", "stats", "network"}));
         QCOMPARE(entry(vm, "undoLast").value("enabled").toBool(), completed > 0);
         QCOMPARE(vm.recallButton().value("label").toString(), QStringLiteral("RAPPEL (%1)").arg(completed));
@@ -274,6 +279,126 @@ private slots:
         QCOMPARE(vm.compactRecallButton().value("tooltip").toString(),
                  QStringLiteral("RAPPEL (%1)").arg(completed));
         QCOMPARE(vm.compactRecallButton().value("badgeCount").toInt(), completed);
+    }
+
+    // A button or menu entry that cannot be used is told apart by shape, not by a dimmed colour:
+    // no fill, a dashed outline, and an ink weaker than any usable control's yet readable.
+    void disabledButtonsAreHollowAndDashed_data() {
+        QTest::addColumn<bool>("lightMode");
+        QTest::addColumn<QString>("control");
+        for (bool light : {false, true}) {
+            for (const char* control : {"undo", "recall", "menu undo", "menu recall"}) {
+                QTest::addRow("%s, %s", light ? "light" : "dark", control)
+                    << light << QString::fromLatin1(control);
+            }
+        }
+    }
+
+    void disabledButtonsAreHollowAndDashed() {
+        QFETCH(bool, lightMode);
+        QFETCH(QString, control);
+        auto lookOf = [&control](const KdsHeaderBarViewModel& vm) {
+            return control == QLatin1String("undo")     ? vm.undoButton()
+                   : control == QLatin1String("recall") ? vm.recallButton()
+                   : control == QLatin1String("menu undo")
+                       ? rowWhere(vm.overflowEntriesFor(0), QStringLiteral("action"),
+                                  QStringLiteral("undoLast"))
+                       : rowWhere(vm.overflowEntriesFor(0), QStringLiteral("action"),
+                                  QStringLiteral("recall"));
+        };
+        const bool inMenu = control.startsWith(QLatin1String("menu"));
+        const KdsSurfacePalette palette(lightMode);
+        KdsHeaderBarInputs inputs = baseInputs();
+        inputs.lightMode = lightMode;
+        KdsHeaderBarViewModel vm;
+        vm.setInputs(inputs);
+        const QVariantMap off = lookOf(vm);
+        // The button sits on the top row, the menu entry on the menu's surface.
+        const QColor under = inMenu ? palette.surface() : vm.topRowColor();
+        QVERIFY(!off.value("enabled").toBool());
+        QVERIFY(off.value("dashed").toBool());
+        const QColor offInk = off.value("ink").value<QColor>();
+        QCOMPARE(offInk, palette.disabledInk());
+        if (!inMenu) {
+            QCOMPARE(off.value("fill").value<QColor>().alpha(), 0);
+            QCOMPARE(off.value("border").value<QColor>(), palette.disabledInk());
+        } else {
+            QCOMPARE(off.value("iconColor").value<QColor>(), palette.disabledInk());
+        }
+        const double offContrast = VeltaColorUtils::contrastRatio(offInk, under);
+        QVERIFY2(offContrast >= 3.0, qPrintable(QString::number(offContrast)));
+
+        inputs.completedTicketCount = 1;
+        inputs.hasCompletedTickets = true;
+        vm.setInputs(inputs);
+        const QVariantMap on = lookOf(vm);
+        QVERIFY(on.value("enabled").toBool());
+        QVERIFY(!on.value("dashed").toBool());
+        const QColor onFill = inMenu ? under : on.value("fill").value<QColor>();
+        QCOMPARE(onFill.alpha(), 255);
+        const double onContrast = VeltaColorUtils::contrastRatio(on.value("ink").value<QColor>(), onFill);
+        QVERIFY2(onContrast >= offContrast + 1.0,
+                 qPrintable(QStringLiteral("%1 against %2 disabled").arg(onContrast).arg(offContrast)));
+    }
+
+    // The station row's edges: a side shows its chevron while pills lie hidden on it. Sides are
+    // physical, so the same rule serves a mirrored row.
+    void stationRowEdgesShowWhatLiesBeyond_data() {
+        QTest::addColumn<qreal>("contentX");
+        QTest::addColumn<qreal>("contentWidth");
+        QTest::addColumn<bool>("left");
+        QTest::addColumn<bool>("right");
+        // A 400-pixel view.
+        QTest::newRow("row fits") << 0.0 << 400.0 << false << false;
+        QTest::newRow("row narrower than the view") << 0.0 << 300.0 << false << false;
+        QTest::newRow("at the left end") << 0.0 << 1000.0 << false << true;
+        QTest::newRow("in the middle") << 300.0 << 1000.0 << true << true;
+        QTest::newRow("at the right end") << 600.0 << 1000.0 << true << false;
+        QTest::newRow("a flick a fraction short of the end") << 599.7 << 1000.0 << true << false;
+        QTest::newRow("one pixel short of the end") << 599.0 << 1000.0 << true << true;
+        QTest::newRow("one pixel in") << 1.0 << 1000.0 << true << true;
+    }
+
+    void stationRowEdgesShowWhatLiesBeyond() {
+        QFETCH(qreal, contentX);
+        QFETCH(qreal, contentWidth);
+        const QVariantMap edges = KdsScrollEdges::edges(contentX, 400, contentWidth);
+        QTEST(edges.value("left").toBool(), "left");
+        QTEST(edges.value("right").toBool(), "right");
+    }
+
+    // A tap on an edge brings the first pill cut on that side fully into view, beside the opposite
+    // edge: a fixed page would skip a pill whenever pills and pages do not line up.
+    void stationPageBringsTheNextCutPillIntoView_data() {
+        using Spans = QList<KdsScrollEdges::Span>;
+        QTest::addColumn<qreal>("contentX");
+        QTest::addColumn<bool>("towardLeft");
+        QTest::addColumn<Spans>("pills");
+        QTest::addColumn<qreal>("expected");
+        // A 400-pixel view with 72-pixel edges over a 1000-pixel row of seven 130-pixel pills.
+        Spans seven;
+        for (int i = 0; i < 7; ++i) {
+            seven.append({12.0 + 140 * i, 142.0 + 140 * i});
+        }
+        QTest::newRow("right from the start: the cut pill starts beside the left edge")
+            << 0.0 << false << seven << 220.0;
+        QTest::newRow("right again") << 220.0 << false << seven << 360.0;
+        QTest::newRow("right stops at the end of the row") << 500.0 << false << seven << 600.0;
+        QTest::newRow("left from the end: the cut pill ends beside the right edge")
+            << 600.0 << true << seven << 374.0;
+        QTest::newRow("left stops at the start of the row") << 100.0 << true << seven << 0.0;
+        // A pill wider than the clear part cannot be brought whole into it: a page then.
+        const Spans wide{{100.0, 500.0}, {510.0, 900.0}};
+        QTest::newRow("wide pill first moves to the edge") << 0.0 << false << wide << 28.0;
+        QTest::newRow("then the row turns a clear part's width") << 28.0 << false << wide << 284.0;
+        QTest::newRow("no pills known: a clear part's width") << 0.0 << false << Spans{} << 256.0;
+    }
+
+    void stationPageBringsTheNextCutPillIntoView() {
+        QFETCH(qreal, contentX);
+        QFETCH(bool, towardLeft);
+        QFETCH(QList<KdsScrollEdges::Span>, pills);
+        QTEST(KdsScrollEdges::pageTarget(contentX, 400, 1000, 72, towardLeft, pills), "expected");
     }
 
     // How many buttons stay in the row: all when they fit, else as many as fit beside the overflow

@@ -265,10 +265,9 @@ private slots:
             harness.load(view, {{QStringLiteral("viewModel"), QVariant::fromValue(vm)}}, width, 0, 1080);
         QVERIFY2(item != nullptr, qPrintable(harness.lastError()));
         harness.mirror();
-        if (view != QLatin1String("KdsTicketCard")) {
-            harness.window().resize(qCeil(width), qCeil(item->height()));
-        }
-        const QImage image = harness.render();
+        // The bars keep the 1080-pixel window that sets their size class; the card sizes the window.
+        const QImage image =
+            view != QLatin1String("KdsTicketCard") ? harness.renderCutTo(item) : harness.render();
         QVERIFY(!image.isNull());
         saveScreenshot(image, QStringLiteral("arabic_") + QString::fromLatin1(QTest::currentDataTag()));
     }

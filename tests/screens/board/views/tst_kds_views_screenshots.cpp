@@ -208,8 +208,7 @@ private slots:
                              {{QStringLiteral("viewModel"), QVariant::fromValue(&header)}}, 1280, 0, 720);
             QVERIFY(bar != nullptr);
             harness.mirror();
-            harness.window().resize(1280, qCeil(bar->height()));
-            saveScreenshot(harness.render(), QStringLiteral("header_1280_dark_rtl"));
+            saveScreenshot(harness.renderCutTo(bar), QStringLiteral("header_1280_dark_rtl"));
         }
         {
             ViewsHarness harness(false);
@@ -218,8 +217,7 @@ private slots:
                              {{QStringLiteral("viewModel"), QVariant::fromValue(&header)}}, 390, 0, 800);
             QVERIFY(bar != nullptr);
             harness.mirror();
-            harness.window().resize(390, qCeil(bar->height()));
-            saveScreenshot(harness.render(), QStringLiteral("header_390_dark_rtl"));
+            saveScreenshot(harness.renderCutTo(bar), QStringLiteral("header_390_dark_rtl"));
         }
         {
             KdsAllDayBarViewModel allDay;
@@ -234,8 +232,7 @@ private slots:
                              {{QStringLiteral("viewModel"), QVariant::fromValue(&allDay)}}, 700);
             QVERIFY(bar != nullptr);
             harness.mirror();
-            harness.window().resize(700, qCeil(bar->height()));
-            saveScreenshot(harness.render(), QStringLiteral("allday_700_dark_rtl"));
+            saveScreenshot(harness.renderCutTo(bar), QStringLiteral("allday_700_dark_rtl"));
         }
     }
 
@@ -244,14 +241,22 @@ private slots:
         QTest::addColumn<qreal>("windowHeight");
         QTest::addColumn<bool>("light");
         QTest::addColumn<bool>("connected");
+        QTest::addColumn<int>("completed"); // 0: undo and recall disabled
+        QTest::addColumn<int>("turns");     // taps on the station row's right edge before the shot
         for (const bool light : {false, true}) {
             const char* theme = light ? "light" : "dark";
-            QTest::addRow("1280-%s", theme) << 1280.0 << 720.0 << light << true;
-            QTest::addRow("1000-%s", theme) << 1000.0 << 720.0 << light << true;
-            QTest::addRow("899-%s", theme) << 899.0 << 720.0 << light << true;
-            QTest::addRow("700-%s", theme) << 700.0 << 900.0 << light << false;
-            QTest::addRow("390-%s", theme) << 390.0 << 800.0 << light << true;
-            QTest::addRow("1000x480-%s", theme) << 1000.0 << 480.0 << light << true;
+            QTest::addRow("1280-%s", theme) << 1280.0 << 720.0 << light << true << 5 << 0;
+            QTest::addRow("1000-%s", theme) << 1000.0 << 720.0 << light << true << 5 << 0;
+            QTest::addRow("899-%s", theme) << 899.0 << 720.0 << light << true << 5 << 0;
+            QTest::addRow("700-%s", theme) << 700.0 << 900.0 << light << false << 5 << 0;
+            QTest::addRow("390-%s", theme) << 390.0 << 800.0 << light << true << 5 << 0;
+            QTest::addRow("1000x480-%s", theme) << 1000.0 << 480.0 << light << true << 5 << 0;
+            // The kitchen screens, with nothing served yet on the first two.
+            QTest::addRow("1920x1080-nothing-served-%s", theme)
+                << 1920.0 << 1080.0 << light << true << 0 << 0;
+            QTest::addRow("1280x800-nothing-served-%s", theme) << 1280.0 << 800.0 << light << true << 0 << 0;
+            QTest::addRow("1080x1920-%s", theme) << 1080.0 << 1920.0 << light << true << 5 << 0;
+            QTest::addRow("390-turned-once-%s", theme) << 390.0 << 800.0 << light << true << 5 << 1;
         }
     }
 
@@ -260,6 +265,8 @@ private slots:
         QFETCH(qreal, windowHeight);
         QFETCH(bool, light);
         QFETCH(bool, connected);
+        QFETCH(int, completed);
+        QFETCH(int, turns);
         KdsHeaderBarViewModel vm;
         ViewsHarness harness(light);
         KdsHeaderBarInputs inputs;
@@ -275,16 +282,18 @@ private slots:
                                 {KitchenStation::bar, 2}};
         inputs.soundEnabled = true;
         inputs.lightMode = light;
-        inputs.completedTicketCount = 5;
-        inputs.hasCompletedTickets = true;
+        inputs.completedTicketCount = completed;
+        inputs.hasCompletedTickets = completed > 0;
         inputs.outOfStockCount = 3;
         vm.setInputs(inputs);
         QQuickItem* bar =
             harness.load(QStringLiteral("KdsHeaderBar"),
                          {{QStringLiteral("viewModel"), QVariant::fromValue(&vm)}}, width, 0, windowHeight);
         QVERIFY2(bar != nullptr, qPrintable(harness.lastError()));
-        harness.window().resize(qCeil(width), qCeil(bar->height()));
-        saveScreenshot(harness.render(),
+        for (int i = 0; i < turns; ++i) {
+            clickItem(harness.find(QStringLiteral("kds_station_edge_right")));
+        }
+        saveScreenshot(harness.renderCutTo(bar),
                        QStringLiteral("header_%1").arg(QString::fromLatin1(QTest::currentDataTag())));
     }
 
@@ -304,6 +313,15 @@ private slots:
         clickItem(harness.find(QStringLiteral("kds_overflow_menu_btn")));
         QTest::qWait(300); // the menu's opening transition
         saveScreenshot(harness.render(), QStringLiteral("header_390_menu_dark"));
+
+        // Nothing served yet: the undo entry keeps its place, drawn disabled.
+        inputs.completedTicketCount = 0;
+        inputs.hasCompletedTickets = false;
+        inputs.lightMode = true;
+        harness.setLight(true);
+        vm.setInputs(inputs);
+        QTest::qWait(100); // the menu redraws its entries
+        saveScreenshot(harness.render(), QStringLiteral("header_390_menu_nothing_served_light"));
     }
 
     void allDayBars_data() {
@@ -343,8 +361,7 @@ private slots:
             harness.load(QStringLiteral("KdsAllDayBar"),
                          {{QStringLiteral("viewModel"), QVariant::fromValue(&vm)}}, width, 0, windowHeight);
         QVERIFY2(bar != nullptr, qPrintable(harness.lastError()));
-        harness.window().resize(qCeil(width), qCeil(bar->height()));
-        saveScreenshot(harness.render(),
+        saveScreenshot(harness.renderCutTo(bar),
                        QStringLiteral("allday_%1").arg(QString::fromLatin1(QTest::currentDataTag())));
     }
 };

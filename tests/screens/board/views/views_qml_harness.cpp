@@ -95,6 +95,14 @@ QImage ViewsHarness::render() {
     return _window->grabWindow();
 }
 
+QImage ViewsHarness::renderCutTo(QQuickItem* item) {
+    QCoreApplication::processEvents();
+    const QImage whole = _window->grabWindow();
+    const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    const qreal ratio = whole.devicePixelRatio();
+    return whole.copy(QRectF(area.topLeft() * ratio, area.size() * ratio).toAlignedRect());
+}
+
 bool fullyInView(QQuickItem* item, QQuickItem* scroller) {
     const QRectF r = item->mapRectToItem(scroller, QRectF(0, 0, item->width(), item->height()));
     return r.left() >= -0.5 && r.right() <= scroller->width() + 0.5;

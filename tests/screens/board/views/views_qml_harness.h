@@ -38,6 +38,9 @@ public:
     void mirror();
     // The window sized around the loaded item, rendered.
     QImage render();
+    // The window rendered at the size it has, cut to `item`: bars that take their size class from the
+    // window's height keep it (a window shrunk to the bar would make them short).
+    QImage renderCutTo(QQuickItem* item);
 
     // The item with this objectName (visible or not) under the loaded item.
     QQuickItem* find(const QString& objectName) const { return findIn(root(), objectName); }
