@@ -18,7 +18,8 @@ void VeltaSatelliteClient::setTimings(Timings timings) {
     _timings = timings;
     _discovery->setTimings(_discoveryTimings());
     _retimeLink();
-    _writes->setTimings(_writesTimings());
+    _retimeWrites();
+    _retimeTicketKeeper();
 }
 
 QCoro::Task<void> VeltaSatelliteClient::startDiscovery() {
