@@ -5,6 +5,7 @@
 #include "mesh_client/writes/kitchen_writes.h"
 
 #include "mesh_client/client_keys.h"
+#include "mesh_client/discovery/master_discovery.h"
 #include "mesh_client/link/master_link.h"
 #include "mesh_client/link/standby_failover.h"
 #include "mesh_client/media_manifest_sync.h"
@@ -66,7 +67,7 @@ VeltaSatelliteClient::VeltaSatelliteClient(PlatformServices services, Timings ti
     _discovery = new MasterDiscovery(
         _services.networkInterfaces, _http, [this](QNetworkReply* r) { _trackReply(r); },
         [this] { return now(); }, this);
-    _discovery->setTimings(_discoveryTimings());
+    _retimeDiscovery();
     connect(_discovery, &MasterDiscovery::changed, this, [this] { _safeNotifyListeners(); });
     _wireLink();
     _createWrites();
@@ -91,6 +92,41 @@ VeltaSatelliteClient::~VeltaSatelliteClient() {
 
 void VeltaSatelliteClient::setClock(Clock clock) {
     _clock = clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); });
+}
+
+static_assert(VeltaSatelliteClient::kDefaultMasterPort == DeviceSession::kDefaultMasterPort);
+static_assert(VeltaSatelliteClient::kDefaultDiscoveryPort == MasterDiscovery::kDefaultDiscoveryPort);
+
+SatelliteAppType VeltaSatelliteClient::appType() const {
+    return _session->appType();
+}
+
+QString VeltaSatelliteClient::appLabel() const {
+    return _session->appLabel();
+}
+
+QString VeltaSatelliteClient::deviceId() const {
+    return _session->deviceId();
+}
+
+QString VeltaSatelliteClient::deviceName() const {
+    return _session->deviceName();
+}
+
+std::optional<QString> VeltaSatelliteClient::stationFilter() const {
+    return _session->stationFilter();
+}
+
+std::optional<QString> VeltaSatelliteClient::masterIp() const {
+    return _session->masterIp();
+}
+
+int VeltaSatelliteClient::masterPort() const {
+    return _session->masterPort();
+}
+
+const std::optional<LanLeaseToken>& VeltaSatelliteClient::lease() const {
+    return _session->lease();
 }
 
 std::optional<QString> VeltaSatelliteClient::masterBaseUrl() const {

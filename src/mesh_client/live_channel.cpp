@@ -3,6 +3,8 @@
 
 #include "mesh_client/velta_satellite_client.h"
 
+#include "mesh_client/session/device_session.h"
+
 #include "mesh_client/writes/kitchen_writes.h"
 
 #include "mesh_client/offline/ticket_keeper.h"

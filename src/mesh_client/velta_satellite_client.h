@@ -13,10 +13,8 @@
 #include "core/utils/kds_urgency_thresholds.h"
 #include "mesh_client/client_timings.h"
 #include "mesh_client/demo_mode_options.h"
-#include "mesh_client/discovery/master_discovery.h"
 #include "mesh_client/pairing_payload.h"
 #include "mesh_client/satellite_connection_state.h"
-#include "mesh_client/session/device_session.h"
 #include "mesh_client/store/restaurant_store.h"
 #include "mesh_client/writes/offline_outbox.h"
 #include "platform/platform_services.h"
@@ -43,7 +41,9 @@ class QNetworkReply;
 
 namespace velta {
 
+class DeviceSession;
 class KitchenWrites;
+class MasterDiscovery;
 class MasterLink;
 class MediaManifestSync;
 class StandbyFailover;
@@ -66,8 +66,9 @@ public:
     using Timings = SatelliteClientTimings;
     using Clock = std::function<QDateTime()>;
 
-    static constexpr int kDefaultMasterPort = DeviceSession::kDefaultMasterPort;
-    static constexpr int kDefaultDiscoveryPort = MasterDiscovery::kDefaultDiscoveryPort;
+    // The session's and the discovery's own defaults (checked against them where the parts are built).
+    static constexpr int kDefaultMasterPort = 8089;
+    static constexpr int kDefaultDiscoveryPort = 8090;
     static constexpr int kDefaultWarningMinutes = kKdsDefaultWarningMinutes;
     static constexpr int kDefaultUrgentMinutes = kKdsDefaultUrgentMinutes;
 
@@ -88,19 +89,19 @@ public:
     bool isDisposed() const { return _disposed; }
 
     // --- state read by the rest of the application ---
-    SatelliteAppType appType() const { return _session->appType(); }
-    QString appLabel() const { return _session->appLabel(); }
-    int discoveryPort() const { return _discovery->discoveryPort(); }
+    SatelliteAppType appType() const;
+    QString appLabel() const;
+    int discoveryPort() const;
     // Tests listen for announcements on a free port of their own.
-    void setDiscoveryPort(int port) { _discovery->setDiscoveryPort(port); }
+    void setDiscoveryPort(int port);
     bool isDemoMode() const { return _isDemoMode; }
-    bool isScanningSubnet() const { return _discovery->isScanningSubnet(); }
-    QString deviceId() const { return _session->deviceId(); }
-    QString deviceName() const { return _session->deviceName(); }
-    std::optional<QString> stationFilter() const { return _session->stationFilter(); }
-    std::optional<QString> masterIp() const { return _session->masterIp(); }
-    int masterPort() const { return _session->masterPort(); }
-    const std::optional<LanLeaseToken>& lease() const { return _session->lease(); }
+    bool isScanningSubnet() const;
+    QString deviceId() const;
+    QString deviceName() const;
+    std::optional<QString> stationFilter() const;
+    std::optional<QString> masterIp() const;
+    int masterPort() const;
+    const std::optional<LanLeaseToken>& lease() const;
     QString currencySymbol() const { return _store.currencySymbol(); }
     SatelliteConnectionState connectionState() const { return _connectionState; }
     std::optional<QString> lastErrorCode() const { return _lastErrorCode; }
@@ -152,11 +153,11 @@ public:
     QCoro::Task<void> startDiscovery();
     QCoro::Task<void> stopDiscovery();
     // Sorted by store name (case-insensitive), then by address text.
-    QList<DiscoveredMasterPos> discoveredMasters() const { return _discovery->discoveredMasters(); }
+    QList<DiscoveredMasterPos> discoveredMasters() const;
     QCoro::Task<QList<DiscoveredMasterPos>> scanLocalSubnet();
     // Port of the health probes (8089); tests point the scan at their own servers.
-    int probePort() const { return _discovery->probePort(); }
-    void setProbePort(int port) { _discovery->setProbePort(port); }
+    int probePort() const;
+    void setProbePort(int port);
 
     // --- authentication and pairing (auth_lease.cpp; identity and lease: session/) ---
     QCoro::Task<bool> connectToMaster(QString ip, int port,
@@ -238,7 +239,7 @@ private:
     void _createTicketKeeper();
     void _retimeTicketKeeper();
 
-    MasterDiscovery::Timings _discoveryTimings() const;
+    void _retimeDiscovery();
 
     // --- auth_lease.cpp (private) ---
     QCoro::Task<void> _handleAuthRejection(boost::json::object body, int status);

@@ -3,7 +3,9 @@
 // Test access to the client's internal state and routines (header only: include it from tests that link
 // velta_mesh). Lets a test set up a state without a master register and check what a step left behind.
 
+#include "mesh_client/discovery/master_discovery.h"
 #include "mesh_client/media_manifest_sync.h"
+#include "mesh_client/session/device_session.h"
 #include "mesh_client/velta_satellite_client.h"
 #include "mesh_client/writes/kitchen_writes.h"
 #include "support/link_peers.h"
