@@ -194,6 +194,7 @@ private slots:
     void scanFindsTheSimulator();
     void secondScanReturnsTheCurrentList();
     void disposeDuringAScan();
+    void deletedDuringAScan();
 };
 
 void TstDiscoveryScan::prefixRules_data() {
@@ -554,6 +555,25 @@ void TstDiscoveryScan::disposeDuringAScan() {
     QTest::qWait(50);
     QCOMPARE(nextBatch.connections, 0);
     QCOMPARE(silent.connections + master.connections, 2);
+}
+
+// The discovery goes away (not only disposed) while a probe waits: when the probe's request ends, the
+// probe and the scan must end without touching the deleted object (the sanitizer build reports it).
+void TstDiscoveryScan::deletedDuringAScan() {
+    HealthServer silent({200, "application/json", {}, true});
+    QVERIFY(silent.listen(QHostAddress(QStringLiteral("127.0.47.5")), 0));
+    Scanner s(30s);
+    s.discovery->setProbePort(silent.port());
+
+    QCoro::Task<QList<DiscoveredMasterPos>> scan =
+        s.discovery->scanSubnetPrefixes({QStringLiteral("127.0.47")});
+    QTRY_COMPARE(silent.connections, 1);
+    QVERIFY(!scan.isReady());
+    s.discovery.reset();
+    abortPendingReplies(std::exchange(s.replies, {}));
+
+    QTRY_VERIFY_WITH_TIMEOUT(scan.isReady(), 3000);
+    QVERIFY(QCoro::waitFor(scan).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstDiscoveryScan)
