@@ -2,9 +2,14 @@
 
 #include "mesh_client/velta_satellite_client.h"
 
+#include "mesh_client/writes/kitchen_writes.h"
+
 #include "mesh_client/client_keys.h"
+#include "mesh_client/discovery/master_discovery.h"
 #include "mesh_client/link/master_link.h"
 #include "mesh_client/link/standby_failover.h"
+#include "mesh_client/media_manifest_sync.h"
+#include "mesh_client/offline/ticket_keeper.h"
 #include "mesh_client/session/device_session.h"
 
 #include "mesh_client/client_log.h"
@@ -50,23 +55,19 @@ VeltaSatelliteClient::VeltaSatelliteClient(PlatformServices services, Timings ti
     , _outbox(
           _services.preferences, [this] { return now(); }, outboxJournalPath(_services.folders)) {
     setClock(std::move(clock));
-    if (_services.folders && !_services.folders->applicationSupportDir().isEmpty()) {
-        _ticketCache = std::make_unique<TicketCache>(_services.folders->applicationSupportDir() +
-                                                     QStringLiteral("/kds_tickets_cache.json"));
-    }
-    _ticketCacheTimer = new QTimer(this);
-    _ticketCacheTimer->setSingleShot(true);
-    connect(_ticketCacheTimer, &QTimer::timeout, this, &VeltaSatelliteClient::_saveTicketCache);
-    _restoreTimer = new QTimer(this);
-    _restoreTimer->setSingleShot(true);
-    connect(_restoreTimer, &QTimer::timeout, this, &VeltaSatelliteClient::_restoreTicketsFromDisk);
-    connect(this, &VeltaSatelliteClient::changed, this, &VeltaSatelliteClient::_onChangedForTicketCache);
+    _createTicketKeeper();
     _http = new QNetworkAccessManager(this);
     _mediaCache = new VeltaMediaCacheService(_services.folders, this);
+    MediaManifestSync::Hooks media;
+    media.baseUrl = [this] { return masterBaseUrl(); };
+    // Media requests carry the lease but no content type.
+    media.headers = [this] { return _session->authHeaders(/*includeJsonContentType=*/false); };
+    media.notify = [this] { _safeNotifyListeners(); };
+    _mediaSync = new MediaManifestSync(_mediaCache, std::move(media), this);
     _discovery = new MasterDiscovery(
         _services.networkInterfaces, _http, [this](QNetworkReply* r) { _trackReply(r); },
         [this] { return now(); }, this);
-    _discovery->setTimings(_discoveryTimings());
+    _retimeDiscovery();
     connect(_discovery, &MasterDiscovery::changed, this, [this] { _safeNotifyListeners(); });
     _wireLink();
     _createWrites();
@@ -77,7 +78,7 @@ RestaurantStore::Hooks VeltaSatelliteClient::_storeHooks() {
     hooks.newKitchenOrder = [this](KitchenOrder&& order) { _publishNewKitchenOrder(std::move(order)); };
     hooks.orderReady = [this](KitchenOrder&& order) { _publishOrderReady(std::move(order)); };
     hooks.standbyUrl = [this](std::optional<QString> url) { _failover->setStandbyUrl(std::move(url)); };
-    hooks.mediaManifest = [this](const boost::json::array& list) { _parseAndSyncMediaManifest(list); };
+    hooks.mediaManifest = [this](const boost::json::array& list) { _mediaSync->apply(list); };
     hooks.catalogueRefresh = [this] {
         // Runs on by itself and applies the fresh snapshot when it arrives.
         [[maybe_unused]] QCoro::Task<void> refresh = refreshSnapshot();
@@ -91,6 +92,41 @@ VeltaSatelliteClient::~VeltaSatelliteClient() {
 
 void VeltaSatelliteClient::setClock(Clock clock) {
     _clock = clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); });
+}
+
+static_assert(VeltaSatelliteClient::kDefaultMasterPort == DeviceSession::kDefaultMasterPort);
+static_assert(VeltaSatelliteClient::kDefaultDiscoveryPort == MasterDiscovery::kDefaultDiscoveryPort);
+
+SatelliteAppType VeltaSatelliteClient::appType() const {
+    return _session->appType();
+}
+
+QString VeltaSatelliteClient::appLabel() const {
+    return _session->appLabel();
+}
+
+QString VeltaSatelliteClient::deviceId() const {
+    return _session->deviceId();
+}
+
+QString VeltaSatelliteClient::deviceName() const {
+    return _session->deviceName();
+}
+
+std::optional<QString> VeltaSatelliteClient::stationFilter() const {
+    return _session->stationFilter();
+}
+
+std::optional<QString> VeltaSatelliteClient::masterIp() const {
+    return _session->masterIp();
+}
+
+int VeltaSatelliteClient::masterPort() const {
+    return _session->masterPort();
+}
+
+const std::optional<LanLeaseToken>& VeltaSatelliteClient::lease() const {
+    return _session->lease();
 }
 
 std::optional<QString> VeltaSatelliteClient::masterBaseUrl() const {
@@ -195,7 +231,7 @@ QCoro::Task<void> VeltaSatelliteClient::init() {
     const QString rememberedIp = trimmedOrEmpty(_session->masterIp());
     const std::optional<LanLeaseToken>& lease = _session->lease();
     if (lease.has_value() && lease->isValidAt(now()) && !rememberedIp.isEmpty()) {
-        _startRestoreWatch();
+        _keeper->startRestoreWatch();
         auto connecting = connectToMaster(rememberedIp, _session->masterPort());
         const bool connected = co_await std::move(connecting);
         if (!self || connected || _disposed || _connectionState != SatelliteConnectionState::disconnected) {
@@ -259,9 +295,7 @@ void VeltaSatelliteClient::_releaseTimersAndSockets() {
     _discovery->dispose();
     _link->release();
     _failover->dispose();
-    for (QTimer* timer : {_ticketCacheTimer, _restoreTimer}) {
-        timer->stop();
-    }
+    _keeper->dispose();
     _writes->dispose();
 }
 
@@ -279,6 +313,7 @@ void VeltaSatelliteClient::dispose() {
         _http->deleteLater();
         _http = nullptr;
     }
+    _mediaSync->dispose();
     if (_mediaCache != nullptr) {
         _mediaCache->dispose();
     }

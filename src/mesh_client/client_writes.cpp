@@ -21,12 +21,12 @@ void VeltaSatelliteClient::_createWrites() {
     };
     hooks.trackReply = [this](QNetworkReply* reply) { _trackReply(reply); };
     _writes = std::make_unique<KitchenWrites>(_http, *_session, _store, _outbox, std::move(hooks));
-    _writes->setTimings(_writesTimings());
+    _retimeWrites();
     connect(_writes.get(), &KitchenWrites::outboxProgress, this, &VeltaSatelliteClient::outboxProgress);
 }
 
-KitchenWrites::Timings VeltaSatelliteClient::_writesTimings() const {
-    return KitchenWrites::Timings{_timings.requestTimeout, _timings.outboxRetryDelays};
+void VeltaSatelliteClient::_retimeWrites() {
+    _writes->setTimings(KitchenWrites::Timings{_timings.requestTimeout, _timings.outboxRetryDelays});
 }
 
 QCoro::Task<void> VeltaSatelliteClient::loadOfflineOutbox() {

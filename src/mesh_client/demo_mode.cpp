@@ -5,6 +5,10 @@
 
 #include "mesh_client/velta_satellite_client.h"
 
+#include "mesh_client/session/device_session.h"
+
+#include "mesh_client/writes/kitchen_writes.h"
+
 #include "mesh_client/link/master_link.h"
 
 #include "mesh_client/store/demo_sample.h"

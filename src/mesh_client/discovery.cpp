@@ -2,23 +2,50 @@
 
 #include "mesh_client/velta_satellite_client.h"
 
+#include "mesh_client/discovery/master_discovery.h"
+
 #include "mesh_client/link/master_link.h"
 
 namespace velta {
 
-MasterDiscovery::Timings VeltaSatelliteClient::_discoveryTimings() const {
+void VeltaSatelliteClient::_retimeDiscovery() {
     MasterDiscovery::Timings timings;
     timings.pruneInterval = _timings.discoveryPruneInterval;
     timings.maxAge = _timings.discoveryMaxAge;
     timings.probeTimeout = _timings.subnetProbeTimeout;
-    return timings;
+    _discovery->setTimings(timings);
+}
+
+int VeltaSatelliteClient::discoveryPort() const {
+    return _discovery->discoveryPort();
+}
+
+void VeltaSatelliteClient::setDiscoveryPort(int port) {
+    _discovery->setDiscoveryPort(port);
+}
+
+bool VeltaSatelliteClient::isScanningSubnet() const {
+    return _discovery->isScanningSubnet();
+}
+
+QList<DiscoveredMasterPos> VeltaSatelliteClient::discoveredMasters() const {
+    return _discovery->discoveredMasters();
+}
+
+int VeltaSatelliteClient::probePort() const {
+    return _discovery->probePort();
+}
+
+void VeltaSatelliteClient::setProbePort(int port) {
+    _discovery->setProbePort(port);
 }
 
 void VeltaSatelliteClient::setTimings(Timings timings) {
     _timings = timings;
-    _discovery->setTimings(_discoveryTimings());
+    _retimeDiscovery();
     _retimeLink();
-    _writes->setTimings(_writesTimings());
+    _retimeWrites();
+    _retimeTicketKeeper();
 }
 
 QCoro::Task<void> VeltaSatelliteClient::startDiscovery() {

@@ -2,6 +2,8 @@
 
 #include "mesh_client/velta_satellite_client.h"
 
+#include "mesh_client/session/device_session.h"
+
 #include "mesh_client/client_keys.h"
 #include "mesh_client/link/master_link.h"
 

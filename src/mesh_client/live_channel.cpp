@@ -3,6 +3,12 @@
 
 #include "mesh_client/velta_satellite_client.h"
 
+#include "mesh_client/session/device_session.h"
+
+#include "mesh_client/writes/kitchen_writes.h"
+
+#include "mesh_client/offline/ticket_keeper.h"
+
 #include "mesh_client/client_keys.h"
 
 #include "mesh_client/client_log.h"
@@ -221,6 +227,8 @@ QCoro::Task<void> VeltaSatelliteClient::disconnect() {
     _isDemoMode = false;
     _writes->clearLastRpcError();
     _manualDisconnect = true;
+    // A save under way must not write the tickets of the register being forgotten behind its back.
+    _keeper->stop();
     _link->cancelReconnect();
     // A display closed right after "disconnect" must still forget the master register: only the
     // object's end stops the forgetting, disposal only the final state change.

@@ -3,6 +3,8 @@
 
 #include "mesh_client/velta_satellite_client.h"
 
+#include "mesh_client/session/device_session.h"
+
 #include "mesh_client/link/master_link.h"
 
 #include "core/models/json_readers.h"

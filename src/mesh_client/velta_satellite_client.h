@@ -2,25 +2,20 @@
 
 #include "core/models/cart_item.h"
 #include "core/models/catalogue_category.h"
-#include "core/models/catalogue_modifiers.h"
 #include "core/models/catalogue_product.h"
 #include "core/models/discovered_master_pos.h"
 #include "core/models/floor_settings.h"
 #include "core/models/floor_table.h"
 #include "core/models/kitchen_order.h"
 #include "core/models/lan_lease_token.h"
-#include "core/models/media_asset_ref.h"
 #include "core/models/satellite_app_type.h"
 #include "core/models/visual_identity.h"
 #include "core/utils/kds_urgency_thresholds.h"
-#include "mesh_client/discovery/master_discovery.h"
-#include "mesh_client/http_exchange.h"
+#include "mesh_client/client_timings.h"
+#include "mesh_client/demo_mode_options.h"
 #include "mesh_client/pairing_payload.h"
 #include "mesh_client/satellite_connection_state.h"
-#include "mesh_client/session/device_session.h"
 #include "mesh_client/store/restaurant_store.h"
-#include "mesh_client/store/ticket_cache.h"
-#include "mesh_client/writes/kitchen_writes.h"
 #include "mesh_client/writes/offline_outbox.h"
 #include "platform/platform_services.h"
 
@@ -38,7 +33,6 @@
 
 #include <chrono>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -47,8 +41,13 @@ class QNetworkReply;
 
 namespace velta {
 
+class DeviceSession;
+class KitchenWrites;
+class MasterDiscovery;
 class MasterLink;
+class MediaManifestSync;
 class StandbyFailover;
+class TicketKeeper;
 class VeltaMediaCacheService;
 struct StandbyCandidate;
 struct VeltaSatelliteClientTestPeer;
@@ -64,31 +63,12 @@ class VeltaSatelliteClient : public QObject {
     Q_OBJECT
 
 public:
-    // Every documented duration, scaled down by tests.
-    struct Timings {
-        std::chrono::milliseconds requestTimeout{8000};
-        std::chrono::milliseconds webSocketOpenTimeout{8000};
-        std::chrono::milliseconds heartbeatInterval{30000};
-        std::chrono::milliseconds heartbeatSilenceLimit{75000};
-        std::chrono::milliseconds reconnectStep{4000}; // delay = step x min(max(attempt, 1), cap)
-        int reconnectAttemptCap = 3;
-        std::chrono::milliseconds failoverProbeTimeout{4000};
-        std::chrono::milliseconds discoveryPruneInterval{5000};
-        std::chrono::milliseconds discoveryMaxAge{25000};
-        std::chrono::milliseconds subnetProbeTimeout{450};
-        // Delays between replays of writes that failed while the link stayed up; the last one repeats.
-        QList<std::chrono::milliseconds> outboxRetryDelays{
-            std::chrono::milliseconds(4000), std::chrono::milliseconds(8000),
-            std::chrono::milliseconds(12000), std::chrono::milliseconds(30000)};
-        // A start whose register has not answered by then shows the tickets kept on disk.
-        std::chrono::milliseconds restoreTicketsAfter{10000};
-        // The tickets kept on disk are written at most this often.
-        std::chrono::milliseconds ticketCacheInterval{1000};
-    };
+    using Timings = SatelliteClientTimings;
     using Clock = std::function<QDateTime()>;
 
-    static constexpr int kDefaultMasterPort = DeviceSession::kDefaultMasterPort;
-    static constexpr int kDefaultDiscoveryPort = MasterDiscovery::kDefaultDiscoveryPort;
+    // The session's and the discovery's own defaults (checked against them where the parts are built).
+    static constexpr int kDefaultMasterPort = 8089;
+    static constexpr int kDefaultDiscoveryPort = 8090;
     static constexpr int kDefaultWarningMinutes = kKdsDefaultWarningMinutes;
     static constexpr int kDefaultUrgentMinutes = kKdsDefaultUrgentMinutes;
 
@@ -109,19 +89,19 @@ public:
     bool isDisposed() const { return _disposed; }
 
     // --- state read by the rest of the application ---
-    SatelliteAppType appType() const { return _session->appType(); }
-    QString appLabel() const { return _session->appLabel(); }
-    int discoveryPort() const { return _discovery->discoveryPort(); }
+    SatelliteAppType appType() const;
+    QString appLabel() const;
+    int discoveryPort() const;
     // Tests listen for announcements on a free port of their own.
-    void setDiscoveryPort(int port) { _discovery->setDiscoveryPort(port); }
+    void setDiscoveryPort(int port);
     bool isDemoMode() const { return _isDemoMode; }
-    bool isScanningSubnet() const { return _discovery->isScanningSubnet(); }
-    QString deviceId() const { return _session->deviceId(); }
-    QString deviceName() const { return _session->deviceName(); }
-    std::optional<QString> stationFilter() const { return _session->stationFilter(); }
-    std::optional<QString> masterIp() const { return _session->masterIp(); }
-    int masterPort() const { return _session->masterPort(); }
-    const std::optional<LanLeaseToken>& lease() const { return _session->lease(); }
+    bool isScanningSubnet() const;
+    QString deviceId() const;
+    QString deviceName() const;
+    std::optional<QString> stationFilter() const;
+    std::optional<QString> masterIp() const;
+    int masterPort() const;
+    const std::optional<LanLeaseToken>& lease() const;
     QString currencySymbol() const { return _store.currencySymbol(); }
     SatelliteConnectionState connectionState() const { return _connectionState; }
     std::optional<QString> lastErrorCode() const { return _lastErrorCode; }
@@ -143,7 +123,7 @@ public:
     std::optional<std::chrono::milliseconds> nextReconnectIn() const;
     // Set while the tickets shown are the ones kept on disk by an earlier run (the register did not
     // answer at start): the time they were current. Cleared by the first connection.
-    std::optional<QDateTime> restoredDataAt() const { return _restoredDataAt; }
+    std::optional<QDateTime> restoredDataAt() const;
     VeltaMediaCacheService* mediaCache() const { return _mediaCache; }
 
     // "http://" + trimmed address + ":" + port; none without an address.
@@ -173,11 +153,11 @@ public:
     QCoro::Task<void> startDiscovery();
     QCoro::Task<void> stopDiscovery();
     // Sorted by store name (case-insensitive), then by address text.
-    QList<DiscoveredMasterPos> discoveredMasters() const { return _discovery->discoveredMasters(); }
+    QList<DiscoveredMasterPos> discoveredMasters() const;
     QCoro::Task<QList<DiscoveredMasterPos>> scanLocalSubnet();
     // Port of the health probes (8089); tests point the scan at their own servers.
-    int probePort() const { return _discovery->probePort(); }
-    void setProbePort(int port) { _discovery->setProbePort(port); }
+    int probePort() const;
+    void setProbePort(int port);
 
     // --- authentication and pairing (auth_lease.cpp; identity and lease: session/) ---
     QCoro::Task<bool> connectToMaster(QString ip, int port,
@@ -218,17 +198,7 @@ public:
     std::optional<QString> lastRpcError() const;
 
     // --- demo_mode.cpp ---
-    // The settings demo mode starts with; the kiosk ones are accepted and unused by this display.
-    struct DemoModeOptions {
-        int kdsWarningMinutes = kDefaultWarningMinutes;
-        int kdsUrgentMinutes = kDefaultUrgentMinutes;
-        bool kioskTpeEnabled = false;
-        bool kioskAllowCounterPay = true;
-        bool kioskRequireTentNumber = false;
-        int kioskAutoResetSeconds = 45;
-        std::optional<TableAccessConfig> tableAccessConfig;
-        std::optional<WaiterPayConfig> waiterPayConfig;
-    };
+    using DemoModeOptions = SatelliteDemoModeOptions;
     // Fills the store with the sample restaurant and declares the client connected, without any master
     // register: kitchen writes then apply locally and nothing is sent. Ends with connectToMaster or
     // disconnect.
@@ -261,22 +231,15 @@ private:
 
     // --- client_writes.cpp (private; the writes themselves: writes/kitchen_writes) ---
     void _createWrites();
-    KitchenWrites::Timings _writesTimings() const;
+    void _retimeWrites();
     QCoro::Task<void> loadOfflineOutbox();
     QCoro::Task<void> _persistOfflineOutbox();
 
-    // --- offline_start.cpp (private) ---
-    void _onChangedForTicketCache();
-    void _saveTicketCache();
-    void _startRestoreWatch();
-    void _restoreTicketsFromDisk();
+    // --- offline_start.cpp (private; the tickets kept on disk: offline/ticket_keeper) ---
+    void _createTicketKeeper();
+    void _retimeTicketKeeper();
 
-    // --- media_sync.cpp (private) ---
-    // Keeps the usable entries of a manifest and syncs them in the background when a master is known.
-    void _parseAndSyncMediaManifest(const boost::json::array& list);
-    QCoro::Task<void> _syncMediaManifestInBackground(QList<MediaAssetRef> refs, QString baseUrl);
-
-    MasterDiscovery::Timings _discoveryTimings() const;
+    void _retimeDiscovery();
 
     // --- auth_lease.cpp (private) ---
     QCoro::Task<void> _handleAuthRejection(boost::json::object body, int status);
@@ -319,6 +282,7 @@ private:
 
     QNetworkAccessManager* _http = nullptr;
     VeltaMediaCacheService* _mediaCache = nullptr;
+    MediaManifestSync* _mediaSync = nullptr;
     bool _disposed = false;
     bool _manualDisconnect = false;
     bool _isDemoMode = false;
@@ -330,11 +294,7 @@ private:
 
     MasterLink* _link = nullptr;
     StandbyFailover* _failover = nullptr;
-    std::unique_ptr<TicketCache> _ticketCache;
-    QTimer* _ticketCacheTimer = nullptr;
-    QTimer* _restoreTimer = nullptr;
-    std::optional<QDateTime> _lastTicketCacheSave;
-    std::optional<QDateTime> _restoredDataAt;
+    TicketKeeper* _keeper = nullptr;
     // Generation of the current connection attempt: a superseded attempt never installs its socket.
     quint64 _connectGeneration = 0;
 

@@ -1,14 +1,16 @@
 // Listening for master register announcements: what is listed, replaced, ignored and pruned, how the
 // listener starts and stops, and the order of the found list. Every test listens on a free port of its
-// own and sends to 127.0.0.1 only.
+// own and sends to 127.0.0.1 only. The listener is driven directly; the client only where its own
+// connection state is at stake.
 
+#include "mesh_client/discovery/master_discovery.h"
 #include "mesh_client/velta_satellite_client.h"
 #include "support/fake_platform.h"
 #include "support/log_capture.h"
-#include "support/satellite_client_peer.h"
 #include "velta_master_simulator.h"
 
 #include <QCoroTask>
+#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -43,17 +45,18 @@ QByteArray announcement(const QString& storeName, int port, const QString& ip = 
     return (json + QLatin1Char('}')).toUtf8();
 }
 
-// A client whose clock the test moves, pruning every 40 ms; not yet listening.
+// A listener whose clock the test moves, pruning every 40 ms; not yet listening.
 struct Listener {
     Listener()
         : fake(testing::makeFakePlatformServices())
         , clock(std::make_shared<QDateTime>(kStart)) {
-        VeltaSatelliteClient::Timings timings;
-        timings.discoveryPruneInterval = 40ms;
-        client = std::make_unique<VeltaSatelliteClient>(fake.services, timings, [c = clock] { return *c; });
+        discovery = std::make_unique<MasterDiscovery>(
+            fake.services.networkInterfaces, &http, [](QNetworkReply*) {}, [c = clock] { return *c; });
+        MasterDiscovery::Timings timings;
+        timings.pruneInterval = 40ms;
+        discovery->setTimings(timings);
         port = freeUdpPort();
-        client->setDiscoveryPort(port);
-        peer = std::make_unique<VeltaSatelliteClientTestPeer>(*client);
+        discovery->setDiscoveryPort(port);
     }
 
     void send(const QByteArray& datagram) {
@@ -63,7 +66,7 @@ struct Listener {
 
     QStringList keys() const {
         QStringList result;
-        for (const DiscoveredMasterPos& m : client->discoveredMasters()) {
+        for (const DiscoveredMasterPos& m : discovery->discoveredMasters()) {
             result.append(m.key());
         }
         return result;
@@ -71,8 +74,26 @@ struct Listener {
 
     FakePlatform fake;
     std::shared_ptr<QDateTime> clock;
+    QNetworkAccessManager http;
+    std::unique_ptr<MasterDiscovery> discovery;
+    int port = -1;
+};
+
+// A client listening on a free port of its own, for what discovery does to its connection state.
+struct ClientListener {
+    ClientListener()
+        : fake(testing::makeFakePlatformServices())
+        , client(std::make_unique<VeltaSatelliteClient>(fake.services)) {
+        port = freeUdpPort();
+        client->setDiscoveryPort(port);
+    }
+    void send(const QByteArray& datagram) {
+        QUdpSocket sender;
+        sender.writeDatagram(datagram, QHostAddress::LocalHost, static_cast<quint16>(port));
+    }
+
+    FakePlatform fake;
     std::unique_ptr<VeltaSatelliteClient> client;
-    std::unique_ptr<VeltaSatelliteClientTestPeer> peer;
     int port = -1;
 };
 
@@ -100,22 +121,22 @@ private slots:
 void TstDiscoveryListener::announcementsAreListedAndReplacedByKey() {
     Listener l;
     QVERIFY(l.port > 0);
-    QCoro::waitFor(l.client->startDiscovery());
-    QSignalSpy changed(l.client.get(), &VeltaSatelliteClient::changed);
+    l.discovery->start();
+    QSignalSpy changed(l.discovery.get(), &MasterDiscovery::changed);
 
     // Without "ip" the sender's address is the one to connect to.
     l.send(announcement(QStringLiteral("Bistro"), 9001));
     QTRY_COMPARE(l.keys(), QStringList{QStringLiteral("127.0.0.1:9001")});
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(l.client->discoveredMasters().first().discoveredAt, kStart);
+    QCOMPARE(l.discovery->discoveredMasters().first().discoveredAt, kStart);
 
     // The same address and port again: the latest announcement replaces the earlier one.
     *l.clock = kStart.addSecs(3);
     l.send(announcement(QStringLiteral("Bistro Atlas"), 9001));
     QTRY_COMPARE(changed.count(), 2);
     QCOMPARE(l.keys(), QStringList{QStringLiteral("127.0.0.1:9001")});
-    QCOMPARE(l.client->discoveredMasters().first().storeName, QStringLiteral("Bistro Atlas"));
-    QCOMPARE(l.client->discoveredMasters().first().discoveredAt, kStart.addSecs(3));
+    QCOMPARE(l.discovery->discoveredMasters().first().storeName, QStringLiteral("Bistro Atlas"));
+    QCOMPARE(l.discovery->discoveredMasters().first().discoveredAt, kStart.addSecs(3));
 
     // Another port on the same address, and an announced address, are other master registers.
     l.send(announcement(QStringLiteral("Bistro Atlas"), 9002));
@@ -127,8 +148,8 @@ void TstDiscoveryListener::announcementsAreListedAndReplacedByKey() {
 
 void TstDiscoveryListener::badDatagramsDoNotStopListening() {
     Listener l;
-    QCoro::waitFor(l.client->startDiscovery());
-    QSignalSpy changed(l.client.get(), &VeltaSatelliteClient::changed);
+    l.discovery->start();
+    QSignalSpy changed(l.discovery.get(), &MasterDiscovery::changed);
     LogCapture log;
 
     l.send(QByteArray("\x00\x01\x02garbage", 10));
@@ -178,19 +199,19 @@ void TstDiscoveryListener::datagrams() {
     QFETCH(QByteArray, datagram);
     QFETCH(QString, expectedKey);
     Listener l;
-    QSignalSpy changed(l.client.get(), &VeltaSatelliteClient::changed);
-    l.peer->handleUdpDatagram(datagram, QStringLiteral("192.168.1.40"));
+    QSignalSpy changed(l.discovery.get(), &MasterDiscovery::changed);
+    l.discovery->handleUdpDatagram(datagram, QStringLiteral("192.168.1.40"));
     QCOMPARE(l.keys(), expectedKey.isEmpty() ? QStringList() : QStringList{expectedKey});
     QCOMPARE(changed.count(), expectedKey.isEmpty() ? 0 : 1);
 }
 
 void TstDiscoveryListener::entriesOlderThanTheLimitArePruned() {
     Listener l;
-    QCoro::waitFor(l.client->startDiscovery());
-    QSignalSpy changed(l.client.get(), &VeltaSatelliteClient::changed);
-    l.peer->handleUdpDatagram(announcement(QStringLiteral("Old"), 9001), QStringLiteral("10.0.0.1"));
+    l.discovery->start();
+    QSignalSpy changed(l.discovery.get(), &MasterDiscovery::changed);
+    l.discovery->handleUdpDatagram(announcement(QStringLiteral("Old"), 9001), QStringLiteral("10.0.0.1"));
     *l.clock = kStart.addSecs(10);
-    l.peer->handleUdpDatagram(announcement(QStringLiteral("New"), 9001), QStringLiteral("10.0.0.2"));
+    l.discovery->handleUdpDatagram(announcement(QStringLiteral("New"), 9001), QStringLiteral("10.0.0.2"));
     QCOMPARE(changed.count(), 2);
 
     // Exactly 25 s old is not yet too old.
@@ -207,7 +228,7 @@ void TstDiscoveryListener::entriesOlderThanTheLimitArePruned() {
     QCOMPARE(changed.count(), 3);
 
     // Without listening there is no pruning: the entry stays however old it gets.
-    QCoro::waitFor(l.client->stopDiscovery());
+    l.discovery->stop();
     *l.clock = kStart.addSecs(600);
     QTest::qWait(150);
     QCOMPARE(l.keys(), QStringList{QStringLiteral("10.0.0.2:9001")});
@@ -234,46 +255,53 @@ void TstDiscoveryListener::startMovesOnlyAnIdleState() {
     QFETCH(QString, before);
     const std::optional<SatelliteConnectionState> state = satelliteConnectionStateFromName(before);
     QVERIFY(state.has_value());
-    Listener l;
-    l.peer->connectionStateField() = *state;
-    QCoro::waitFor(l.client->startDiscovery());
-    QTEST(name(l.client->connectionState()), "after");
+    ClientListener c;
+    c.client->setConnectionState(*state);
+    QCoro::waitFor(c.client->startDiscovery());
+    QTEST(name(c.client->connectionState()), "after");
     // Listening starts in every state.
-    QVERIFY(l.peer->udpSocket() != nullptr);
-    QVERIFY(l.peer->discoveryPruneTimer() != nullptr);
-    QVERIFY(l.peer->discoveryPruneTimer()->isActive());
-    l.send(announcement(QStringLiteral("Zinc"), 9001));
-    QTRY_COMPARE(l.keys().size(), 1);
+    c.send(announcement(QStringLiteral("Zinc"), 9001));
+    QTRY_COMPARE(c.client->discoveredMasters().size(), 1);
 }
 
 void TstDiscoveryListener::startAndStopAreSafeAnyNumberOfTimes() {
-    Listener l;
-    QCoro::waitFor(l.client->stopDiscovery());
-    QCOMPARE(l.client->connectionState(), SatelliteConnectionState::disconnected);
+    // The client's state: a stop before any start leaves it alone, a stop after one keeps "discovering".
+    {
+        ClientListener c;
+        QCoro::waitFor(c.client->stopDiscovery());
+        QCOMPARE(c.client->connectionState(), SatelliteConnectionState::disconnected);
+        QCoro::waitFor(c.client->startDiscovery());
+        QCoro::waitFor(c.client->stopDiscovery());
+        QCoro::waitFor(c.client->stopDiscovery());
+        QCOMPARE(c.client->connectionState(), SatelliteConnectionState::discovering);
+    }
 
-    QCoro::waitFor(l.client->startDiscovery());
-    QUdpSocket* first = l.peer->udpSocket();
-    QCoro::waitFor(l.client->startDiscovery());
-    QVERIFY(l.peer->udpSocket() != nullptr);
-    QVERIFY(l.peer->udpSocket() != first);
+    Listener l;
+    l.discovery->stop();
+    QVERIFY(l.discovery->udpSocket() == nullptr);
+
+    l.discovery->start();
+    QUdpSocket* first = l.discovery->udpSocket();
+    l.discovery->start();
+    QVERIFY(l.discovery->udpSocket() != nullptr);
+    QVERIFY(l.discovery->udpSocket() != first);
     // The restarted listener hears announcements, each once.
-    QSignalSpy changed(l.client.get(), &VeltaSatelliteClient::changed);
+    QSignalSpy changed(l.discovery.get(), &MasterDiscovery::changed);
     l.send(announcement(QStringLiteral("Zinc"), 9001));
     QTRY_COMPARE(l.keys().size(), 1);
     QTest::qWait(30);
     QCOMPARE(changed.count(), 1);
 
     // Stopping keeps the found entries and the state, and hears nothing more.
-    QCoro::waitFor(l.client->stopDiscovery());
-    QCoro::waitFor(l.client->stopDiscovery());
-    QVERIFY(l.peer->udpSocket() == nullptr);
-    QVERIFY(l.peer->discoveryPruneTimer() == nullptr);
-    QCOMPARE(l.client->connectionState(), SatelliteConnectionState::discovering);
+    l.discovery->stop();
+    l.discovery->stop();
+    QVERIFY(l.discovery->udpSocket() == nullptr);
+    QVERIFY(l.discovery->pruneTimer() == nullptr);
     l.send(announcement(QStringLiteral("Bistro"), 9002));
     QTest::qWait(60);
     QCOMPARE(l.keys(), QStringList{QStringLiteral("127.0.0.1:9001")});
 
-    QCoro::waitFor(l.client->startDiscovery());
+    l.discovery->start();
     l.send(announcement(QStringLiteral("Bistro"), 9002));
     QTRY_COMPARE(l.keys().size(), 2);
 }
@@ -283,50 +311,67 @@ void TstDiscoveryListener::bindFailureIsReported() {
     QUdpSocket holder;
     QVERIFY(holder.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress));
     Listener l;
-    l.client->setDiscoveryPort(holder.localPort());
+    l.discovery->setDiscoveryPort(holder.localPort());
     LogCapture log;
 
-    QCoro::waitFor(l.client->startDiscovery());
+    l.discovery->start();
 
     const QString expected =
         QStringLiteral("[VeltaSatelliteClient] Unable to bind UDP :%1: ").arg(holder.localPort());
     const QStringList lines = log.linesStartingWith(expected);
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().size() > expected.size(), qPrintable(lines.first())); // the reason follows
-    QCOMPARE(l.client->connectionState(), SatelliteConnectionState::discovering);
-    QVERIFY(l.peer->udpSocket() == nullptr);
-    QVERIFY(l.peer->discoveryPruneTimer() == nullptr);
-    // The scan and manual entry remain; a later start tries again.
-    QCoro::waitFor(l.client->stopDiscovery());
+    QVERIFY(l.discovery->udpSocket() == nullptr);
+    QVERIFY(l.discovery->pruneTimer() == nullptr);
+    l.discovery->stop();
+
+    // The client still moves to "discovering": the scan and manual entry remain, a later start tries again.
+    log.clear();
+    ClientListener c;
+    c.client->setDiscoveryPort(holder.localPort());
+    QCoro::waitFor(c.client->startDiscovery());
+    QCOMPARE(log.linesStartingWith(expected).size(), 1);
+    QCOMPARE(c.client->connectionState(), SatelliteConnectionState::discovering);
+    QCoro::waitFor(c.client->stopDiscovery());
 }
 
 void TstDiscoveryListener::disposeEndsListening() {
     Listener l;
-    QCoro::waitFor(l.client->startDiscovery());
+    l.discovery->start();
     l.send(announcement(QStringLiteral("Zinc"), 9001));
     QTRY_COMPARE(l.keys().size(), 1);
-    QSignalSpy changed(l.client.get(), &VeltaSatelliteClient::changed);
+    QSignalSpy changed(l.discovery.get(), &MasterDiscovery::changed);
 
-    l.client->dispose();
-    QVERIFY(l.peer->udpSocket() == nullptr);
-    QVERIFY(l.peer->discoveryPruneTimer() == nullptr);
+    l.discovery->dispose();
+    QVERIFY(l.discovery->udpSocket() == nullptr);
+    QVERIFY(l.discovery->pruneTimer() == nullptr);
     l.send(announcement(QStringLiteral("Bistro"), 9002));
-    l.peer->handleUdpDatagram(announcement(QStringLiteral("Café"), 9003), QStringLiteral("10.0.0.3"));
-    QCoro::waitFor(l.client->startDiscovery());
-    QCoro::waitFor(l.client->stopDiscovery());
+    l.discovery->handleUdpDatagram(announcement(QStringLiteral("Café"), 9003), QStringLiteral("10.0.0.3"));
+    l.discovery->start();
+    l.discovery->stop();
     *l.clock = kStart.addSecs(600);
-    l.peer->pruneDiscoveredMasters();
+    l.discovery->pruneDiscoveredMasters();
     QTest::qWait(60);
 
-    QVERIFY(l.peer->udpSocket() == nullptr);
+    QVERIFY(l.discovery->udpSocket() == nullptr);
     QCOMPARE(l.keys().size(), 1);
-    QCOMPARE(l.client->connectionState(), SatelliteConnectionState::discovering);
     QCOMPARE(changed.count(), 0);
+
+    // A disposed client neither listens again nor changes its state.
+    ClientListener c;
+    QCoro::waitFor(c.client->startDiscovery());
+    c.client->dispose();
+    QCoro::waitFor(c.client->startDiscovery());
+    QCoro::waitFor(c.client->stopDiscovery());
+    c.send(announcement(QStringLiteral("Bistro"), 9002));
+    QTest::qWait(60);
+    QVERIFY(c.client->discoveredMasters().isEmpty());
+    QCOMPARE(c.client->connectionState(), SatelliteConnectionState::discovering);
 }
 
 void TstDiscoveryListener::simulatorAnnouncementsAreListed() {
     Listener l;
-    QCoro::waitFor(l.client->startDiscovery());
+    l.discovery->start();
     sim::MasterSimConfig config;
     config.port = 0;
     config.announcePort = static_cast<quint16>(l.port);
@@ -336,7 +381,7 @@ void TstDiscoveryListener::simulatorAnnouncementsAreListed() {
     QVERIFY2(simulator.start(&error), qPrintable(error));
 
     QTRY_COMPARE(l.keys().size(), 1);
-    const DiscoveredMasterPos found = l.client->discoveredMasters().first();
+    const DiscoveredMasterPos found = l.discovery->discoveredMasters().first();
     QCOMPARE(found.ip, QStringLiteral("127.0.0.1"));
     QCOMPARE(found.port, qint64(simulator.port()));
     QCOMPARE(found.storeName, simulator.config().identity.storeName);
@@ -367,10 +412,10 @@ void TstDiscoveryListener::ordering() {
         const QStringList parts = entry.split(QLatin1Char('|'));
         const QString json =
             QStringLiteral(R"({"service":"velta_pos_mesh","store_name":"%1"})").arg(parts[0]);
-        l.peer->handleUdpDatagram(json.toUtf8(), parts[1]);
+        l.discovery->handleUdpDatagram(json.toUtf8(), parts[1]);
     }
     QStringList listed;
-    for (const DiscoveredMasterPos& m : l.client->discoveredMasters()) {
+    for (const DiscoveredMasterPos& m : l.discovery->discoveredMasters()) {
         listed.append(m.storeName + QLatin1Char('|') + m.ip);
     }
     QTEST(listed, "expected");

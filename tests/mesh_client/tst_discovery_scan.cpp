@@ -1,8 +1,11 @@
 // The subnet scan: which prefixes the interfaces give, which health answers identify a master register,
 // and the scan itself in batches. The interface addresses are fakes and never contacted; the scan runs
 // through its seam over loopback prefixes (127.0.42 and neighbours) with small health servers bound on
-// some of their addresses.
+// some of their addresses. The scan is driven on `MasterDiscovery` itself, with its owner's part (the
+// requests aborted at disposal) played by the fixture; the client only where its lease is at stake.
 
+#include "mesh_client/discovery/master_discovery.h"
+#include "mesh_client/http_exchange.h"
 #include "mesh_client/velta_satellite_client.h"
 #include "support/fake_platform.h"
 #include "support/log_capture.h"
@@ -10,6 +13,9 @@
 #include "velta_master_simulator.h"
 
 #include <QCoroTask>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -112,22 +118,43 @@ quint16 listenAll(const std::vector<std::pair<QString, HealthServer*>>& servers)
     return 0;
 }
 
+// A discovery part with its own network manager; like the client, it aborts the requests still in
+// flight when it is disposed.
 struct Scanner {
     explicit Scanner(std::chrono::milliseconds probeTimeout = 2000ms)
         : fake(testing::makeFakePlatformServices()) {
-        VeltaSatelliteClient::Timings timings;
-        timings.subnetProbeTimeout = probeTimeout;
-        client = std::make_unique<VeltaSatelliteClient>(fake.services, timings, [] { return kNow; });
-        peer = std::make_unique<VeltaSatelliteClientTestPeer>(*client);
+        discovery = std::make_unique<MasterDiscovery>(
+            fake.services.networkInterfaces, &http, [this](QNetworkReply* r) { replies.append(r); },
+            [] { return kNow; });
+        MasterDiscovery::Timings timings;
+        timings.probeTimeout = probeTimeout;
+        discovery->setTimings(timings);
     }
 
     std::optional<DiscoveredMasterPos> probe(const QString& address) {
-        return QCoro::waitFor(peer->probeMasterHealth(address));
+        return QCoro::waitFor(discovery->probeMasterHealth(address));
+    }
+    void dispose() {
+        discovery->dispose();
+        abortPendingReplies(std::exchange(replies, {}));
+    }
+    // An announcement of `seededEntry()`, as if heard during the scan.
+    void seed() {
+        discovery->handleUdpDatagram(QByteArray(R"({"service":"velta_pos_mesh","store_name":"Annoncé"})"),
+                                     QStringLiteral("10.0.0.50"));
+    }
+    QStringList keys() const {
+        QStringList result;
+        for (const DiscoveredMasterPos& m : discovery->discoveredMasters()) {
+            result.append(m.key());
+        }
+        return result;
     }
 
     FakePlatform fake;
-    std::unique_ptr<VeltaSatelliteClient> client;
-    std::unique_ptr<VeltaSatelliteClientTestPeer> peer;
+    QNetworkAccessManager http;
+    QList<QPointer<QNetworkReply>> replies;
+    std::unique_ptr<MasterDiscovery> discovery;
 };
 
 QStringList addressesOf(const QList<DiscoveredMasterPos>& records) {
@@ -167,6 +194,7 @@ private slots:
     void scanFindsTheSimulator();
     void secondScanReturnsTheCurrentList();
     void disposeDuringAScan();
+    void deletedDuringAScan();
 };
 
 void TstDiscoveryScan::prefixRules_data() {
@@ -197,7 +225,7 @@ void TstDiscoveryScan::prefixRules_data() {
 
 void TstDiscoveryScan::prefixRules() {
     QFETCH(QStringList, addresses);
-    QTEST(VeltaSatelliteClientTestPeer::subnetPrefixesFromAddresses(addresses), "prefixes");
+    QTEST(MasterDiscovery::subnetPrefixesFromAddresses(addresses), "prefixes");
 }
 
 void TstDiscoveryScan::prefixesComeFromTheInterfaceLayer() {
@@ -206,7 +234,7 @@ void TstDiscoveryScan::prefixesComeFromTheInterfaceLayer() {
         {QStringLiteral("wan0"), {QStringLiteral("100.64.3.7")}},
         {QStringLiteral("wlan0"), {QStringLiteral("192.168.1.20"), QStringLiteral("10.8.0.2")}},
     };
-    QCOMPARE(s.peer->detectLocalSubnetPrefixes(), QStringList({"192.168.1", "10.8.0"}));
+    QCOMPARE(s.discovery->detectLocalSubnetPrefixes(), QStringList({"192.168.1", "10.8.0"}));
     QCOMPARE(s.fake.networkInterfaces->listCount, 1);
 }
 
@@ -214,26 +242,24 @@ void TstDiscoveryScan::interfaceListingFailureScansNothing() {
     Scanner s;
     s.fake.networkInterfaces->failListing = true;
     s.fake.networkInterfaces->failureMessage = QStringLiteral("netlink refused");
-    QSignalSpy changed(s.client.get(), &VeltaSatelliteClient::changed);
+    QSignalSpy changed(s.discovery.get(), &MasterDiscovery::changed);
     QList<bool> scanningSeen;
-    QObject::connect(s.client.get(), &VeltaSatelliteClient::changed, s.client.get(),
-                     [&] { scanningSeen.append(s.client->isScanningSubnet()); });
+    QObject::connect(s.discovery.get(), &MasterDiscovery::changed, s.discovery.get(),
+                     [&] { scanningSeen.append(s.discovery->isScanningSubnet()); });
     LogCapture log;
 
-    const QList<DiscoveredMasterPos> found = QCoro::waitFor(s.client->scanLocalSubnet());
+    const QList<DiscoveredMasterPos> found = QCoro::waitFor(s.discovery->scanLocalSubnet());
 
     QVERIFY(found.isEmpty());
     QCOMPARE(scanningSeen, QList<bool>({true, false}));
-    QVERIFY(!s.client->isScanningSubnet());
+    QVERIFY(!s.discovery->isScanningSubnet());
     const QStringList lines = log.linesStartingWith(QStringLiteral("[VeltaSatelliteClient] "));
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().contains(QStringLiteral("netlink refused")), qPrintable(lines.first()));
 
     // Without the layer at all: the same, nothing scanned.
-    s.fake.services.networkInterfaces.reset();
-    VeltaSatelliteClient bare(s.fake.services);
-    VeltaSatelliteClientTestPeer barePeer(bare);
-    QCOMPARE(barePeer.detectLocalSubnetPrefixes(), QStringList());
+    MasterDiscovery bare(nullptr, &s.http, {}, [] { return kNow; });
+    QCOMPARE(bare.detectLocalSubnetPrefixes(), QStringList());
 }
 
 // Only lists the machine's interfaces (nothing is contacted): the loopback interface every machine has
@@ -318,7 +344,7 @@ void TstDiscoveryScan::healthAnswers() {
     HealthServer server({status, contentType, body, false});
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
     Scanner s;
-    s.client->setProbePort(server.port());
+    s.discovery->setProbePort(server.port());
 
     const std::optional<DiscoveredMasterPos> found = s.probe(QStringLiteral("127.0.0.1"));
 
@@ -335,11 +361,14 @@ void TstDiscoveryScan::healthAnswers() {
 void TstDiscoveryScan::probeIsABareGet() {
     HealthServer server(masterAnswer(R"({"app":"velta"})"));
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-    Scanner s;
-    s.peer->leaseToken() = QStringLiteral("secret-lease");
-    s.client->setProbePort(server.port());
+    // Through the client, which holds a lease the probe must not carry.
+    FakePlatform fake = testing::makeFakePlatformServices();
+    VeltaSatelliteClient client(fake.services);
+    VeltaSatelliteClientTestPeer peer(client);
+    peer.leaseToken() = QStringLiteral("secret-lease");
+    client.setProbePort(server.port());
 
-    QVERIFY(s.probe(QStringLiteral("127.0.0.1")).has_value());
+    QVERIFY(QCoro::waitFor(peer.probeMasterHealth(QStringLiteral("127.0.0.1"))).has_value());
 
     QCOMPARE(server.requests.size(), 1);
     const QList<QByteArray> lines = server.requests.first().split('\n');
@@ -355,7 +384,7 @@ void TstDiscoveryScan::probeFailures() {
     HealthServer silent({200, "application/json", {}, true});
     QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
     Scanner slow(100ms);
-    slow.client->setProbePort(silent.port());
+    slow.discovery->setProbePort(silent.port());
     QVERIFY(!slow.probe(QStringLiteral("127.0.0.1")).has_value());
     QCOMPARE(silent.connections, 1);
 
@@ -363,20 +392,20 @@ void TstDiscoveryScan::probeFailures() {
     const quint16 closedPort = silent.port();
     silent.close();
     Scanner refused;
-    refused.client->setProbePort(closedPort);
+    refused.discovery->setProbePort(closedPort);
     QVERIFY(!refused.probe(QStringLiteral("127.0.0.1")).has_value());
 
     // Something that is not an address never becomes part of another URL.
     HealthServer server(masterAnswer(R"({"app":"velta"})"));
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
     Scanner odd;
-    odd.client->setProbePort(server.port());
+    odd.discovery->setProbePort(server.port());
     QVERIFY(!odd.probe(QStringLiteral("127.0.0.1:%1/api/health#").arg(server.port())).has_value());
     QVERIFY(!odd.probe(QStringLiteral("user@127.0.0.1")).has_value());
     QCOMPARE(server.requests.size(), 0);
 
     // A disposed client sends nothing.
-    odd.client->dispose();
+    odd.dispose();
     QVERIFY(!odd.probe(QStringLiteral("127.0.0.1")).has_value());
     QCOMPARE(server.connections, 0);
 }
@@ -401,15 +430,16 @@ void TstDiscoveryScan::scanStoresWhatEachBatchFinds() {
                                     {"127.0.42.100", &missing}});
     QVERIFY(port != 0);
     Scanner s;
-    s.client->setProbePort(port);
-    QSignalSpy changed(s.client.get(), &VeltaSatelliteClient::changed);
+    s.discovery->setProbePort(port);
+    QSignalSpy changed(s.discovery.get(), &MasterDiscovery::changed);
     QList<QPair<bool, int>> seen; // (scanning, entries) at each notification
-    QObject::connect(s.client.get(), &VeltaSatelliteClient::changed, s.client.get(), [&] {
-        seen.append({s.client->isScanningSubnet(), static_cast<int>(s.client->discoveredMasters().size())});
+    QObject::connect(s.discovery.get(), &MasterDiscovery::changed, s.discovery.get(), [&] {
+        seen.append(
+            {s.discovery->isScanningSubnet(), static_cast<int>(s.discovery->discoveredMasters().size())});
     });
 
-    const QList<DiscoveredMasterPos> found =
-        QCoro::waitFor(s.peer->scanSubnetPrefixes({QStringLiteral("127.0.42"), QStringLiteral("127.0.43")}));
+    const QList<DiscoveredMasterPos> found = QCoro::waitFor(
+        s.discovery->scanSubnetPrefixes({QStringLiteral("127.0.42"), QStringLiteral("127.0.43")}));
 
     QCOMPARE(addressesOf(found),
              QStringList({"127.0.42.3", "127.0.42.40", "127.0.42.41", "127.0.42.254", "127.0.43.1"}));
@@ -419,22 +449,22 @@ void TstDiscoveryScan::scanStoresWhatEachBatchFinds() {
     // One notification when the scan starts, one per batch that found something, one at the end.
     QCOMPARE(seen, (QList<QPair<bool, int>>{{true, 0}, {true, 1}, {true, 3}, {true, 5}, {false, 5}}));
     QCOMPARE(changed.count(), 5);
-    QVERIFY(!s.client->isScanningSubnet());
+    QVERIFY(!s.discovery->isScanningSubnet());
     for (HealthServer* server : {&m3, &m40, &m41, &m254, &m43, &other, &missing}) {
         QCOMPARE(server->requests.size(), 1);
     }
-    QStringList keys = s.peer->discoveredMastersField().keys();
+    QStringList keys = s.keys();
     keys.sort();
     QCOMPARE(keys, QStringList({"127.0.42.254:8089", "127.0.42.3:8089", "127.0.42.40:9001",
                                 "127.0.42.41:8089", "127.0.43.1:8089"}));
     // The list the pairing screen reads is sorted by name.
-    QCOMPARE(s.client->discoveredMasters().first().storeName, QStringLiteral("Atlas"));
+    QCOMPARE(s.discovery->discoveredMasters().first().storeName, QStringLiteral("Atlas"));
 
     // A second scan finds the same master registers again and replaces their entries.
     const QList<DiscoveredMasterPos> again =
-        QCoro::waitFor(s.peer->scanSubnetPrefixes({QStringLiteral("127.0.42")}));
+        QCoro::waitFor(s.discovery->scanSubnetPrefixes({QStringLiteral("127.0.42")}));
     QCOMPARE(again.size(), 4);
-    QCOMPARE(s.peer->discoveredMastersField().size(), 5);
+    QCOMPARE(s.discovery->discoveredMasters().size(), 5);
 }
 
 void TstDiscoveryScan::scanFindsTheSimulator() {
@@ -446,10 +476,10 @@ void TstDiscoveryScan::scanFindsTheSimulator() {
     QString error;
     QVERIFY2(simulator.start(&error), qPrintable(error));
     Scanner s;
-    s.client->setProbePort(simulator.port());
+    s.discovery->setProbePort(simulator.port());
 
     const QList<DiscoveredMasterPos> found =
-        QCoro::waitFor(s.peer->scanSubnetPrefixes({QStringLiteral("127.0.44")}));
+        QCoro::waitFor(s.discovery->scanSubnetPrefixes({QStringLiteral("127.0.44")}));
 
     QCOMPARE(found.size(), 1);
     QCOMPARE(found.first().ip, QStringLiteral("127.0.44.9"));
@@ -461,31 +491,33 @@ void TstDiscoveryScan::secondScanReturnsTheCurrentList() {
     HealthServer silent({200, "application/json", {}, true});
     QVERIFY(silent.listen(QHostAddress(QStringLiteral("127.0.45.5")), 0));
     Scanner s(300ms);
-    s.client->setProbePort(silent.port());
+    s.discovery->setProbePort(silent.port());
 
-    QCoro::Task<QList<DiscoveredMasterPos>> first = s.peer->scanSubnetPrefixes({QStringLiteral("127.0.45")});
-    QVERIFY(s.client->isScanningSubnet());
+    QCoro::Task<QList<DiscoveredMasterPos>> first =
+        s.discovery->scanSubnetPrefixes({QStringLiteral("127.0.45")});
+    QVERIFY(s.discovery->isScanningSubnet());
     QTRY_COMPARE(silent.connections, 1);
     // An announcement arriving meanwhile is what the second caller gets.
-    s.peer->discoveredMastersField().insert(seededEntry().key(), seededEntry());
+    s.seed();
 
-    QCoro::Task<QList<DiscoveredMasterPos>> second = s.client->scanLocalSubnet();
+    QCoro::Task<QList<DiscoveredMasterPos>> second = s.discovery->scanLocalSubnet();
     QVERIFY(second.isReady());
     QCOMPARE(addressesOf(QCoro::waitFor(second)), QStringList{QStringLiteral("10.0.0.50")});
     // It did not even look at the interfaces.
     QCOMPARE(s.fake.networkInterfaces->listCount, 0);
-    QCoro::Task<QList<DiscoveredMasterPos>> third = s.peer->scanSubnetPrefixes({QStringLiteral("127.0.45")});
+    QCoro::Task<QList<DiscoveredMasterPos>> third =
+        s.discovery->scanSubnetPrefixes({QStringLiteral("127.0.45")});
     QVERIFY(third.isReady());
 
     QVERIFY(QCoro::waitFor(first).isEmpty());
-    QVERIFY(!s.client->isScanningSubnet());
+    QVERIFY(!s.discovery->isScanningSubnet());
     QCOMPARE(silent.connections, 1); // one scan probed the host, once
 
     // With nothing usable on the interfaces, a scan ends at once.
     s.fake.networkInterfaces->interfaces = {{QStringLiteral("lo"), {QStringLiteral("127.0.0.1")}},
                                             {QStringLiteral("eth0"), {QStringLiteral("169.254.3.4")}}};
-    QSignalSpy changed(s.client.get(), &VeltaSatelliteClient::changed);
-    QVERIFY(QCoro::waitFor(s.client->scanLocalSubnet()).isEmpty());
+    QSignalSpy changed(s.discovery.get(), &MasterDiscovery::changed);
+    QVERIFY(QCoro::waitFor(s.discovery->scanLocalSubnet()).isEmpty());
     QCOMPARE(changed.count(), 2);
     QCOMPARE(s.fake.networkInterfaces->listCount, 1);
 }
@@ -499,29 +531,49 @@ void TstDiscoveryScan::disposeDuringAScan() {
         listenAll({{"127.0.46.5", &silent}, {"127.0.46.6", &master}, {"127.0.46.40", &nextBatch}});
     QVERIFY(port != 0);
     Scanner s(30s);
-    s.client->setProbePort(port);
-    s.peer->discoveredMastersField().insert(seededEntry().key(), seededEntry());
-    QSignalSpy changed(s.client.get(), &VeltaSatelliteClient::changed);
+    s.discovery->setProbePort(port);
+    s.seed();
+    QSignalSpy changed(s.discovery.get(), &MasterDiscovery::changed);
 
-    QCoro::Task<QList<DiscoveredMasterPos>> scan = s.peer->scanSubnetPrefixes({QStringLiteral("127.0.46")});
+    QCoro::Task<QList<DiscoveredMasterPos>> scan =
+        s.discovery->scanSubnetPrefixes({QStringLiteral("127.0.46")});
     QTRY_COMPARE(silent.connections, 1);
     QTRY_COMPARE(master.requests.size(), 1);
     QTest::qWait(30);
     QVERIFY(!scan.isReady());
     const int notifiedBefore = changed.count();
 
-    s.client->dispose();
+    s.dispose();
 
     // The waiting probe is cut short, well before its 30 s limit, and the scan ends.
     QTRY_VERIFY_WITH_TIMEOUT(scan.isReady(), 3000);
     QVERIFY(QCoro::waitFor(scan).isEmpty());
-    QVERIFY(!s.client->isScanningSubnet());
+    QVERIFY(!s.discovery->isScanningSubnet());
     QCOMPARE(changed.count(), notifiedBefore);
-    QCOMPARE(s.peer->discoveredMastersField().keys(), QStringList{seededEntry().key()});
+    QCOMPARE(s.keys(), QStringList{seededEntry().key()});
     // No later batch was started.
     QTest::qWait(50);
     QCOMPARE(nextBatch.connections, 0);
     QCOMPARE(silent.connections + master.connections, 2);
+}
+
+// The discovery goes away (not only disposed) while a probe waits: when the probe's request ends, the
+// probe and the scan must end without touching the deleted object (the sanitizer build reports it).
+void TstDiscoveryScan::deletedDuringAScan() {
+    HealthServer silent({200, "application/json", {}, true});
+    QVERIFY(silent.listen(QHostAddress(QStringLiteral("127.0.47.5")), 0));
+    Scanner s(30s);
+    s.discovery->setProbePort(silent.port());
+
+    QCoro::Task<QList<DiscoveredMasterPos>> scan =
+        s.discovery->scanSubnetPrefixes({QStringLiteral("127.0.47")});
+    QTRY_COMPARE(silent.connections, 1);
+    QVERIFY(!scan.isReady());
+    s.discovery.reset();
+    abortPendingReplies(std::exchange(s.replies, {}));
+
+    QTRY_VERIFY_WITH_TIMEOUT(scan.isReady(), 3000);
+    QVERIFY(QCoro::waitFor(scan).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstDiscoveryScan)

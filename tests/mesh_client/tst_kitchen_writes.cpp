@@ -73,6 +73,8 @@ private slots:
     void newWriteWaitsBehindTheQueue();
     void unreachableRegisterKeepsTheWriteQueued();
     void demoModeSendsNothing();
+    void deletedWhileAWriteIsInFlight_data();
+    void deletedWhileAWriteIsInFlight();
 };
 
 void TstKitchenWrites::bumpOutcome_data() {
@@ -175,6 +177,45 @@ void TstKitchenWrites::demoModeSendsNothing() {
     QVERIFY(server.requests.isEmpty());
     QVERIFY(f.outbox.isEmpty());
     QCOMPARE(QCoro::waitFor(f.writes->flushOfflineOutbox()), 0);
+}
+
+void TstKitchenWrites::deletedWhileAWriteIsInFlight_data() {
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<bool>("queuedBefore");
+    QTest::newRow("bump sent at once") << QStringLiteral("bump") << false;
+    QTest::newRow("bump waiting behind the replay") << QStringLiteral("bump") << true;
+    QTest::newRow("reprint, never queued") << QStringLiteral("reprint") << false;
+    QTest::newRow("86, never queued") << QStringLiteral("86") << false;
+}
+
+// The writes go away (not only disposed) while the register holds the answer: when it comes, the
+// coroutines that waited for it must end without touching the deleted writes (the sanitizer build
+// reports any read of them).
+void TstKitchenWrites::deletedWhileAWriteIsInFlight() {
+    QFETCH(QString, write);
+    QFETCH(bool, queuedBefore);
+    CannedHttpServer server;
+    QVERIFY(server.listen());
+    server.handler = [](const testing::CannedRequest&) { return std::optional<CannedReply>(); };
+    WritesFixture f(server.port());
+    if (queuedBefore) {
+        QVERIFY(f.outbox.enqueue(
+            bj::object{{"order_id", "KO-1"}, {"status", "preparing"}, {"idempotency_key", "k-old"}},
+            QStringLiteral("k-old"), QStringLiteral("/api/kds/orders/KO-1/bump")));
+    }
+    const QString ticket = QStringLiteral("KO-1");
+    QCoro::Task<bool> task = write == QLatin1String("bump")
+                                 ? f.writes->bumpKitchenOrder(ticket, KitchenStatus::ready, std::nullopt)
+                             : write == QLatin1String("reprint")
+                                 ? f.writes->reprintKitchenOrder(ticket, std::nullopt)
+                                 : f.writes->toggleProduct86(42, true, QStringLiteral("Chef"));
+    QTRY_COMPARE(server.heldCount(), 1);
+    f.writes.reset();
+    server.releaseHeld(CannedReply{200, "application/json", R"({"success":true})"});
+    QTRY_VERIFY(task.isReady());
+    QVERIFY(!QCoro::waitFor(std::move(task)));
+    // Nothing was applied on behalf of the deleted writes.
+    QCOMPARE(ticketStatus(f.store), KitchenStatus::pending);
 }
 
 QTEST_GUILESS_MAIN(TstKitchenWrites)

@@ -3,7 +3,11 @@
 // Test access to the client's internal state and routines (header only: include it from tests that link
 // velta_mesh). Lets a test set up a state without a master register and check what a step left behind.
 
+#include "mesh_client/discovery/master_discovery.h"
+#include "mesh_client/media_manifest_sync.h"
+#include "mesh_client/session/device_session.h"
 #include "mesh_client/velta_satellite_client.h"
+#include "mesh_client/writes/kitchen_writes.h"
 #include "support/link_peers.h"
 
 namespace velta {
@@ -41,12 +45,6 @@ struct VeltaSatelliteClientTestPeer {
 
     // dispatch, snapshot, kitchen events
     void handleWsMessage(const QString& message) { c._handleWsMessage(message.toUtf8()); }
-    QCoro::Task<void> applySessionRevoked(boost::json::object payload) {
-        return c._applySessionRevoked(std::move(payload));
-    }
-    QCoro::Task<void> applyLeaseRefreshed(boost::json::object payload) {
-        return c._applyLeaseRefreshed(std::move(payload));
-    }
     void applySnapshot(const boost::json::object& snapshot) { c._store.applySnapshot(snapshot); }
     void applyKitchenOrderNew(const boost::json::object& payload) {
         c._store._tickets.applyKitchenOrderNew(payload);
@@ -76,7 +74,6 @@ struct VeltaSatelliteClientTestPeer {
     int& kdsUrgentMinutes() { return c._store._kdsUrgentMinutes; }
     bool& showPaidBadgeOnKds() { return c._store._showPaidBadgeOnKds; }
     bool& isDemoMode() { return c._isDemoMode; }
-    QString& currencySymbolField() { return c._store._currencySymbol; }
     std::optional<QDateTime>& lastSnapshotAt() { return c._store._lastSnapshotAt; }
     MasterLinkTestPeer link() { return MasterLinkTestPeer(*c._link); }
     StandbyFailoverTestPeer failover() { return StandbyFailoverTestPeer(*c._failover); }
@@ -93,10 +90,6 @@ struct VeltaSatelliteClientTestPeer {
     // discovery
     QMap<QString, DiscoveredMasterPos>& discoveredMastersField() { return c._discovery->_discoveredMasters; }
     QUdpSocket* udpSocket() const { return c._discovery->udpSocket(); }
-    QTimer* discoveryPruneTimer() const { return c._discovery->pruneTimer(); }
-    void handleUdpDatagram(const QByteArray& datagram, const QString& senderAddress) {
-        c._discovery->handleUdpDatagram(datagram, senderAddress);
-    }
     void pruneDiscoveredMasters() { c._discovery->pruneDiscoveredMasters(); }
     QStringList detectLocalSubnetPrefixes() const { return c._discovery->detectLocalSubnetPrefixes(); }
     static QStringList subnetPrefixesFromAddresses(const QStringList& addresses) {
@@ -123,10 +116,7 @@ struct VeltaSatelliteClientTestPeer {
     }
     std::optional<QString>& lastRpcErrorField() { return c._writes->_lastRpcError; }
     bool& flushingOutbox() { return c._outbox._flushing; }
-    void parseAndSyncMediaManifest(const boost::json::array& list) { c._parseAndSyncMediaManifest(list); }
-    QCoro::Task<void> syncMediaManifestInBackground(QList<MediaAssetRef> refs, QString baseUrl) {
-        return c._syncMediaManifestInBackground(std::move(refs), std::move(baseUrl));
-    }
+    void parseAndSyncMediaManifest(const boost::json::array& list) { c._mediaSync->apply(list); }
 
     // auth and live channel
     int& reconnectAttempt() { return link().reconnectAttempt(); }
@@ -141,7 +131,6 @@ struct VeltaSatelliteClientTestPeer {
     QCoro::Task<void> reconnectFromTimer(QString address) {
         return c._reconnectFromTimer(std::move(address));
     }
-    QCoro::Task<void> clearPersistedMasterAndLease() { return c._session->clearStoredMasterAndLease(); }
 
     // board
     QString& deviceIdField() { return c._session->_deviceId; }
@@ -151,12 +140,8 @@ struct VeltaSatelliteClientTestPeer {
         c._store.applyProduct86Updated(payload);
     }
     void applyStockUpdated(const boost::json::object& payload) { c._store.applyStockUpdated(payload); }
-    void applyModifiersUpdated(const boost::json::value& payload) { c._store.applyModifiersUpdated(payload); }
     void applyWaiterTableReadyAlert(const boost::json::object& payload) {
         c._store._tickets.applyWaiterTableReadyAlert(payload);
-    }
-    void applyOrderCallingUpdate(const boost::json::value& payload) {
-        c._store._tickets.applyOrderCallingUpdate(payload);
     }
     static QList<ModifierGroup> parseModifierGroups(const boost::json::array& groups) {
         return RestaurantStore::parseModifierGroups(groups);
@@ -167,20 +152,12 @@ struct VeltaSatelliteClientTestPeer {
     }
     void applyTableUpdated(const boost::json::value& payload) { c._store.applyTableUpdated(payload); }
     void upsertOpenTab(const boost::json::object& tab) { c._store.upsertOpenTab(tab); }
-    void deleteOpenTab(const boost::json::object& payload) { c._store.deleteOpenTab(payload); }
     void applyBilliardUpdated(const boost::json::value& payload) { c._store.applyBilliardUpdated(payload); }
-    QList<CartItem> parseCartItemsList(const boost::json::array& lines) const {
-        return c._store.parseCartItemsList(lines);
-    }
-    void applyVisualIdentityUpdated(const boost::json::object& payload) {
-        c._store.applyVisualIdentityUpdated(payload);
-    }
     // Open tabs are set up through upsertOpenTab, which also keeps their order.
     QList<RestaurantTable>& tables() { return c._store._tables; }
     RestaurantVisualIdentity& visualIdentity() { return c._store._visualIdentity; }
     TableAccessConfig& tableAccessConfig() { return c._store._tableAccessConfig; }
     WaiterPayConfig& waiterPayConfig() { return c._store._waiterPayConfig; }
-    bool& manualDisconnectField() { return c._manualDisconnect; }
     void applySnapshotAnswer(const QByteArray& body, const QByteArray& contentType) {
         c._store.applySnapshotAnswer(body, contentType);
         c._safeNotifyListeners();

@@ -10,6 +10,7 @@
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QTimer>
 #include <QUdpSocket>
 #include <QUrl>
@@ -357,9 +358,11 @@ QCoro::Task<std::optional<DiscoveredMasterPos>> MasterDiscovery::probeMasterHeal
         HttpRequestSpec spec;
         spec.url = url;
         spec.timeout = _timings.probeTimeout;
+        // The answer may come after the discovery was deleted (not only disposed).
+        const QPointer<MasterDiscovery> self(this);
         QCoro::Task<HttpResponse> exchange = sendHttpRequest(_http, spec, _track);
         const HttpResponse response = co_await std::move(exchange);
-        if (_disposed || !response.answered() || response.status != 200) {
+        if (!self || _disposed || !response.answered() || response.status != 200) {
             co_return std::nullopt;
         }
         const std::optional<QString> text = decodeHttpBody(response.body, response.contentType);
@@ -404,6 +407,7 @@ QCoro::Task<QList<DiscoveredMasterPos>> MasterDiscovery::scanSubnetPrefixes(QStr
     _isScanningSubnet = true;
     _notify();
 
+    const QPointer<MasterDiscovery> self(this);
     QList<DiscoveredMasterPos> found;
     try {
         QStringList hosts;
@@ -426,6 +430,9 @@ QCoro::Task<QList<DiscoveredMasterPos>> MasterDiscovery::scanSubnetPrefixes(QStr
                 if (record.has_value()) {
                     batchFound.append(std::move(*record));
                 }
+            }
+            if (!self) {
+                co_return QList<DiscoveredMasterPos>();
             }
             if (_disposed) {
                 break;

@@ -1,5 +1,6 @@
-// The cooks' writes to the master register: the common request routine, each kitchen and menu write
-// with the local change that follows an accepted write, and the outbox replay those writes queue into.
+// The cooks' writes to the master register: the common request routine, and each kitchen and menu write
+// with the local change that follows an accepted write. The replay of the outbox they queue into is
+// `OutboxReplay`'s.
 
 #include "mesh_client/writes/kitchen_writes.h"
 
@@ -25,19 +26,6 @@ namespace bj = boost::json;
 namespace jr = json_readers;
 
 namespace {
-
-// A stored path is appended to the master register's address: it must be a path on that host. One
-// starting with "//" or without a leading "/" (say "@other.host/x") would send the write, with the
-// lease, somewhere else.
-bool isSafeRequestPath(const QString& baseUrl, const QString& path) {
-    if (!path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1String("//"))) {
-        return false;
-    }
-    const QUrl base(baseUrl);
-    const QUrl target(baseUrl + path);
-    return target.isValid() && target.scheme() == base.scheme() && target.host() == base.host() &&
-           target.port() == base.port() && target.userInfo().isEmpty();
-}
 
 const QString kNoMasterMessage = QStringLiteral("Aucune caisse principale connectée.");
 const QString kOfflineQueuedMessage =
@@ -190,18 +178,28 @@ KitchenWrites::KitchenWrites(QNetworkAccessManager* http, DeviceSession& session
     , _session(session)
     , _store(store)
     , _outbox(outbox)
-    , _hooks(std::move(hooks)) {}
+    , _hooks(std::move(hooks))
+    , _replay(new OutboxReplay(http, session, store, outbox, _hooks, this)) {
+    connect(_replay, &OutboxReplay::outboxProgress, this, &KitchenWrites::outboxProgress);
+}
+
+void KitchenWrites::setTimings(Timings timings) {
+    _timings = std::move(timings);
+    _replay->setTimings(_timings.requestTimeout, _timings.outboxRetryDelays);
+}
+
+void KitchenWrites::setHttp(QNetworkAccessManager* http) {
+    _http = http;
+    _replay->setHttp(http);
+}
 
 void KitchenWrites::dispose() {
     _disposed = true;
-    if (_outboxRetryTimer != nullptr) {
-        _outboxRetryTimer->stop();
-        _outboxRetryTimer->deleteLater();
-        _outboxRetryTimer = nullptr;
-    }
+    _replay->dispose();
 }
 
 QCoro::Task<bj::object> KitchenWrites::_postRpc(QString path, bj::object body, bool queueOnNetworkFailure) {
+    const QPointer<KitchenWrites> self(this);
     if (_disposed) {
         co_return bj::object{{"success", false}};
     }
@@ -226,7 +224,7 @@ QCoro::Task<bj::object> KitchenWrites::_postRpc(QString path, bj::object body, b
     spec.timeout = _timings.requestTimeout;
     QCoro::Task<HttpResponse> exchange = sendHttpRequest(_http, std::move(spec), _hooks.trackReply);
     const HttpResponse response = co_await std::move(exchange);
-    if (_disposed) {
+    if (!self || _disposed) {
         co_return bj::object{{"success", false}};
     }
     if (!response.answered()) {
@@ -247,7 +245,7 @@ QCoro::Task<bj::object> KitchenWrites::_postRpc(QString path, bj::object body, b
     if (isAuthRefusal(status, answer)) {
         auto rejection = _hooks.authRejected(answer, status);
         co_await std::move(rejection);
-        if (_disposed) {
+        if (!self || _disposed) {
             co_return bj::object{{"success", false}};
         }
     }
@@ -258,6 +256,7 @@ QCoro::Task<bj::object> KitchenWrites::_postRpc(QString path, bj::object body, b
 // nothing. It goes out at once only when nothing waits before it: the master register then sees every
 // write of this display in the order it was made.
 QCoro::Task<bj::object> KitchenWrites::_postQueuedWrite(QString path, bj::object request, QString key) {
+    const QPointer<KitchenWrites> self(this);
     if (const std::optional<QString> waiting = repeatedPendingWrite(_outbox.records(), path, request)) {
         // A second tap while the first one waits: the cook asked for nothing new.
         _lastRpcError = kOfflineQueuedMessage;
@@ -266,7 +265,7 @@ QCoro::Task<bj::object> KitchenWrites::_postQueuedWrite(QString path, bj::object
     const bool behindOthers = !_outbox.isEmpty() || _outbox.flushing();
     auto queueing = _enqueueOfflineWrite(request, key, path);
     co_await std::move(queueing);
-    if (_disposed) {
+    if (!self || _disposed) {
         // The write is on disk already; the next start sends it.
         co_return bj::object{{"success", false}};
     }
@@ -279,9 +278,12 @@ QCoro::Task<bj::object> KitchenWrites::_postQueuedWrite(QString path, bj::object
     std::optional<OutboxAttempt> made;
     if (behindOthers) {
         // Its turn comes in the replay; while the replay goes on the write waits for its own answer.
-        _startOutboxReplay();
-        auto turn = _awaitOutboxTurn(key);
+        _replay->start();
+        auto turn = _replay->awaitTurn(key);
         made = co_await std::move(turn);
+        if (!self) {
+            co_return bj::object{{"success", false}};
+        }
         if (!made.has_value()) {
             if (_disposed) {
                 co_return bj::object{{"success", false}};
@@ -291,8 +293,13 @@ QCoro::Task<bj::object> KitchenWrites::_postQueuedWrite(QString path, bj::object
         }
     } else {
         OutboxFlushingGuard flushing(_outbox.flushing());
-        auto sending = _sendOutboxRecord(_outbox.records().last(), *base);
+        auto sending = _replay->send(_outbox.records().last(), *base);
         made = co_await std::move(sending);
+        if (!self) {
+            // The outbox may be gone with the client: its flag is left alone.
+            flushing.abandon();
+            co_return bj::object{{"success", false}};
+        }
         flushing.release();
     }
     const OutboxAttempt& attempt = *made;
@@ -312,21 +319,21 @@ QCoro::Task<bj::object> KitchenWrites::_postQueuedWrite(QString path, bj::object
         // replay); after a refused lease or a failure they stay queued.
         const bool goOn = attempt.result != Result::retryLater && attempt.result != Result::authRejected;
         if (goOn && !_outbox.isEmpty()) {
-            _startOutboxReplay();
+            _replay->start();
         }
-        _announceOutboxProgress();
+        _replay->announceProgress();
     }
     const auto replayTheRest = [this] { _hooks.notify(); };
     const HttpResponse& response = attempt.response;
     if (attempt.result == Result::delivered) {
-        _outboxRetryAttempt = 0;
+        _replay->resetRetries();
         _lastRpcError.reset();
         replayTheRest();
         co_return acceptedResult(attempt.answer);
     }
     if (attempt.result == Result::retryLater) {
         if (_hooks.isConnected()) {
-            _scheduleOutboxRetry();
+            _replay->scheduleRetry();
         }
         if (!response.answered() || response.status < 500) {
             VELTA_CLIENT_LOG(lcMeshWrites)
@@ -352,7 +359,7 @@ QCoro::Task<bj::object> KitchenWrites::_postQueuedWrite(QString path, bj::object
     if (attempt.result == Result::authRejected) {
         auto rejection = _hooks.authRejected(attempt.answer, response.status);
         co_await std::move(rejection);
-        if (_disposed) {
+        if (!self || _disposed) {
             co_return bj::object{{"success", false}};
         }
     } else {
@@ -363,6 +370,7 @@ QCoro::Task<bj::object> KitchenWrites::_postQueuedWrite(QString path, bj::object
 
 QCoro::Task<bool> KitchenWrites::bumpKitchenOrder(QString orderId, KitchenStatus status,
                                                   std::optional<QString> stationCode) {
+    const QPointer<KitchenWrites> self(this);
     if (_disposed) {
         co_return false;
     }
@@ -380,7 +388,7 @@ QCoro::Task<bool> KitchenWrites::bumpKitchenOrder(QString orderId, KitchenStatus
     if (!_hooks.isDemoMode()) {
         auto posting = _postRpc(orderPath(orderId, QStringLiteral("bump")), body, true);
         const bj::object result = co_await std::move(posting);
-        if (_disposed || !isAcceptedWriteResult(result)) {
+        if (!self || _disposed || !isAcceptedWriteResult(result)) {
             co_return false;
         }
         copyIfNotNull(local, result, "order_status");
@@ -392,6 +400,7 @@ QCoro::Task<bool> KitchenWrites::bumpKitchenOrder(QString orderId, KitchenStatus
 }
 
 QCoro::Task<bool> KitchenWrites::recallKitchenOrder(QString orderId) {
+    const QPointer<KitchenWrites> self(this);
     if (_disposed) {
         co_return false;
     }
@@ -401,7 +410,7 @@ QCoro::Task<bool> KitchenWrites::recallKitchenOrder(QString orderId) {
     if (!_hooks.isDemoMode()) {
         auto posting = _postRpc(orderPath(orderId, QStringLiteral("recall")), body, true);
         const bj::object result = co_await std::move(posting);
-        if (_disposed || !isAcceptedWriteResult(result)) {
+        if (!self || _disposed || !isAcceptedWriteResult(result)) {
             co_return false;
         }
         copyIfObject(local, result, "order");
@@ -412,6 +421,7 @@ QCoro::Task<bool> KitchenWrites::recallKitchenOrder(QString orderId) {
 }
 
 QCoro::Task<bool> KitchenWrites::toggleKitchenItem(QString orderId, QString itemId, KitchenStatus status) {
+    const QPointer<KitchenWrites> self(this);
     if (_disposed) {
         co_return false;
     }
@@ -427,7 +437,7 @@ QCoro::Task<bool> KitchenWrites::toggleKitchenItem(QString orderId, QString item
             orderPath(orderId, QStringLiteral("items/")) + uriComponent(itemId) + QStringLiteral("/toggle");
         auto posting = _postRpc(path, body, true);
         const bj::object result = co_await std::move(posting);
-        if (_disposed || !isAcceptedWriteResult(result)) {
+        if (!self || _disposed || !isAcceptedWriteResult(result)) {
             co_return false;
         }
         copyIfNotNull(local, result, "order_status");
@@ -438,6 +448,7 @@ QCoro::Task<bool> KitchenWrites::toggleKitchenItem(QString orderId, QString item
 }
 
 QCoro::Task<bool> KitchenWrites::reprintKitchenOrder(QString orderId, std::optional<QString> stationCode) {
+    const QPointer<KitchenWrites> self(this);
     if (_disposed) {
         co_return false;
     }
@@ -453,13 +464,14 @@ QCoro::Task<bool> KitchenWrites::reprintKitchenOrder(QString orderId, std::optio
     body["device_id"] = jr::toJsonString(_session.deviceId());
     auto posting = _postRpc(orderPath(orderId, QStringLiteral("reprint")), body);
     const bj::object result = co_await std::move(posting);
-    if (_disposed) {
+    if (!self || _disposed) {
         co_return false;
     }
     co_return isAcceptedWriteResult(result);
 }
 
 QCoro::Task<bool> KitchenWrites::toggleProduct86(qint64 productId, bool is86, QString operatorName) {
+    const QPointer<KitchenWrites> self(this);
     if (_disposed) {
         co_return false;
     }
@@ -472,7 +484,7 @@ QCoro::Task<bool> KitchenWrites::toggleProduct86(qint64 productId, bool is86, QS
     if (!_hooks.isDemoMode()) {
         auto posting = _postRpc(QStringLiteral("/api/menu/86"), body);
         const bj::object result = co_await std::move(posting);
-        if (_disposed || !isAcceptedWriteResult(result)) {
+        if (!self || _disposed || !isAcceptedWriteResult(result)) {
             co_return false;
         }
     }
@@ -491,117 +503,6 @@ QCoro::Task<void> KitchenWrites::_enqueueOfflineWrite(bj::object body, QString k
     co_return;
 }
 
-QCoro::Task<OutboxAttempt> KitchenWrites::_sendOutboxRecord(OfflineOutboxRecord record, QString baseUrl) {
-    OutboxAttempt attempt;
-    const QString key = record.idempotencyKey;
-    if (key.isEmpty() || record.path.isEmpty() || !isSafeRequestPath(baseUrl, record.path)) {
-        attempt.result = OutboxAttempt::Result::malformed;
-        co_return attempt;
-    }
-    attempt.request = record.body;
-    attempt.request["idempotency_key"] = jr::toJsonString(key);
-    HttpHeaders headers = _session.authHeaders();
-    headers.append({QByteArrayLiteral("X-Idempotency-Key"), key.toUtf8()});
-    HttpRequestSpec spec;
-    spec.method = "POST";
-    spec.url = QUrl(baseUrl + record.path);
-    spec.headers = std::move(headers);
-    spec.body = QByteArray::fromStdString(bj::serialize(attempt.request));
-    spec.timeout = _timings.requestTimeout;
-    QCoro::Task<HttpResponse> exchange = sendHttpRequest(_http, std::move(spec), _hooks.trackReply);
-    attempt.response = co_await std::move(exchange);
-    const HttpResponse& response = attempt.response;
-    if (!response.answered()) {
-        attempt.result = OutboxAttempt::Result::retryLater;
-        co_return attempt;
-    }
-    const int status = response.status;
-    attempt.answer = jr::parseObject(decodeHttpBody(response.body, response.contentType).value_or(QString()));
-    if (status >= 200 && status <= 299) {
-        // A cut-off body may hide a refusal or the write's result: the record stays, and its key makes
-        // the next attempt harmless if the master register did take it.
-        attempt.result =
-            response.bodyComplete ? OutboxAttempt::Result::delivered : OutboxAttempt::Result::retryLater;
-        co_return attempt;
-    }
-    if (status >= 500) {
-        attempt.result = OutboxAttempt::Result::retryLater;
-        co_return attempt;
-    }
-    const QString code = writeRejectionCode(attempt.answer);
-    attempt.result = (status == 401 || status == 403) && (code.isEmpty() || isAuthRejectionCode(code))
-                         ? OutboxAttempt::Result::authRejected
-                         : OutboxAttempt::Result::refused;
-    co_return attempt;
-}
-
-QCoro::Task<std::optional<OutboxAttempt>> KitchenWrites::_awaitOutboxTurn(QString key) {
-    const QPointer<KitchenWrites> self(this);
-    _awaitedOutboxKeys.insert(key);
-    std::optional<OutboxAttempt> settled;
-    while (!_disposed) {
-        if (const auto at = _settledOutboxAttempts.constFind(key); at != _settledOutboxAttempts.constEnd()) {
-            settled = *at;
-            break;
-        }
-        const bool waiting =
-            std::any_of(_outbox.records().begin(), _outbox.records().end(),
-                        [&](const OfflineOutboxRecord& r) { return r.idempotencyKey == key; });
-        if (!_outbox.flushing() || !waiting) {
-            break;
-        }
-        // Looked at again shortly: the replay moves one record per answer, so a short pause costs nothing.
-        QTimer pause;
-        pause.setSingleShot(true);
-        pause.start(std::chrono::milliseconds(20));
-        co_await pause;
-        if (!self) {
-            co_return std::nullopt;
-        }
-    }
-    _awaitedOutboxKeys.remove(key);
-    _settledOutboxAttempts.remove(key);
-    co_return settled;
-}
-
-// On the next loop turn: a waiting write never resumes in the middle of the replay that woke it.
-void KitchenWrites::_announceOutboxProgress() {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (!_disposed) {
-                emit outboxProgress();
-            }
-        },
-        Qt::QueuedConnection);
-}
-
-void KitchenWrites::_startOutboxReplay() {
-    // Not awaited: the replay runs on and finishes by itself.
-    [[maybe_unused]] QCoro::Task<int> replay = flushOfflineOutbox();
-}
-
-void KitchenWrites::_scheduleOutboxRetry() {
-    if (_disposed || _outbox.isEmpty() || _timings.outboxRetryDelays.isEmpty() ||
-        (_outboxRetryTimer != nullptr && _outboxRetryTimer->isActive())) {
-        return;
-    }
-    if (_outboxRetryTimer == nullptr) {
-        _outboxRetryTimer = new QTimer(this);
-        _outboxRetryTimer->setSingleShot(true);
-        connect(_outboxRetryTimer, &QTimer::timeout, this, [this] {
-            // Without the link the next connection replays the queue itself.
-            if (!_disposed && _hooks.isConnected()) {
-                _startOutboxReplay();
-            }
-        });
-    }
-    const QList<std::chrono::milliseconds>& delays = _timings.outboxRetryDelays;
-    const int step = std::min(_outboxRetryAttempt, int(delays.size()) - 1);
-    ++_outboxRetryAttempt;
-    _outboxRetryTimer->start(delays[step]);
-}
-
 QSet<QString> KitchenWrites::ticketsWithPendingWrites() const {
     QSet<QString> ids;
     for (const OfflineOutboxRecord& record : _outbox.records()) {
@@ -614,82 +515,7 @@ QSet<QString> KitchenWrites::ticketsWithPendingWrites() const {
 }
 
 QCoro::Task<int> KitchenWrites::flushOfflineOutbox() {
-    if (_disposed || _outbox.flushing() || _hooks.isDemoMode() || _outbox.isEmpty()) {
-        co_return 0;
-    }
-    const std::optional<QString> base = _session.masterBaseUrl();
-    if (!base.has_value() || base->isEmpty()) {
-        co_return 0;
-    }
-    const QString baseUrl = *base;
-    OutboxFlushingGuard flushing(_outbox.flushing());
-    int delivered = 0;
-    bool retry = false;
-
-    while (!_outbox.isEmpty() && !_disposed) {
-        const OfflineOutboxRecord record = _outbox.records().first();
-        const QString key = record.idempotencyKey;
-        const QString path = record.path;
-        auto sending = _sendOutboxRecord(record, baseUrl);
-        const OutboxAttempt attempt = co_await std::move(sending);
-        if (_disposed) {
-            break;
-        }
-        using Result = OutboxAttempt::Result;
-        if (_awaitedOutboxKeys.contains(key) && attempt.result != Result::retryLater) {
-            _settledOutboxAttempts.insert(key, attempt);
-        }
-        if (attempt.result == Result::malformed) {
-            VELTA_CLIENT_LOG(lcMeshWrites) << (QStringLiteral("Dropping malformed outbox record ") + key +
-                                               QStringLiteral(": path ") + path);
-            _outbox.remove(key);
-            continue;
-        }
-        if (attempt.result == Result::retryLater) {
-            if (!attempt.response.answered() || !attempt.response.bodyComplete) {
-                VELTA_CLIENT_LOG(lcMeshWrites) << (QStringLiteral("Outbox replay paused on ") + path +
-                                                   QStringLiteral(": ") + attempt.response.error);
-            }
-            retry = true;
-            break;
-        }
-        if (attempt.result == Result::authRejected) {
-            auto rejection = _hooks.authRejected(attempt.answer, attempt.response.status);
-            co_await std::move(rejection);
-            break;
-        }
-        // Delivered, or refused for good (a ticket that no longer exists, a conflict): replaying a
-        // refused one again would only hold up the writes behind it.
-        _outbox.remove(key);
-        _announceOutboxProgress();
-        if (_disposed || attempt.result != Result::delivered) {
-            continue;
-        }
-        ++delivered;
-        _outboxRetryAttempt = 0;
-        try {
-            _store.applyOutboxReplayResult(path, attempt.request, attempt.answer);
-        } catch (const std::exception& error) {
-            // Delivered all the same; the master register's own event corrects the board.
-            VELTA_CLIENT_LOG(lcMeshWrites) << (QStringLiteral("Failed applying replayed write: ") +
-                                               QString::fromStdString(error.what()));
-        }
-    }
-
-    // Cleared before the listeners hear of the delivery, so that one of them may flush again at once.
-    flushing.release();
-    if (_disposed) {
-        co_return delivered;
-    }
-    _announceOutboxProgress();
-    if (retry && _hooks.isConnected()) {
-        _scheduleOutboxRetry();
-    }
-    _hooks.notify();
-    if (delivered > 0 && _hooks.isConnected()) {
-        _hooks.refreshSnapshot();
-    }
-    co_return delivered;
+    return _replay->flush();
 }
 
 } // namespace velta

@@ -2,11 +2,11 @@
 
 #include "core/models/kitchen_order.h"
 #include "mesh_client/writes/offline_outbox.h"
+#include "mesh_client/writes/outbox_replay.h"
 
 #include <boost/json.hpp>
 
 #include <QCoroTask>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -26,8 +26,8 @@ class DeviceSession;
 class RestaurantStore;
 struct VeltaSatelliteClientTestPeer;
 
-// The cooks' writes to the master register (bumps, recalls, line toggles, reprints, 86) and the replay
-// of the offline outbox they queue into. A kitchen write is on disk before its first attempt, waits
+// The cooks' writes to the master register (bumps, recalls, line toggles, reprints, 86), queued into the
+// offline outbox that `OutboxReplay` sends. A kitchen write is on disk before its first attempt, waits
 // behind the writes queued before it, and leaves the outbox only once the register accepted it or
 // refused it for good; an accepted write is applied to the store at once. What the writes need of the
 // rest of the client (the link's state, a refused lease, a fresh snapshot) comes through `Hooks`.
@@ -40,24 +40,14 @@ public:
         // Delays between replays of writes that failed while the link stayed up; the last one repeats.
         QList<std::chrono::milliseconds> outboxRetryDelays;
     };
-    struct Hooks {
-        std::function<bool()> isConnected;
-        // In demo mode writes apply locally and nothing is sent.
-        std::function<bool()> isDemoMode;
-        // The register refused the lease: the client decides what the session becomes.
-        std::function<QCoro::Task<void>(boost::json::object answer, int status)> authRejected;
-        std::function<void()> notify;
-        std::function<void()> refreshSnapshot;
-        // Every request is registered so that a disposal can abort it.
-        std::function<void(QNetworkReply*)> trackReply;
-    };
+    using Hooks = KitchenWriteHooks;
 
     KitchenWrites(QNetworkAccessManager* http, DeviceSession& session, RestaurantStore& store,
                   OfflineOutbox& outbox, Hooks hooks, QObject* parent = nullptr);
 
-    void setTimings(Timings timings) { _timings = std::move(timings); }
+    void setTimings(Timings timings);
     // The network manager goes with the client's disposal.
-    void setHttp(QNetworkAccessManager* http) { _http = http; }
+    void setHttp(QNetworkAccessManager* http);
 
     // Replays the queued writes in order; returns how many were delivered.
     QCoro::Task<int> flushOfflineOutbox();
@@ -93,16 +83,6 @@ private:
     // A queued kind of write: durable in the outbox before its first attempt, sent at once only when
     // nothing waits before it, else left to the replay.
     QCoro::Task<boost::json::object> _postQueuedWrite(QString path, boost::json::object request, QString key);
-    // One attempt at one outbox record; the caller decides what becomes of the record.
-    QCoro::Task<OutboxAttempt> _sendOutboxRecord(OfflineOutboxRecord record, QString baseUrl);
-    // Waits while the replay works through the outbox: the attempt at `key` once the replay made it, none
-    // when the replay stopped first (the write stays queued).
-    QCoro::Task<std::optional<OutboxAttempt>> _awaitOutboxTurn(QString key);
-    void _announceOutboxProgress();
-    // Starts a replay that nobody waits for.
-    void _startOutboxReplay();
-    // Replays again later while the link is up; one timer, so never two replays from it at once.
-    void _scheduleOutboxRetry();
 
     QNetworkAccessManager* _http = nullptr;
     DeviceSession& _session;
@@ -112,11 +92,7 @@ private:
     Timings _timings;
     bool _disposed = false;
     std::optional<QString> _lastRpcError;
-    QTimer* _outboxRetryTimer = nullptr;
-    // Writes waiting for their turn, and the replay's attempt at each once made.
-    QSet<QString> _awaitedOutboxKeys;
-    QHash<QString, OutboxAttempt> _settledOutboxAttempts;
-    int _outboxRetryAttempt = 0;
+    OutboxReplay* _replay = nullptr;
 };
 
 } // namespace velta

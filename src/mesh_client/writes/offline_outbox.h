@@ -135,6 +135,8 @@ struct OutboxFlushingGuard {
             _flag = false;
         }
     }
+    // The flag's owner may be gone (its client deleted while an answer was awaited): leave it alone.
+    void abandon() { _armed = false; }
 
 private:
     bool& _flag;
