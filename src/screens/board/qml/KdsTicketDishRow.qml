@@ -7,6 +7,10 @@ import Velta.Board
 // tag, modifier badges and note, and what changed on it since the cook first saw the ticket ("NOUVEAU",
 // "MODIFIÉ", "SUPPRIMÉ"). The whole row is one tap target, except on cancellation notices and removed
 // lines.
+//
+// A card draws up to thirty of these and a busy board makes cards all service long, so what a line
+// shows only now and then (the spinner, the change badge, the allergen box, the note) is made only
+// when the line has it.
 Item {
     id: row
 
@@ -43,18 +47,13 @@ Item {
         onClicked: row.toggleRequested(row.line.itemId)
     }
 
+    // Pressed, the row darkens; a removed line (never pressed: it takes no tap) sits on a faint wash of
+    // the error colour.
     Rectangle {
         anchors.fill: parent
-        visible: tapArea.pressed
-        color: row.theme.band
-    }
-
-    // A removed line sits on a faint wash of the error colour.
-    Rectangle {
-        anchors.fill: parent
-        visible: row.line.removed
-        color: row.line.changeFill
-        opacity: 0.12
+        visible: tapArea.pressed || row.line.removed
+        color: tapArea.pressed ? row.theme.band : row.line.changeFill
+        opacity: tapArea.pressed ? 1 : 0.12
     }
 
     Row {
@@ -84,13 +83,15 @@ Item {
                 size: 18
                 color: row.theme.onPrimary
             }
-            BusyIndicator {
+            Loader {
                 anchors.centerIn: parent
-                visible: row.line.busy
-                running: row.line.busy
-                width: 22
-                height: 22
-                palette.dark: row.theme.accent
+                active: row.line.busy
+                sourceComponent: BusyIndicator {
+                    running: true
+                    width: 22
+                    height: 22
+                    palette.dark: row.theme.accent
+                }
             }
         }
 
@@ -118,37 +119,35 @@ Item {
             width: body.width - check.width - quantityChip.width - 2 * body.spacing
             spacing: 4
 
-            Item {
+            Text {
+                textFormat: Text.PlainText
+                id: label
+                objectName: "kds_dish_label"
                 width: parent.width
-                height: label.implicitHeight
-                Text {
-                    textFormat: Text.PlainText
-                    id: label
-                    objectName: "kds_dish_label"
-                    width: parent.width
-                    text: row.line.label
-                    horizontalAlignment: Text.AlignLeft // mirrored right to left with the layout
-                    color: row.line.labelColor
-                    font.pointSize: row.dishSize
-                    font.weight: Font.ExtraBold
-                    wrapMode: Text.Wrap
+                text: row.line.label
+                horizontalAlignment: Text.AlignLeft // mirrored right to left with the layout
+                color: row.line.labelColor
+                font.pointSize: row.dishSize
+                font.weight: Font.ExtraBold
+                wrapMode: Text.Wrap
 
-                    // Each laid-out line's place and inked width, gathered during the layout and
-                    // published once it ends, so that the stroke crosses every line of a wrapped name.
-                    property var laidOut: []
-                    property var lines: []
-                    onLineLaidOut: line => {
-                        if (line.number === 0)
-                            laidOut = []
-                        laidOut.push({ y: line.y, height: line.height, width: Math.min(line.implicitWidth, width) })
-                        if (line.isLast)
-                            Qt.callLater(() => { label.lines = label.laidOut.slice() })
-                    }
+                readonly property bool struck: row.line.ticked || row.line.removed
+                // Each laid-out line's place and inked width, gathered during the layout and
+                // published once it ends, so that the stroke crosses every line of a wrapped name.
+                property var laidOut: []
+                property var lines: []
+                onLineLaidOut: line => {
+                    if (line.number === 0)
+                        laidOut = []
+                    laidOut.push({ y: line.y, height: line.height, width: Math.min(line.implicitWidth, width) })
+                    if (line.isLast)
+                        Qt.callLater(() => { label.lines = label.laidOut.slice() })
                 }
+
                 // A thick stroke through the ticked or removed dish, one per line; the font's own
                 // strike-out is a hairline.
                 Repeater {
-                    model: row.line.ticked || row.line.removed ? label.lines : []
+                    model: label.struck ? label.lines : []
                     delegate: Rectangle {
                         required property var modelData
                         objectName: "kds_dish_strike"
@@ -161,23 +160,26 @@ Item {
                 }
             }
 
-            Rectangle {
-                id: changeBadge
-                objectName: row.line.changeKey
-                visible: row.line.changeText.length > 0
-                width: changeText.implicitWidth + 12
-                height: changeText.implicitHeight + 4
-                radius: 5
-                color: row.line.changeFill
-                Text {
-                    id: changeText
-                    textFormat: Text.PlainText
-                    anchors.centerIn: parent
-                    text: row.line.changeText
-                    color: row.line.changeInk
-                    font.pointSize: 10.5
-                    font.weight: Font.Black
-                    font.letterSpacing: 1.2
+            Loader {
+                visible: active
+                active: row.line.changeText.length > 0
+                sourceComponent: Rectangle {
+                    id: changeBadge
+                    objectName: row.line.changeKey
+                    width: changeText.implicitWidth + 12
+                    height: changeText.implicitHeight + 4
+                    radius: 5
+                    color: row.line.changeFill
+                    Text {
+                        id: changeText
+                        textFormat: Text.PlainText
+                        anchors.centerIn: parent
+                        text: row.line.changeText
+                        color: row.line.changeInk
+                        font.pointSize: 10.5
+                        font.weight: Font.Black
+                        font.letterSpacing: 1.2
+                    }
                 }
             }
 
@@ -241,46 +243,57 @@ Item {
                 }
             }
 
-            KdsAllergenBanner {
-                objectName: row.line.noteAsBanner ? row.line.noteAllergenKey : ""
-                visible: row.line.noteAsBanner
+            // A short note that names an allergen: one red box.
+            Loader {
+                visible: active
+                active: row.line.noteAsBanner
                 width: parent.width
-                theme: row.theme
-                caption: row.allergenCaption
-                captionSize: row.captionSize
-                textSize: row.noteSize
-                text: row.line.noteText
-                fill: row.line.noteBannerFill
+                sourceComponent: KdsAllergenBanner {
+                    objectName: row.line.noteAllergenKey
+                    theme: row.theme
+                    caption: row.allergenCaption
+                    captionSize: row.captionSize
+                    textSize: row.noteSize
+                    text: row.line.noteText
+                    fill: row.line.noteBannerFill
+                }
             }
 
             // A long note that names an allergen: the caption above, the matching words marked inside.
-            KdsAllergenTag {
-                objectName: row.line.noteAsBanner ? "" : row.line.noteAllergenKey
-                visible: row.line.noteIsAllergen && !row.line.noteAsBanner
-                theme: row.theme
-                caption: row.allergenCaption
-                captionSize: row.captionSize
+            Loader {
+                visible: active
+                active: row.line.noteIsAllergen && !row.line.noteAsBanner
+                width: parent.width
+                sourceComponent: KdsAllergenTag {
+                    objectName: row.line.noteAllergenKey
+                    theme: row.theme
+                    caption: row.allergenCaption
+                    captionSize: row.captionSize
+                }
             }
 
-            Row {
-                visible: row.line.noteText.length > 0 && !row.line.noteAsBanner
+            Loader {
+                visible: active
+                active: row.line.noteText.length > 0 && !row.line.noteAsBanner
                 width: parent.width
-                spacing: 5
-                KdsIcon {
-                    name: "notes"
-                    size: 15
-                    color: row.line.noteColor
-                }
-                KdsMarkedText {
-                    objectName: "kds_dish_note"
-                    width: parent.width - 20
-                    theme: row.theme
-                    runs: row.line.noteRuns
-                    ink: row.line.noteColor
-                    textSize: row.noteSize
-                    italic: true
-                    struck: row.line.noteStruck
-                    weight: row.line.noteChanged ? Font.Black : Font.Normal
+                sourceComponent: Row {
+                    spacing: 5
+                    KdsIcon {
+                        name: "notes"
+                        size: 15
+                        color: row.line.noteColor
+                    }
+                    KdsMarkedText {
+                        objectName: "kds_dish_note"
+                        width: details.width - 20
+                        theme: row.theme
+                        runs: row.line.noteRuns
+                        ink: row.line.noteColor
+                        textSize: row.noteSize
+                        italic: true
+                        struck: row.line.noteStruck
+                        weight: row.line.noteChanged ? Font.Black : Font.Normal
+                    }
                 }
             }
         }
