@@ -81,12 +81,13 @@ int itemCount(QQuickItem* root) {
 
 KitchenOrder threeLines() {
     KitchenOrder order = sampleTicket(QStringLiteral("three"));
-    order.items = {dish({.id = QStringLiteral("a"), .label = QStringLiteral("Entrecôte"), .quantity = 2}),
-                   dish({.id = QStringLiteral("b"), .label = QStringLiteral("Frites"), .course = CourseType::side}),
-                   dish({.id = QStringLiteral("c"),
-                         .label = QStringLiteral("Coca-Cola"),
-                         .course = CourseType::drinks,
-                         .station = KitchenStation::bar})};
+    order.items = {
+        dish({.id = QStringLiteral("a"), .label = QStringLiteral("Entrecôte"), .quantity = 2}),
+        dish({.id = QStringLiteral("b"), .label = QStringLiteral("Frites"), .course = CourseType::side}),
+        dish({.id = QStringLiteral("c"),
+              .label = QStringLiteral("Coca-Cola"),
+              .course = CourseType::drinks,
+              .station = KitchenStation::bar})};
     return order;
 }
 
@@ -96,12 +97,13 @@ KitchenOrder eightLinesWithModifiers() {
     order.floorName = QStringLiteral("Terrasse");
     order.generalNotes = QStringLiteral("Anniversaire, bougie sur le dessert");
     order.items.clear();
-    const QStringList labels{QStringLiteral("Burger maison"),     QStringLiteral("Tajine poulet citron"),
-                             QStringLiteral("Salade César"),      QStringLiteral("Pizza margherita"),
-                             QStringLiteral("Frites"),            QStringLiteral("Pain sans gluten grillé"),
-                             QStringLiteral("Tiramisu"),          QStringLiteral("Thé à la menthe")};
-    const CourseType courses[] = {CourseType::main,  CourseType::main, CourseType::starter, CourseType::main,
-                                  CourseType::side,  CourseType::side, CourseType::dessert, CourseType::drinks};
+    const QStringList labels{QStringLiteral("Burger maison"), QStringLiteral("Tajine poulet citron"),
+                             QStringLiteral("Salade César"),  QStringLiteral("Pizza margherita"),
+                             QStringLiteral("Frites"),        QStringLiteral("Pain sans gluten grillé"),
+                             QStringLiteral("Tiramisu"),      QStringLiteral("Thé à la menthe")};
+    const CourseType courses[] = {CourseType::main,    CourseType::main,  CourseType::starter,
+                                  CourseType::main,    CourseType::side,  CourseType::side,
+                                  CourseType::dessert, CourseType::drinks};
     for (int i = 0; i < labels.size(); ++i) {
         DishFields fields{.id = QStringLiteral("l%1").arg(i), .label = labels.at(i), .course = courses[i]};
         if (i % 2 == 0) {
@@ -133,12 +135,13 @@ KitchenOrder fortyLines() {
 KitchenOrder allergens() {
     KitchenOrder order = sampleTicket(QStringLiteral("allergen"));
     order.generalNotes = QStringLiteral("Allergie arachide à la table");
-    order.items = {dish({.id = QStringLiteral("a"),
-                         .label = QStringLiteral("Burger"),
-                         .quantity = 2,
-                         .modifiers = {QStringLiteral("Sans gluten"), QStringLiteral("Sans sel")},
-                         .notes = QStringLiteral("allergie lait")}),
-                   dish({.id = QStringLiteral("b"), .label = QStringLiteral("Frites"), .course = CourseType::side})};
+    order.items = {
+        dish({.id = QStringLiteral("a"),
+              .label = QStringLiteral("Burger"),
+              .quantity = 2,
+              .modifiers = {QStringLiteral("Sans gluten"), QStringLiteral("Sans sel")},
+              .notes = QStringLiteral("allergie lait")}),
+        dish({.id = QStringLiteral("b"), .label = QStringLiteral("Frites"), .course = CourseType::side})};
     return order;
 }
 
@@ -178,7 +181,8 @@ int main(int argc, char** argv) {
     window.resize(qCeil(width), 1080);
     window.show();
 
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt-project.org/imports/Velta/Board/qml/KdsTicketCard.qml")));
+    QQmlComponent component(
+        &engine, QUrl(QStringLiteral("qrc:/qt-project.org/imports/Velta/Board/qml/KdsTicketCard.qml")));
     if (component.isError()) {
         out << "the card does not load: " << component.errorString() << Qt::endl;
         return 1;
@@ -235,8 +239,8 @@ int main(int argc, char** argv) {
         const Figures create = summarise(createMs);
         const Figures frame = summarise(frameMs);
         const Figures total = summarise(totalMs);
-        out << ticket.name << ": " << items << " items, " << qSetRealNumberPrecision(0) << height << " px tall"
-            << qSetRealNumberPrecision(3) << Qt::endl;
+        out << ticket.name << ": " << items << " items, " << qSetRealNumberPrecision(0) << height
+            << " px tall" << qSetRealNumberPrecision(3) << Qt::endl;
         out << "  per card: mean " << total.mean << " ms, p95 " << total.p95 << " ms CPU (creation mean "
             << create.mean << ", p95 " << create.p95 << "; first frame mean " << frame.mean << ", p95 "
             << frame.p95 << ")" << Qt::endl;

@@ -33,6 +33,26 @@ KitchenOrder twoLineTicket() {
     return order;
 }
 
+// The shown texts under `root` that lose part of themselves: elided, or drawn wider or taller than
+// their box, or past the card's edge. Icons (glyphs drawn from a name) are left out.
+QStringList cutTexts(QQuickItem* root) {
+    QStringList cut;
+    for (QQuickItem* item : ViewsHarness::findAll(root, QString())) {
+        if (!item->inherits("QQuickText") || !ViewsHarness::isShown(item) ||
+            item->property("font").value<QFont>().family() == QLatin1String("Material Icons")) {
+            continue;
+        }
+        const QRectF box = item->mapRectToItem(root, QRectF(0, 0, item->width(), item->height()));
+        if (item->property("truncated").toBool() ||
+            item->property("contentWidth").toReal() > item->width() + 0.5 ||
+            item->property("contentHeight").toReal() > item->height() + 0.5 || box.left() < -0.5 ||
+            box.right() > root->width() + 0.5) {
+            cut.append(item->property("text").toString());
+        }
+    }
+    return cut;
+}
+
 } // namespace
 
 // Any warning printed during a test fails it.
@@ -216,6 +236,73 @@ private slots:
             QVERIFY(!caption->property("truncated").toBool());
             QVERIFY(caption->property("lineCount").toInt() >= 2);
             QVERIFY(endsInside(caption));
+        }
+    }
+
+    // On the narrowest card of a board and wider: the bump label of every state and every fact of the
+    // strip are read in full (wrapped, or the label a little smaller), and the bump button stays a
+    // thumb high.
+    void keyTextIsNeverCut_data() {
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("label");
+        const std::pair<const char*, const char*> states[] = {{"cooking", "PRÊT AU PASSE"},
+                                                              {"ready", "SERVI"},
+                                                              {"held", "LANCER SUITE"},
+                                                              {"void", "ACQUITTER"}};
+        for (const qreal width : {260.0, 320.0, 420.0}) {
+            for (const auto& [state, label] : states) {
+                QTest::addRow("%d, %s", int(width), state)
+                    << width << QString::fromLatin1(state) << QString::fromUtf8(label);
+            }
+        }
+    }
+
+    void keyTextIsNeverCut() {
+        QFETCH(qreal, width);
+        QFETCH(QString, state);
+        QFETCH(QString, label);
+        KitchenOrder order = sampleTicket();
+        order.serverName = QStringLiteral("Marie-Christine Benkirane");
+        order.floorName = QStringLiteral("Terrasse du jardin d'hiver");
+        order.tentNumber = QStringLiteral("127");
+        order.guestCount = 12;
+        order.isPaid = true;
+        if (state == u"ready") {
+            order.status = KitchenStatus::ready;
+            order.items = {dish({.status = KitchenStatus::ready})};
+        } else if (state == u"held") {
+            order.status = KitchenStatus::held;
+            order.items = {dish({.status = KitchenStatus::held})};
+        } else if (state == u"void") {
+            order.isVoidNotice = true;
+        }
+        KdsTicketCardInputs inputs = cardInputs(order);
+        inputs.showPaidBadge = true;
+        KdsTicketCardViewModel vm;
+        vm.update(inputs);
+        QCOMPARE(vm.bumpLabel(), label);
+        ViewsHarness harness;
+        QQuickItem* card = harness.load(QStringLiteral("KdsTicketCard"), vmProperty(&vm), width);
+        QVERIFY(card != nullptr);
+        QCOMPARE(cutTexts(card), QStringList());
+        // Every fact is drawn, server and floor included.
+        QStringList facts;
+        for (QQuickItem* fact : ViewsHarness::findAll(card, QStringLiteral("kds_fact_text"))) {
+            facts.append(fact->property("text").toString());
+        }
+        QVERIFY2(facts.contains(order.serverName) && facts.contains(*order.floorName),
+                 qPrintable(facts.join(u'|')));
+        QQuickItem* bump = harness.find(QStringLiteral("kds_bump_btn_o1"));
+        QVERIFY(bump->height() >= 60);
+        QQuickItem* bumpLabel = harness.find(QStringLiteral("kds_bump_label"));
+        QCOMPARE(bumpLabel->property("text").toString(), label);
+        const QRectF inButton =
+            bumpLabel->mapRectToItem(bump, QRectF(0, 0, bumpLabel->width(), bumpLabel->height()));
+        QVERIFY(QRectF(0, 0, bump->width(), bump->height()).contains(inButton));
+        if (width >= 320) {
+            // Wide enough for the label on one line at its full size.
+            QCOMPARE(bumpLabel->property("lineCount").toInt(), 1);
         }
     }
 
