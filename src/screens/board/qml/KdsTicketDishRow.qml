@@ -243,12 +243,17 @@ Item {
                 }
             }
 
-            // A short note that names an allergen: one red box.
+            // The line's note: a short one that names an allergen is one red box; any other is the
+            // note with its allergen words marked, under the red caption when it names one.
             Loader {
                 visible: active
-                active: row.line.noteAsBanner
+                active: row.line.noteText.length > 0
                 width: parent.width
-                sourceComponent: KdsAllergenBanner {
+                sourceComponent: row.line.noteAsBanner ? allergenNote : markedNote
+            }
+            Component {
+                id: allergenNote
+                KdsAllergenBanner {
                     objectName: row.line.noteAllergenKey
                     theme: row.theme
                     caption: row.allergenCaption
@@ -258,41 +263,40 @@ Item {
                     fill: row.line.noteBannerFill
                 }
             }
-
-            // A long note that names an allergen: the caption above, the matching words marked inside.
-            Loader {
-                visible: active
-                active: row.line.noteIsAllergen && !row.line.noteAsBanner
-                width: parent.width
-                sourceComponent: KdsAllergenTag {
-                    objectName: row.line.noteAllergenKey
-                    theme: row.theme
-                    caption: row.allergenCaption
-                    captionSize: row.captionSize
-                }
-            }
-
-            Loader {
-                visible: active
-                active: row.line.noteText.length > 0 && !row.line.noteAsBanner
-                width: parent.width
-                sourceComponent: Row {
-                    spacing: 5
-                    KdsIcon {
-                        name: "notes"
-                        size: 15
-                        color: row.line.noteColor
+            Component {
+                id: markedNote
+                Column {
+                    spacing: 4
+                    Loader {
+                        visible: active
+                        active: row.line.noteIsAllergen
+                        width: parent.width
+                        sourceComponent: KdsAllergenTag {
+                            objectName: row.line.noteAllergenKey
+                            theme: row.theme
+                            caption: row.allergenCaption
+                            captionSize: row.captionSize
+                        }
                     }
-                    KdsMarkedText {
-                        objectName: "kds_dish_note"
-                        width: details.width - 20
-                        theme: row.theme
-                        runs: row.line.noteRuns
-                        ink: row.line.noteColor
-                        textSize: row.noteSize
-                        italic: true
-                        struck: row.line.noteStruck
-                        weight: row.line.noteChanged ? Font.Black : Font.Normal
+                    Row {
+                        width: parent.width
+                        spacing: 5
+                        KdsIcon {
+                            name: "notes"
+                            size: 15
+                            color: row.line.noteColor
+                        }
+                        KdsMarkedText {
+                            objectName: "kds_dish_note"
+                            width: parent.width - 20
+                            theme: row.theme
+                            runs: row.line.noteRuns
+                            ink: row.line.noteColor
+                            textSize: row.noteSize
+                            italic: true
+                            struck: row.line.noteStruck
+                            weight: row.line.noteChanged ? Font.Black : Font.Normal
+                        }
                     }
                 }
             }
