@@ -76,17 +76,23 @@ Item {
             color: row.line.ticked ? row.theme.ready : row.theme.surface
             border.color: row.line.ticked ? row.theme.ready : row.theme.strongLine
             border.width: row.line.ticked ? 0 : 2
-            KdsIcon {
-                anchors.centerIn: parent
-                visible: row.line.ticked && !row.line.busy
-                name: "check"
-                size: 18
-                color: row.theme.onPrimary
-            }
+            // The tick, or the spinner while the tap is on its way.
             Loader {
                 anchors.centerIn: parent
-                active: row.line.busy
-                sourceComponent: BusyIndicator {
+                active: row.line.busy || row.line.ticked
+                sourceComponent: row.line.busy ? spinner : tick
+            }
+            Component {
+                id: tick
+                KdsIcon {
+                    name: "check"
+                    size: 18
+                    color: row.theme.onPrimary
+                }
+            }
+            Component {
+                id: spinner
+                BusyIndicator {
                     running: true
                     width: 22
                     height: 22
@@ -195,48 +201,51 @@ Item {
                 font.letterSpacing: 1.2
             }
 
-            Flow {
-                visible: row.line.modifiers.length > 0
+            Loader {
+                visible: active
+                active: row.line.modifiers.length > 0
                 width: parent.width
-                spacing: 6
-                Repeater {
-                    model: row.line.modifiers
-                    delegate: Rectangle {
-                        id: badge
-                        required property var modelData
-                        objectName: modelData.key
-                        // A long modifier wraps inside its chip rather than losing its end.
-                        width: Math.min(badgeRow.implicitWidth + 14, details.width)
-                        height: badgeRow.implicitHeight + 8
-                        radius: 6
-                        color: modelData.fill
-                        border.color: modelData.border
-                        border.width: modelData.borderWidth
-                        Row {
-                            id: badgeRow
-                            x: 7
-                            y: 4
-                            spacing: 4
-                            KdsIcon {
-                                id: badgeIcon
-                                visible: badge.modelData.icon.length > 0
-                                name: badge.modelData.icon
-                                size: Math.round(row.modifierSize * 1.1)
-                                color: badge.modelData.ink
-                                anchors.verticalCenter: parent.verticalCenter
-                            }
-                            Text {
-                                textFormat: Text.PlainText
-                                objectName: "kds_modifier_text"
-                                text: badge.modelData.text
-                                color: badge.modelData.ink
-                                font.pointSize: row.modifierSize
-                                font.weight: badge.modelData.allergen || badge.modelData.changed ? Font.Black : Font.ExtraBold
-                                font.strikeout: badge.modelData.struck
-                                wrapMode: Text.Wrap
-                                width: Math.min(implicitWidth, details.width - 14
-                                                - (badgeIcon.visible ? badgeIcon.width + badgeRow.spacing : 0))
-                                anchors.verticalCenter: parent.verticalCenter
+                sourceComponent: Flow {
+                    spacing: 6
+                    Repeater {
+                        model: row.line.modifiers
+                        delegate: Rectangle {
+                            id: badge
+                            required property var modelData
+                            objectName: modelData.key
+                            // A long modifier wraps inside its chip rather than losing its end.
+                            width: Math.min(badgeRow.implicitWidth + 14, details.width)
+                            height: badgeRow.implicitHeight + 8
+                            radius: 6
+                            color: modelData.fill
+                            border.color: modelData.border
+                            border.width: modelData.borderWidth
+                            Row {
+                                id: badgeRow
+                                x: 7
+                                y: 4
+                                spacing: 4
+                                KdsIcon {
+                                    id: badgeIcon
+                                    visible: badge.modelData.icon.length > 0
+                                    name: badge.modelData.icon
+                                    size: Math.round(row.modifierSize * 1.1)
+                                    color: badge.modelData.ink
+                                    anchors.verticalCenter: parent.verticalCenter
+                                }
+                                Text {
+                                    textFormat: Text.PlainText
+                                    objectName: "kds_modifier_text"
+                                    text: badge.modelData.text
+                                    color: badge.modelData.ink
+                                    font.pointSize: row.modifierSize
+                                    font.weight: badge.modelData.allergen || badge.modelData.changed ? Font.Black : Font.ExtraBold
+                                    font.strikeout: badge.modelData.struck
+                                    wrapMode: Text.Wrap
+                                    width: Math.min(implicitWidth, details.width - 14
+                                                    - (badgeIcon.visible ? badgeIcon.width + badgeRow.spacing : 0))
+                                    anchors.verticalCenter: parent.verticalCenter
+                                }
                             }
                         }
                     }
