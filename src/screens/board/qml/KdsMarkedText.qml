@@ -26,6 +26,9 @@ Flow {
     }
 
     spacing: Math.round(textSize * 0.3)
+    // The plain text's lines are as far apart as the rows of words would be; like them, its last line
+    // leaves no gap under it.
+    height: anyMarked ? implicitHeight : Math.max(0, plainNote.height - spacing)
 
     Text {
         id: plainNote
@@ -44,7 +47,6 @@ Flow {
         // The gap the words would leave between lines.
         lineHeightMode: Text.FixedHeight
         lineHeight: spaceWidth.height + marked.spacing
-        height: Math.max(0, contentHeight - marked.spacing)
         wrapMode: Text.Wrap
         TextMetrics {
             id: spaceWidth

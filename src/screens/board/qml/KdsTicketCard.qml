@@ -132,29 +132,29 @@ Item {
                     visible: active
                     width: parent.width
                     sourceComponent: Row {
-                    id: calloutRow
-                    spacing: 6
-                    KdsIcon {
-                        id: calloutIcon
-                        objectName: "kds_ticket_callout_icon"
-                        name: card.vm.headerCalloutIcon
-                        size: Math.round(card.headerLabelSize * 1.5)
-                        color: card.vm.headerInk
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                    Text {
-                        textFormat: Text.PlainText
-                        objectName: "kds_ticket_callout"
-                        width: calloutRow.width - calloutIcon.width - calloutRow.spacing
-                        text: card.vm.headerCalloutText
-                        horizontalAlignment: Text.AlignLeft
-                        wrapMode: Text.Wrap
-                        color: card.vm.headerInk
-                        font.pointSize: card.headerLabelSize
-                        font.weight: Font.Black
-                        font.letterSpacing: 1.4
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
+                        id: calloutRow
+                        spacing: 6
+                        KdsIcon {
+                            id: calloutIcon
+                            objectName: "kds_ticket_callout_icon"
+                            name: card.vm.headerCalloutIcon
+                            size: Math.round(card.headerLabelSize * 1.5)
+                            color: card.vm.headerInk
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Text {
+                            textFormat: Text.PlainText
+                            objectName: "kds_ticket_callout"
+                            width: calloutRow.width - calloutIcon.width - calloutRow.spacing
+                            text: card.vm.headerCalloutText
+                            horizontalAlignment: Text.AlignLeft
+                            wrapMode: Text.Wrap
+                            color: card.vm.headerInk
+                            font.pointSize: card.headerLabelSize
+                            font.weight: Font.Black
+                            font.letterSpacing: 1.4
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
                     }
                 }
 
@@ -165,62 +165,62 @@ Item {
                     visible: active
                     anchors.left: parent.left // mirrored with the layout
                     sourceComponent: AbstractButton {
-                    id: changeMark
-                    objectName: card.vm.changeMarkKey
-                    width: changeMarkRow.implicitWidth + 18
-                    // Tall enough to hit with a wet thumb; the chip itself stays compact inside.
-                    height: Math.max(56, changeMarkRow.implicitHeight + 10)
-                    focusPolicy: Qt.NoFocus
-                    Accessible.name: card.vm.changeMarkText
-                    onClicked: card.changeAcknowledged()
-                    property real pulse: 0
-                    background: Rectangle {
-                        y: 6
-                        height: changeMark.height - 12
-                        width: changeMark.width
-                        radius: 8
-                        color: card.vm.changeMarkFill
-                        border.color: card.palette.onPrimary
-                        border.width: 1 + 2 * changeMark.pulse
-                        opacity: changeMark.pressed ? 0.7 : 1
-                    }
-                    contentItem: Item {
-                        Row {
-                            id: changeMarkRow
-                            anchors.centerIn: parent
-                            spacing: 5
-                            KdsIcon {
-                                name: "edit"
-                                size: 16
-                                color: card.vm.changeMarkInk
-                                anchors.verticalCenter: parent.verticalCenter
-                            }
-                            Text {
-                                textFormat: Text.PlainText
-                                objectName: "kds_ticket_change_text"
-                                text: card.vm.changeMarkText
-                                color: card.vm.changeMarkInk
-                                font: VeltaTypography.tabularFont(card.headerLabelSize, Font.Black)
-                                anchors.verticalCenter: parent.verticalCenter
+                        id: changeMark
+                        objectName: card.vm.changeMarkKey
+                        width: changeMarkRow.implicitWidth + 18
+                        // Tall enough to hit with a wet thumb; the chip itself stays compact inside.
+                        height: Math.max(56, changeMarkRow.implicitHeight + 10)
+                        focusPolicy: Qt.NoFocus
+                        Accessible.name: card.vm.changeMarkText
+                        onClicked: card.changeAcknowledged()
+                        property real pulse: 0
+                        background: Rectangle {
+                            y: 6
+                            height: changeMark.height - 12
+                            width: changeMark.width
+                            radius: 8
+                            color: card.vm.changeMarkFill
+                            border.color: card.palette.onPrimary
+                            border.width: 1 + 2 * changeMark.pulse
+                            opacity: changeMark.pressed ? 0.7 : 1
+                        }
+                        contentItem: Item {
+                            Row {
+                                id: changeMarkRow
+                                anchors.centerIn: parent
+                                spacing: 5
+                                KdsIcon {
+                                    name: "edit"
+                                    size: 16
+                                    color: card.vm.changeMarkInk
+                                    anchors.verticalCenter: parent.verticalCenter
+                                }
+                                Text {
+                                    textFormat: Text.PlainText
+                                    objectName: "kds_ticket_change_text"
+                                    text: card.vm.changeMarkText
+                                    color: card.vm.changeMarkInk
+                                    font: VeltaTypography.tabularFont(card.headerLabelSize, Font.Black)
+                                    anchors.verticalCenter: parent.verticalCenter
+                                }
                             }
                         }
-                    }
-                    SequentialAnimation {
-                        id: changePulse
-                        objectName: "kds_change_pulse"
-                        loops: 3
-                        NumberAnimation { target: changeMark; property: "pulse"; from: 0; to: 1; duration: 260 }
-                        NumberAnimation { target: changeMark; property: "pulse"; from: 1; to: 0; duration: 260 }
-                        onStopped: changeMark.pulse = 0
-                    }
-                    function replay() {
-                        changePulse.stop()
-                        if (card.vm.changePulseAllowed)
-                            changePulse.start()
-                    }
-                    readonly property string stamp: card.vm.changeStamp
-                    onStampChanged: replay()
-                    Component.onCompleted: replay()
+                        SequentialAnimation {
+                            id: changePulse
+                            objectName: "kds_change_pulse"
+                            loops: 3
+                            NumberAnimation { target: changeMark; property: "pulse"; from: 0; to: 1; duration: 260 }
+                            NumberAnimation { target: changeMark; property: "pulse"; from: 1; to: 0; duration: 260 }
+                            onStopped: changeMark.pulse = 0
+                        }
+                        function replay() {
+                            changePulse.stop()
+                            if (card.vm.changePulseAllowed)
+                                changePulse.start()
+                        }
+                        readonly property string stamp: card.vm.changeStamp
+                        onStampChanged: replay()
+                        Component.onCompleted: replay()
                     }
                 }
 

@@ -500,6 +500,62 @@ private slots:
         }
     }
 
+    // A note is one text while none of its words is picked out; as soon as one is, every word stands
+    // on its own and only that one is marked. On the ticket and on a line alike, nothing of the note
+    // is lost either way.
+    void noteIsOneTextUntilAWordIsMarked_data() {
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<bool>("onLine");
+        QTest::addColumn<int>("markedWords");
+        const QString plain = QStringLiteral("Bien cuit, servir avec la sauce à part et du pain");
+        const QString exclusion = QStringLiteral("Bien cuit, sans oignon, sauce à part");
+        QTest::newRow("ticket, plain") << plain << false << 0;
+        QTest::newRow("line, plain") << plain << true << 0;
+        QTest::newRow("ticket, an exclusion") << exclusion << false << 2;
+        QTest::newRow("line, an exclusion") << exclusion << true << 2;
+    }
+
+    void noteIsOneTextUntilAWordIsMarked() {
+        QFETCH(QString, note);
+        QFETCH(bool, onLine);
+        QFETCH(int, markedWords);
+        KitchenOrder order = sampleTicket();
+        if (onLine) {
+            order.items = {dish({.notes = note})};
+        } else {
+            order.generalNotes = note;
+        }
+        KdsTicketCardViewModel vm;
+        vm.update(cardInputs(order));
+        ViewsHarness harness;
+        QQuickItem* card = harness.load(QStringLiteral("KdsTicketCard"), vmProperty(&vm), 260);
+        QVERIFY(card != nullptr);
+        QStringList words;
+        QQuickItem* plainText = nullptr;
+        for (QQuickItem* item : ViewsHarness::findAll(card, QStringLiteral("kds_note_"))) {
+            if (!ViewsHarness::isShown(item)) {
+                continue;
+            }
+            if (item->objectName() == u"kds_note_plain") {
+                QVERIFY(plainText == nullptr);
+                plainText = item;
+            } else {
+                words.append(item->childItems().first()->property("text").toString());
+            }
+        }
+        if (markedWords == 0) {
+            QVERIFY(plainText != nullptr);
+            QCOMPARE(plainText->property("text").toString(), note);
+            QVERIFY(words.isEmpty());
+        } else {
+            QVERIFY(plainText == nullptr);
+            QCOMPARE(words.join(u' '), note);
+            QCOMPARE(ViewsHarness::findAll(card, QStringLiteral("kds_note_word_exclusion")).size(),
+                     markedWords);
+        }
+        QCOMPARE(cutTexts(card), QStringList());
+    }
+
     // The board counts a card not yet drawn with an estimate: the header's word row must add to the
     // drawn card what the estimate adds for it.
     void headerWordRowMatchesItsEstimate_data() {
