@@ -1,8 +1,9 @@
-// bench_card_create [--cards N] [--width W] [--light] [--scale S]: what one ticket card costs the UI
+// bench_card_create [--cards N] [--width W] [--window-height H] [--light] [--types]: what one ticket card costs the UI
 // thread. For each typical ticket, N cards are created one after another from the card's QML in an
 // offscreen window, laid out and drawn once by the software renderer, then destroyed, as the board does
 // when a card scrolls into view. Prints, per ticket, the mean and p95 CPU milliseconds per card (split
-// into creation and the first frame) and how many Qt Quick items one card is made of.
+// into creation and the first frame) and how many Qt Quick items one card is made of (--types: of
+// which types).
 //
 // Run offscreen: QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software bench_card_create --cards 200
 
@@ -13,6 +14,7 @@
 #include "view_fixtures.h"
 
 #include <QGuiApplication>
+#include <QMap>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -60,14 +62,17 @@ Figures summarise(std::vector<double> samples) {
 }
 
 // Every Qt Quick item the card is made of: its visual children and the items it owns without showing
-// them (a Loader's inactive component makes none).
-int itemCount(QQuickItem* root) {
+// them (a Loader's inactive component makes none). With `byType`, how many of each type.
+int itemCount(QQuickItem* root, QMap<QString, int>* byType = nullptr) {
     QSet<QQuickItem*> seen;
     std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
         if (item == nullptr || seen.contains(item)) {
             return;
         }
         seen.insert(item);
+        if (byType != nullptr) {
+            (*byType)[QString::fromLatin1(item->metaObject()->className()).section(u'_', 0, 0)] += 1;
+        }
         for (QQuickItem* child : item->childItems()) {
             visit(child);
         }
@@ -174,9 +179,9 @@ int main(int argc, char** argv) {
     QQmlEngine engine;
     KdsLivePalette palette(light);
     VeltaTextScale scale;
-    // A 1080p kitchen screen unless told otherwise.
+    // The text scale of a 1080p kitchen screen unless told otherwise.
     scale.setWindowWidth(1920);
-    scale.setWindowHeight(option("--scale-height", 1080));
+    scale.setWindowHeight(option("--window-height", 1080));
     QQuickWindow window;
     window.resize(qCeil(width), 1080);
     window.show();
@@ -231,7 +236,13 @@ int main(int argc, char** argv) {
                 frameMs.push_back(drawn - created);
                 totalMs.push_back(drawn - start);
             }
-            items = itemCount(card);
+            QMap<QString, int> byType;
+            items = itemCount(card, &byType);
+            if (i == 0 && args.contains(QStringLiteral("--types"))) {
+                for (auto it = byType.cbegin(); it != byType.cend(); ++it) {
+                    out << "    " << it.key() << " " << it.value() << Qt::endl;
+                }
+            }
             height = card->height();
             delete card;
             QCoreApplication::processEvents();
