@@ -1,6 +1,6 @@
-// bench_card_create [--cards N] [--width W] [--window-height H] [--light] [--types]: what one ticket card costs the UI
-// thread. For each typical ticket, N cards are created one after another from the card's QML in an
-// offscreen window, laid out and drawn once by the software renderer, then destroyed, as the board does
+// bench_card_create [--cards N] [--width W] [--window-height H] [--light] [--types]: what one ticket card
+// costs the UI thread. For each typical ticket, N cards are created one after another from the card's QML in
+// an offscreen window, laid out and drawn once by the software renderer, then destroyed, as the board does
 // when a card scrolls into view. Prints, per ticket, the mean and p95 CPU milliseconds per card (split
 // into creation and the first frame) and how many Qt Quick items one card is made of (--types: of
 // which types).

@@ -4,15 +4,19 @@
 
 #include "screens/board/kds_ticket_card_list_model.h"
 #include "screens/board/views/kds_ticket_card_view_model.h"
+#include "ui/velta_language.h"
 #include "ui/velta_text_scale.h"
 #include "view_fixtures.h"
 #include "views_qml_harness.h"
 
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 
 #include <algorithm>
+#include <optional>
 
 using namespace velta;
 using namespace velta::testing;
@@ -32,6 +36,29 @@ KitchenOrder twoLineTicket() {
         dish({.id = QStringLiteral("b"), .label = QStringLiteral("Frites"), .course = CourseType::side})};
     return order;
 }
+
+// The Arabic catalogue and right-to-left layout while it lives, set before the card is made.
+class ArabicTexts {
+public:
+    ArabicTexts() {
+        _loaded = _translator.load(QStringLiteral(":/velta/i18n/velta_kds_ar.qm")) &&
+                  QCoreApplication::installTranslator(&_translator);
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        VeltaLanguage::instance()->announceChange();
+    }
+    ~ArabicTexts() {
+        QCoreApplication::removeTranslator(&_translator);
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        VeltaLanguage::instance()->announceChange();
+    }
+    ArabicTexts(const ArabicTexts&) = delete;
+    ArabicTexts& operator=(const ArabicTexts&) = delete;
+    bool loaded() const { return _loaded; }
+
+private:
+    QTranslator _translator;
+    bool _loaded = false;
+};
 
 // The shown texts under `root` that lose part of themselves: elided, or drawn wider or taller than
 // their box, or past the card's edge. Icons (glyphs drawn from a name) are left out.
@@ -246,14 +273,17 @@ private slots:
         QTest::addColumn<qreal>("width");
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("arabic");
         const std::pair<const char*, const char*> states[] = {{"cooking", "PRÊT AU PASSE"},
                                                               {"ready", "SERVI"},
                                                               {"held", "LANCER SUITE"},
                                                               {"void", "ACQUITTER"}};
-        for (const qreal width : {260.0, 320.0, 420.0}) {
-            for (const auto& [state, label] : states) {
-                QTest::addRow("%d, %s", int(width), state)
-                    << width << QString::fromLatin1(state) << QString::fromUtf8(label);
+        for (const bool arabic : {false, true}) {
+            for (const qreal width : {260.0, 320.0, 420.0}) {
+                for (const auto& [state, label] : states) {
+                    QTest::addRow("%d, %s%s", int(width), state, arabic ? ", arabic" : "")
+                        << width << QString::fromLatin1(state) << QString::fromUtf8(label) << arabic;
+                }
             }
         }
     }
@@ -262,6 +292,14 @@ private slots:
         QFETCH(qreal, width);
         QFETCH(QString, state);
         QFETCH(QString, label);
+        QFETCH(bool, arabic);
+        std::optional<ArabicTexts> texts;
+        if (arabic) {
+            texts.emplace();
+            QVERIFY(texts->loaded());
+            label = QCoreApplication::translate("velta::KdsTicketCardViewModel", label.toUtf8().constData());
+            QVERIFY(!label.isEmpty());
+        }
         KitchenOrder order = sampleTicket();
         order.serverName = QStringLiteral("Marie-Christine Benkirane");
         order.floorName = QStringLiteral("Terrasse du jardin d'hiver");
@@ -285,6 +323,9 @@ private slots:
         ViewsHarness harness;
         QQuickItem* card = harness.load(QStringLiteral("KdsTicketCard"), vmProperty(&vm), width);
         QVERIFY(card != nullptr);
+        if (arabic) {
+            harness.mirror();
+        }
         QCOMPARE(cutTexts(card), QStringList());
         // Every fact is drawn, server and floor included.
         QStringList facts;
@@ -300,9 +341,13 @@ private slots:
         const QRectF inButton =
             bumpLabel->mapRectToItem(bump, QRectF(0, 0, bumpLabel->width(), bumpLabel->height()));
         QVERIFY(QRectF(0, 0, bump->width(), bump->height()).contains(inButton));
-        if (width >= 320) {
+        if (width >= 320 && !arabic) {
             // Wide enough for the label on one line at its full size.
             QCOMPARE(bumpLabel->property("lineCount").toInt(), 1);
+        }
+        if (width < 320) {
+            saveScreenshot(harness.render(),
+                           QStringLiteral("kds_ticket_card_260_%1%2").arg(state, arabic ? u"_ar" : u""));
         }
     }
 
