@@ -36,6 +36,11 @@ Item {
     readonly property real headerLabelSize: textScale ? textScale.headerLabelSize : 14
     readonly property real orderNumberSize: textScale ? textScale.orderNumberSize : 22
     readonly property real timerSize: textScale ? textScale.timerSize : 18
+    // Read once for the card and handed to every line: a line binding to the view-model itself would be
+    // evaluated again, line by line, each time anything of the card changes.
+    readonly property font quantityFont: VeltaTypography.tabularFont(quantitySize, Font.Black)
+    readonly property string allergenCaption: vm.allergenCaption
+    readonly property bool rowsTappable: vm.rowsTappable
     // The lines scroll once header, lines and bump bar together pass the maximum height; a sliver of
     // lines always shows.
     readonly property real bodyHeight: Math.min(bodyContent.implicitHeight,
@@ -518,10 +523,11 @@ Item {
                         width: section.width
                         line: modelData
                         theme: card.palette
-                        tappable: card.vm.rowsTappable && modelData.tappable
-                        allergenCaption: card.vm.allergenCaption
+                        tappable: card.rowsTappable && modelData.tappable
+                        allergenCaption: card.allergenCaption
                         dishSize: card.dishSize
                         quantitySize: card.quantitySize
+                        quantityFont: card.quantityFont
                         modifierSize: card.modifierSize
                         noteSize: card.noteSize
                         captionSize: card.captionSize

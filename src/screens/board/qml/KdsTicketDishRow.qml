@@ -21,6 +21,7 @@ Item {
     // Point sizes from the board's text scale (the 720 px sizes by default).
     property real dishSize: 19
     property real quantitySize: dishSize
+    property font quantityFont: VeltaTypography.tabularFont(quantitySize, Font.Black)
     property real modifierSize: 17
     property real noteSize: 15
     property real captionSize: 12
@@ -116,7 +117,7 @@ Item {
                 anchors.centerIn: parent
                 text: row.line.quantityText
                 color: row.line.quantityInk
-                font: VeltaTypography.tabularFont(row.quantitySize, Font.Black)
+                font: row.quantityFont
             }
         }
 
