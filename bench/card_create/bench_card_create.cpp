@@ -2,8 +2,8 @@
 // costs the UI thread. For each typical ticket, N cards are created one after another from the card's QML in
 // an offscreen window, laid out and drawn once by the software renderer, then destroyed, as the board does
 // when a card scrolls into view. Prints, per ticket, the mean and p95 CPU milliseconds per card (split
-// into creation and the first frame) and how many Qt Quick items one card is made of (--types: of
-// which types).
+// into creation and the first frame), how many Qt Quick items one card is made of (--types: of which
+// types), and what a line ticked on a card already drawn costs (the update and its frame).
 //
 // Run offscreen: QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software bench_card_create --cards 200
 
@@ -155,6 +155,32 @@ struct Ticket {
     KdsTicketCardInputs inputs;
 };
 
+// A cook ticking the ticket's first line, again and again, on one card already drawn: the card's
+// update and the frame that shows it, in CPU milliseconds.
+Figures measureTicks(QQmlComponent& component, const QVariantMap& properties, KdsTicketCardViewModel& vm,
+                     KdsTicketCardInputs inputs, QQuickWindow& window, qreal width, int ticks) {
+    std::unique_ptr<QObject> object(component.createWithInitialProperties(properties));
+    auto* card = qobject_cast<QQuickItem*>(object.get());
+    std::vector<double> samples;
+    if (card == nullptr || inputs.order.items.isEmpty()) {
+        return {};
+    }
+    card->setParentItem(window.contentItem());
+    card->setWidth(width);
+    (void)window.grabWindow();
+    for (int i = 0; i < ticks; ++i) {
+        KitchenOrderItem& line = inputs.order.items.first();
+        line.status = line.status == KitchenStatus::ready ? KitchenStatus::pending : KitchenStatus::ready;
+        const double start = processCpuMs();
+        vm.update(inputs);
+        card->setHeight(card->implicitHeight());
+        (void)window.grabWindow();
+        samples.push_back(processCpuMs() - start);
+        QCoreApplication::processEvents();
+    }
+    return summarise(samples);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -247,6 +273,12 @@ int main(int argc, char** argv) {
             delete card;
             QCoreApplication::processEvents();
         }
+        const QVariantMap properties{
+            {QStringLiteral("viewModel"), QVariant::fromValue(static_cast<QObject*>(&vm))},
+            {QStringLiteral("palette"), QVariant::fromValue(static_cast<QObject*>(&palette))},
+            {QStringLiteral("textScale"), QVariant::fromValue(static_cast<QObject*>(&scale))},
+            {QStringLiteral("maximumHeight"), 1056.0}};
+        const Figures tick = measureTicks(component, properties, vm, ticket.inputs, window, width, cards);
         const Figures create = summarise(createMs);
         const Figures frame = summarise(frameMs);
         const Figures total = summarise(totalMs);
@@ -255,6 +287,8 @@ int main(int argc, char** argv) {
         out << "  per card: mean " << total.mean << " ms, p95 " << total.p95 << " ms CPU (creation mean "
             << create.mean << ", p95 " << create.p95 << "; first frame mean " << frame.mean << ", p95 "
             << frame.p95 << ")" << Qt::endl;
+        out << "  a line ticked on a drawn card: mean " << tick.mean << " ms, p95 " << tick.p95 << " ms CPU"
+            << Qt::endl;
     }
     return 0;
 }
