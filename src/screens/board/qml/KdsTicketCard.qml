@@ -41,6 +41,17 @@ Item {
     readonly property font quantityFont: VeltaTypography.tabularFont(quantitySize, Font.Black)
     readonly property string allergenCaption: vm.allergenCaption
     readonly property bool rowsTappable: vm.rowsTappable
+    // The courses and their lines, read once per change for every line to pick its own.
+    readonly property var sections: vm.sections
+    readonly property var noSection: ({ course: "", title: "", barColor: "transparent", lines: [] })
+    readonly property var noLine: ({
+        itemId: "", rowKey: "", checkKey: "", noteAllergenKey: "", label: "", labelColor: "transparent",
+        ticked: false, busy: false, removed: false, tappable: false, quantityText: "",
+        quantityFill: "transparent", quantityInk: "transparent", stationTag: "", modifiers: [],
+        noteText: "", noteIsAllergen: false, noteAsBanner: false, noteRuns: [], noteColor: "transparent",
+        noteBannerFill: "transparent", noteChanged: false, noteStruck: false, ruleAbove: false,
+        changeText: "", changeFill: "transparent", changeInk: "transparent", changeKey: ""
+    })
     // The lines scroll once header, lines and bump bar together pass the maximum height; a sliver of
     // lines always shows.
     readonly property real bodyHeight: Math.min(bodyContent.implicitHeight,
@@ -483,11 +494,15 @@ Item {
         }
 
         Repeater {
-            model: card.vm.sections
+            // By count, not by list: the view-model hands over a new list on every change, and a list
+            // as model would make every course and line again for one tick. By count they stay, and
+            // only rebind to their new values.
+            model: card.sections.length
             delegate: Column {
                 id: section
-                required property var modelData
                 required property int index
+                // Past the end for the moment a course is going.
+                readonly property var modelData: card.sections[index] ?? card.noSection
                 width: bodyContent.width
                 topPadding: index === 0 ? 6 : 0
 
@@ -517,9 +532,10 @@ Item {
                 }
 
                 Repeater {
-                    model: section.modelData.lines
+                    model: section.modelData.lines.length
                     delegate: KdsTicketDishRow {
-                        required property var modelData
+                        required property int index
+                        readonly property var modelData: section.modelData.lines[index] ?? card.noLine
                         width: section.width
                         line: modelData
                         theme: card.palette

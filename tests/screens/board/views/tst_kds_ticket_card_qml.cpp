@@ -351,6 +351,78 @@ private slots:
         }
     }
 
+    // A change to the ticket rebinds the lines already drawn instead of making them again: a tick keeps
+    // every row (and its place), and lines or courses that come and go leave the rows in the order
+    // of the ticket, each showing its own line.
+    void linesFollowChangesInPlace() {
+        const auto rowsTopDown = [](QQuickItem* card) {
+            QList<QQuickItem*> rows = ViewsHarness::findAll(card, QStringLiteral("kds_dish_row_"));
+            rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                      [](QQuickItem* row) { return !ViewsHarness::isShown(row); }),
+                       rows.end());
+            std::sort(rows.begin(), rows.end(), [card](QQuickItem* a, QQuickItem* b) {
+                return a->mapToItem(card, QPointF()).y() < b->mapToItem(card, QPointF()).y();
+            });
+            QStringList keys;
+            for (QQuickItem* row : rows) {
+                keys.append(
+                    row->objectName() + u'=' +
+                    ViewsHarness::findIn(row, QStringLiteral("kds_dish_label"))->property("text").toString());
+            }
+            return keys;
+        };
+        KitchenOrder order = sampleTicket();
+        order.items = {
+            dish({.id = QStringLiteral("a"), .label = QStringLiteral("Salade")}),
+            dish({.id = QStringLiteral("b"), .label = QStringLiteral("Burger")}),
+            dish({.id = QStringLiteral("c"), .label = QStringLiteral("Frites"), .course = CourseType::side})};
+        KdsTicketCardInputs inputs = cardInputs(order);
+        KdsTicketCardViewModel vm;
+        vm.update(inputs);
+        ViewsHarness harness;
+        QQuickItem* card = harness.load(QStringLiteral("KdsTicketCard"), vmProperty(&vm), 320);
+        QVERIFY(card != nullptr);
+        QCOMPARE(rowsTopDown(card), QStringList({"kds_dish_row_o1_a=Salade", "kds_dish_row_o1_b=Burger",
+                                                 "kds_dish_row_o1_c=Frites"}));
+        QQuickItem* burger = harness.find(QStringLiteral("kds_dish_row_o1_b"));
+        const qreal burgerY = burger->mapToItem(card, QPointF()).y();
+
+        // Burger ticked: the same row, in the same place, now struck through.
+        inputs.order.items[1].status = KitchenStatus::ready;
+        vm.update(inputs);
+        QCOMPARE(harness.find(QStringLiteral("kds_dish_row_o1_b")), burger);
+        QCOMPARE(burger->mapToItem(card, QPointF()).y(), burgerY);
+        QTRY_COMPARE(ViewsHarness::findAll(burger, QStringLiteral("kds_dish_strike")).size(), 1);
+
+        // The starter goes, and with it the side course; a dessert comes.
+        inputs.order.items = {inputs.order.items[1], dish({.id = QStringLiteral("d"),
+                                                           .label = QStringLiteral("Tiramisu"),
+                                                           .course = CourseType::dessert})};
+        vm.update(inputs);
+        QCOMPARE(rowsTopDown(card), QStringList({"kds_dish_row_o1_b=Burger", "kds_dish_row_o1_d=Tiramisu"}));
+        QVERIFY(harness.find(QStringLiteral("kds_course_side")) == nullptr);
+        QVERIFY(ViewsHarness::isShown(harness.find(QStringLiteral("kds_course_dessert"))));
+        QQuickItem* tiramisu = harness.find(QStringLiteral("kds_dish_row_o1_d"));
+        QCOMPARE(ViewsHarness::findAll(tiramisu, QStringLiteral("kds_dish_strike")).size(), 0);
+        // The tick circle's mark: on the ticked burger, not on the new tiramisu.
+        const auto tickMark = [&harness](const char* key) {
+            return harness.find(QString::fromLatin1(key))
+                ->childItems()
+                .first()
+                ->property("item")
+                .value<QObject*>();
+        };
+        QVERIFY(tickMark("kds_item_check_b") != nullptr);
+        QVERIFY(tickMark("kds_item_check_d") == nullptr);
+
+        // Back to the three lines: every row shows its own line again.
+        inputs.order.items = order.items;
+        vm.update(inputs);
+        QCOMPARE(rowsTopDown(card), QStringList({"kds_dish_row_o1_a=Salade", "kds_dish_row_o1_b=Burger",
+                                                 "kds_dish_row_o1_c=Frites"}));
+        QCOMPARE(card->height(), card->implicitHeight());
+    }
+
     // A ticked dish whose name wraps is struck through on every line, each stroke across its own line
     // and no wider than the card; an unticked one has no stroke.
     void strikeThroughCrossesEveryLineOfAWrappedName_data() {
