@@ -170,6 +170,7 @@ Item {
             Loader {
                 visible: active
                 active: row.line.changeText.length > 0
+                anchors.left: parent.left // at the start of the line, mirrored with the layout
                 sourceComponent: Rectangle {
                     id: changeBadge
                     objectName: row.line.changeKey
@@ -277,12 +278,14 @@ Item {
                 id: markedNote
                 Column {
                     spacing: 4
+                    // As wide as its caption, at the start of the line.
                     Loader {
                         visible: active
                         active: row.line.noteIsAllergen
-                        width: parent.width
+                        anchors.left: parent.left // mirrored with the layout
                         sourceComponent: KdsAllergenTag {
                             objectName: row.line.noteAllergenKey
+                            room: details.width
                             theme: row.theme
                             caption: row.allergenCaption
                             captionSize: row.captionSize

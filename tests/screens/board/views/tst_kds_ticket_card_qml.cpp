@@ -673,6 +673,42 @@ private slots:
         QCOMPARE(cutTexts(card), QStringList());
     }
 
+    // The red caption over a line's long allergen note is as wide as its words, at the start of the
+    // line: on the left, and on the right when the card reads right to left.
+    void lineNoteCaptionHugsItsWordsAtTheStart_data() {
+        QTest::addColumn<bool>("mirrored");
+        QTest::newRow("left to right") << false;
+        QTest::newRow("right to left") << true;
+    }
+
+    void lineNoteCaptionHugsItsWordsAtTheStart() {
+        QFETCH(bool, mirrored);
+        KitchenOrder order = sampleTicket();
+        order.items = {
+            dish({.notes = QStringLiteral(
+                      "Le client demande la sauce à part, la viande bien cuite et surtout aucune trace "
+                      "de lait dans la purée")})};
+        KdsTicketCardViewModel vm;
+        vm.update(cardInputs(order));
+        ViewsHarness harness;
+        QQuickItem* card = harness.load(QStringLiteral("KdsTicketCard"), vmProperty(&vm), 520);
+        QVERIFY(card != nullptr);
+        if (mirrored) {
+            harness.mirror();
+        }
+        QQuickItem* tag = harness.find(QStringLiteral("kds_item_note_allergen_o1_l1"));
+        QVERIFY(tag != nullptr && ViewsHarness::isShown(tag));
+        QQuickItem* note = harness.find(QStringLiteral("kds_dish_note"));
+        const QRectF tagBox = tag->mapRectToItem(card, QRectF(0, 0, tag->width(), tag->height()));
+        const QRectF noteBox = note->mapRectToItem(card, QRectF(0, 0, note->width(), note->height()));
+        // The note's line (its icon and words) is the room the caption has.
+        QVERIFY2(tagBox.width() < noteBox.width() + 20 - 50,
+                 qPrintable(QStringLiteral("%1 of %2").arg(tagBox.width()).arg(noteBox.width() + 20)));
+        QVERIFY(qAbs((mirrored ? card->width() - tagBox.right() : tagBox.left()) -
+                     (mirrored ? card->width() - noteBox.right() - 20 : noteBox.left() - 20)) <= 1);
+        QCOMPARE(cutTexts(card), QStringList());
+    }
+
     // The board counts a card not yet drawn with an estimate: the header's word row must add to the
     // drawn card what the estimate adds for it.
     void headerWordRowMatchesItsEstimate_data() {
