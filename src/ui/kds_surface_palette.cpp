@@ -18,6 +18,23 @@ QColor KdsSurfacePalette::headerBarColor(KdsUrgencyLevel level) const {
     return accent();
 }
 
+// ---- Ticket card ----
+QColor KdsSurfacePalette::timerChipFill(KdsUrgencyLevel level) const {
+    switch (level) {
+    case KdsUrgencyLevel::normal:
+        break;
+    case KdsUrgencyLevel::attention:
+        return _pick(0xFF0F172A, 0xFF0F172A);
+    case KdsUrgencyLevel::critique:
+    case KdsUrgencyLevel::voidNotice:
+        return _pick(0xFF7F1D1D, 0xFF7F1D1D);
+    case KdsUrgencyLevel::held:
+        return _pick(0xFF1E2942, 0xFF1E2942);
+    }
+    return _pick(0xFF064E49, 0xFF064E49);
+}
+// ---- end of the ticket card ----
+
 KdsThemeData KdsSurfacePalette::toThemeData() const {
     KdsThemeData theme;
     theme.isLight = _isLight;

@@ -109,6 +109,41 @@ public:
     static QColor held() { return QColor::fromRgba(0xFF3B4D7A); }
     static QColor scrim() { return QColor::fromRgba(0xB8000000); } // black at 72 %
 
+    // ---- Ticket card ----
+    // What only the ticket card draws. White text sits on every fill here except the inverted timer
+    // chip (late ink on white) and the cancellation reason (its own ink on its own wash).
+    // The waiting-time chip in the header, by urgency; a ready ticket's wait at the pass; past the
+    // urgent time the chip turns light.
+    QColor timerChipFill(KdsUrgencyLevel level) const;
+    QColor timerChipReadyFill() const { return _pick(0xFF4C1D95, 0xFF4C1D95); }
+    QColor timerChipInvertedFill() const { return _pick(0xFFFFFFFF, 0xFFFFFFFF); }
+    // The bump button for what it does: ready at the pass, served, next course, cancellation seen.
+    QColor bumpReadyFill() const { return _pick(0xFF0F766E, 0xFF0F766E); }
+    QColor bumpServedFill() const { return _pick(0xFF047857, 0xFF047857); }
+    QColor bumpNextCourseFill() const { return _pick(0xFF374775, 0xFF374775); }
+    QColor bumpAcknowledgeFill() const { return _pick(0xFFB91C1C, 0xFFB91C1C); }
+    // The "PAYÉ" badge of the facts strip.
+    QColor paidFill() const { return _pick(0xFF065F46, 0xFF065F46); }
+    QColor paidBorder() const { return _pick(0xFF047857, 0xFF34D399); }
+    // A cancellation's reason: a wash of the danger colour over the card, in an ink of its own.
+    QColor voidCalloutFill() const {
+        QColor fill = danger();
+        fill.setAlphaF(_isLight ? 0.12f : 0.22f);
+        return fill;
+    }
+    QColor voidCalloutInk() const { return _pick(0xFF991B1B, 0xFFFECACA); }
+    // The bar at the start of each course band.
+    QColor courseBarDrinks() const { return _pick(0xFF0284C7, 0xFF0284C7); }
+    QColor courseBarStarter() const { return _pick(0xFF059669, 0xFF059669); }
+    QColor courseBarMain() const { return _pick(0xFFD97706, 0xFFD97706); }
+    QColor courseBarSide() const { return _pick(0xFF475569, 0xFF475569); }
+    QColor courseBarDessert() const { return _pick(0xFF9333EA, 0xFF9333EA); }
+    // The hazard stripes over a cancellation's header, and the soft lift of a card off the light
+    // background (slate ink, faint).
+    QColor hazardStripe() const { return _pick(0x29000000, 0x29000000); }
+    QColor cardShadow() const { return _pick(0x1C0F172A, 0x1C0F172A); }
+    // ---- end of the ticket card ----
+
     KdsThemeData toThemeData() const;
 
 private:

@@ -170,6 +170,33 @@ void addDialogPairs() {
             QColor::fromRgba(0xFF102238));
 }
 
+// ---- Ticket card ----
+// The card's own fills with the ink the card draws on them.
+void addTicketCardPairs(bool isLight) {
+    const KdsSurfacePalette p(isLight);
+    const QString theme = QString::fromLatin1(themeName(isLight));
+    const std::pair<const char*, KdsUrgencyLevel> levels[] = {
+        {"normal", KdsUrgencyLevel::normal},         {"attention", KdsUrgencyLevel::attention},
+        {"critique", KdsUrgencyLevel::critique},     {"held", KdsUrgencyLevel::held},
+        {"voidNotice", KdsUrgencyLevel::voidNotice},
+    };
+    for (const auto& [levelName, level] : levels) {
+        addPair(theme + QStringLiteral(" card timer ") + QLatin1String(levelName), white(),
+                p.timerChipFill(level));
+    }
+    addPair(theme + QStringLiteral(" card timer at the pass"), white(), p.timerChipReadyFill());
+    addPair(theme + QStringLiteral(" card timer inverted"), KdsSurfacePalette::late(),
+            p.timerChipInvertedFill());
+    addPair(theme + QStringLiteral(" card bump ready"), white(), p.bumpReadyFill());
+    addPair(theme + QStringLiteral(" card bump served"), white(), p.bumpServedFill());
+    addPair(theme + QStringLiteral(" card bump next course"), white(), p.bumpNextCourseFill());
+    addPair(theme + QStringLiteral(" card bump acknowledge"), white(), p.bumpAcknowledgeFill());
+    addPair(theme + QStringLiteral(" card paid badge"), white(), p.paidFill());
+    addPair(theme + QStringLiteral(" card cancellation reason"), p.voidCalloutInk(),
+            VeltaColorUtils::composite(p.voidCalloutFill(), p.surface()));
+}
+// ---- end of the ticket card ----
+
 } // namespace
 
 class TestUxPaletteContrast : public QObject {
@@ -245,6 +272,9 @@ private slots:
         addStatePairs();
         addPairingPairs();
         addDialogPairs();
+        // Ticket card.
+        addTicketCardPairs(true);
+        addTicketCardPairs(false);
     }
 
     void everyPairIsReadable() {

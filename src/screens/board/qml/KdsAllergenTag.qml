@@ -14,7 +14,8 @@ Rectangle {
     color: theme.danger
     border.color: theme.dangerBorder
     border.width: 1
-    readonly property real room: parent ? parent.width : 400
+    // The widest it may be: its parent's width unless told.
+    property real room: parent ? parent.width : 400
     width: Math.min(content.implicitWidth + 14, room)
     height: content.implicitHeight + 6
 

@@ -21,51 +21,59 @@ Rectangle {
     border.color: theme.strongLine
     border.width: 2
 
-    // The card under the veil takes no tap.
-    MouseArea {
+    // Every slot of the board has a veil and only a just-bumped card shows one: what it shows is made
+    // only then.
+    Loader {
         anchors.fill: parent
-    }
-
-    Column {
-        anchors.centerIn: parent
-        width: parent.width - 24
-        spacing: 14
-
-        Text {
-            objectName: "kds_ghost_text"
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.WordWrap
-            textFormat: Text.PlainText
-            text: veil.text
-            color: veil.theme.mainInk
-            font.pointSize: 18
-            font.weight: Font.Black
-        }
-
-        Button {
-            id: undo
-            objectName: "kds_ghost_undo_" + veil.orderId
-            visible: veil.canUndo
-            anchors.horizontalCenter: parent.horizontalCenter
-            implicitHeight: 60
-            implicitWidth: Math.max(180, undoLabel.implicitWidth + 40)
-            onClicked: veil.undoRequested()
-            background: Rectangle {
-                radius: 10
-                color: undo.down ? veil.theme.band : veil.theme.surface
-                border.color: veil.theme.accent
-                border.width: 3
+        active: veil.visible
+        sourceComponent: Item {
+            // The card under the veil takes no tap.
+            MouseArea {
+                anchors.fill: parent
             }
-            contentItem: Text {
-                id: undoLabel
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                textFormat: Text.PlainText
-                text: qsTr("ANNULER")
-                color: veil.theme.mainInk
-                font.pointSize: 16
-                font.weight: Font.Black
+
+            Column {
+                anchors.centerIn: parent
+                width: parent.width - 24
+                spacing: 14
+
+                Text {
+                    objectName: "kds_ghost_text"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    textFormat: Text.PlainText
+                    text: veil.text
+                    color: veil.theme.mainInk
+                    font.pointSize: 18
+                    font.weight: Font.Black
+                }
+
+                Button {
+                    id: undo
+                    objectName: "kds_ghost_undo_" + veil.orderId
+                    visible: veil.canUndo
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    implicitHeight: 60
+                    implicitWidth: Math.max(180, undoLabel.implicitWidth + 40)
+                    onClicked: veil.undoRequested()
+                    background: Rectangle {
+                        radius: 10
+                        color: undo.down ? veil.theme.band : veil.theme.surface
+                        border.color: veil.theme.accent
+                        border.width: 3
+                    }
+                    contentItem: Text {
+                        id: undoLabel
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        textFormat: Text.PlainText
+                        text: qsTr("ANNULER")
+                        color: veil.theme.mainInk
+                        font.pointSize: 16
+                        font.weight: Font.Black
+                    }
+                }
             }
         }
     }

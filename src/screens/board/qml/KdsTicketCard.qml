@@ -36,6 +36,22 @@ Item {
     readonly property real headerLabelSize: textScale ? textScale.headerLabelSize : 14
     readonly property real orderNumberSize: textScale ? textScale.orderNumberSize : 22
     readonly property real timerSize: textScale ? textScale.timerSize : 18
+    // Read once for the card and handed to every line: a line binding to the view-model itself would be
+    // evaluated again, line by line, each time anything of the card changes.
+    readonly property font quantityFont: VeltaTypography.tabularFont(quantitySize, Font.Black)
+    readonly property string allergenCaption: vm.allergenCaption
+    readonly property bool rowsTappable: vm.rowsTappable
+    // The courses and their lines, read once per change for every line to pick its own.
+    readonly property var sections: vm.sections
+    readonly property var noSection: ({ course: "", title: "", barColor: "transparent", lines: [] })
+    readonly property var noLine: ({
+        itemId: "", rowKey: "", checkKey: "", noteAllergenKey: "", label: "", labelColor: "transparent",
+        ticked: false, busy: false, removed: false, tappable: false, quantityText: "",
+        quantityFill: "transparent", quantityInk: "transparent", stationTag: "", modifiers: [],
+        noteText: "", noteIsAllergen: false, noteAsBanner: false, noteRuns: [], noteColor: "transparent",
+        noteBannerFill: "transparent", noteChanged: false, noteStruck: false, ruleAbove: false,
+        changeText: "", changeFill: "transparent", changeInk: "transparent", changeKey: ""
+    })
     // The lines scroll once header, lines and bump bar together pass the maximum height; a sliver of
     // lines always shows.
     readonly property real bodyHeight: Math.min(bodyContent.implicitHeight,
@@ -49,24 +65,24 @@ Item {
     implicitHeight: top.height > 0 && bodyContent.implicitHeight > 0 ? top.height + bodyHeight + bottomBar.height : 0
 
     // Soft shadow, light palette only.
-    Rectangle {
-        visible: card.vm.hasShadow
-        x: 0
+    Loader {
         y: 3
-        width: card.width
-        height: card.height
-        radius: card.cornerRadius
-        color: card.vm.shadowColor
-    }
-    Rectangle {
-        visible: card.vm.hasShadow
-        x: -1
-        y: 1
-        width: card.width + 2
-        height: card.height + 2
-        radius: card.cornerRadius + 1
-        color: card.vm.shadowColor
-        opacity: 0.6
+        active: card.vm.hasShadow
+        sourceComponent: Rectangle {
+            width: card.width
+            height: card.height
+            radius: card.cornerRadius
+            color: card.vm.shadowColor
+            Rectangle {
+                x: -1
+                y: -2
+                width: card.width + 2
+                height: card.height + 2
+                radius: card.cornerRadius + 1
+                color: card.vm.shadowColor
+                opacity: 0.6
+            }
+        }
     }
 
     Rectangle {
@@ -86,19 +102,14 @@ Item {
             width: parent.width
             height: headerContent.implicitHeight + 20
 
+            // Rounded at the top; its rounded bottom reaches under the facts strip, which is drawn over
+            // it, so the header's lower corners look square.
             Rectangle {
                 visible: !card.vm.hasStripes
-                anchors.fill: parent
+                width: parent.width
+                height: parent.height + card.cornerRadius
                 radius: card.cornerRadius
                 color: card.vm.headerColor
-                // Square bottom corners under the rounded top.
-                Rectangle {
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    anchors.bottom: parent.bottom
-                    height: card.cornerRadius
-                    color: parent.color
-                }
             }
 
             Loader {
@@ -132,96 +143,101 @@ Item {
                 width: parent.width - 24
                 spacing: 4
 
-                Row {
-                    id: calloutRow
-                    visible: card.vm.hasHeaderCallout
-                    anchors.left: parent.left // mirrored with the layout
+                Loader {
+                    active: card.vm.hasHeaderCallout
+                    visible: active
                     width: parent.width
-                    spacing: 6
-                    KdsIcon {
-                        id: calloutIcon
-                        objectName: "kds_ticket_callout_icon"
-                        name: card.vm.headerCalloutIcon
-                        size: Math.round(card.headerLabelSize * 1.5)
-                        color: card.vm.headerInk
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                    Text {
-                        textFormat: Text.PlainText
-                        objectName: "kds_ticket_callout"
-                        width: calloutRow.width - calloutIcon.width - calloutRow.spacing
-                        text: card.vm.headerCalloutText
-                        horizontalAlignment: Text.AlignLeft
-                        wrapMode: Text.Wrap
-                        color: card.vm.headerInk
-                        font.pointSize: card.headerLabelSize
-                        font.weight: Font.Black
-                        font.letterSpacing: 1.4
-                        anchors.verticalCenter: parent.verticalCenter
+                    sourceComponent: Row {
+                        id: calloutRow
+                        spacing: 6
+                        KdsIcon {
+                            id: calloutIcon
+                            objectName: "kds_ticket_callout_icon"
+                            name: card.vm.headerCalloutIcon
+                            size: Math.round(card.headerLabelSize * 1.5)
+                            color: card.vm.headerInk
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Text {
+                            textFormat: Text.PlainText
+                            objectName: "kds_ticket_callout"
+                            width: calloutRow.width - calloutIcon.width - calloutRow.spacing
+                            text: card.vm.headerCalloutText
+                            horizontalAlignment: Text.AlignLeft
+                            wrapMode: Text.Wrap
+                            color: card.vm.headerInk
+                            font.pointSize: card.headerLabelSize
+                            font.weight: Font.Black
+                            font.letterSpacing: 1.4
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
                     }
                 }
 
                 // A changed ticket: one tap acknowledges it. The mark pulses a few beats on each new
                 // change unless reduced motion is asked.
-                AbstractButton {
-                    id: changeMark
-                    objectName: card.vm.changeMarkKey
-                    visible: card.vm.hasChangeMark
+                Loader {
+                    active: card.vm.hasChangeMark
+                    visible: active
                     anchors.left: parent.left // mirrored with the layout
-                    width: changeMarkRow.implicitWidth + 18
-                    // Tall enough to hit with a wet thumb; the chip itself stays compact inside.
-                    height: visible ? Math.max(56, changeMarkRow.implicitHeight + 10) : 0
-                    focusPolicy: Qt.NoFocus
-                    Accessible.name: card.vm.changeMarkText
-                    onClicked: card.changeAcknowledged()
-                    property real pulse: 0
-                    background: Rectangle {
-                        y: 6
-                        height: changeMark.height - 12
-                        width: changeMark.width
-                        radius: 8
-                        color: card.vm.changeMarkFill
-                        border.color: card.palette.onPrimary
-                        border.width: 1 + 2 * changeMark.pulse
-                        opacity: changeMark.pressed ? 0.7 : 1
-                    }
-                    contentItem: Item {
-                        Row {
-                            id: changeMarkRow
-                            anchors.centerIn: parent
-                            spacing: 5
-                            KdsIcon {
-                                name: "edit"
-                                size: 16
-                                color: card.vm.changeMarkInk
-                                anchors.verticalCenter: parent.verticalCenter
-                            }
-                            Text {
-                                textFormat: Text.PlainText
-                                objectName: "kds_ticket_change_text"
-                                text: card.vm.changeMarkText
-                                color: card.vm.changeMarkInk
-                                font: VeltaTypography.tabularFont(card.headerLabelSize, Font.Black)
-                                anchors.verticalCenter: parent.verticalCenter
+                    sourceComponent: AbstractButton {
+                        id: changeMark
+                        objectName: card.vm.changeMarkKey
+                        width: changeMarkRow.implicitWidth + 18
+                        // Tall enough to hit with a wet thumb; the chip itself stays compact inside.
+                        height: Math.max(56, changeMarkRow.implicitHeight + 10)
+                        focusPolicy: Qt.NoFocus
+                        Accessible.name: card.vm.changeMarkText
+                        onClicked: card.changeAcknowledged()
+                        property real pulse: 0
+                        background: Rectangle {
+                            y: 6
+                            height: changeMark.height - 12
+                            width: changeMark.width
+                            radius: 8
+                            color: card.vm.changeMarkFill
+                            border.color: card.palette.onPrimary
+                            border.width: 1 + 2 * changeMark.pulse
+                            opacity: changeMark.pressed ? 0.7 : 1
+                        }
+                        contentItem: Item {
+                            Row {
+                                id: changeMarkRow
+                                anchors.centerIn: parent
+                                spacing: 5
+                                KdsIcon {
+                                    name: "edit"
+                                    size: 16
+                                    color: card.vm.changeMarkInk
+                                    anchors.verticalCenter: parent.verticalCenter
+                                }
+                                Text {
+                                    textFormat: Text.PlainText
+                                    objectName: "kds_ticket_change_text"
+                                    text: card.vm.changeMarkText
+                                    color: card.vm.changeMarkInk
+                                    font: VeltaTypography.tabularFont(card.headerLabelSize, Font.Black)
+                                    anchors.verticalCenter: parent.verticalCenter
+                                }
                             }
                         }
+                        SequentialAnimation {
+                            id: changePulse
+                            objectName: "kds_change_pulse"
+                            loops: 3
+                            NumberAnimation { target: changeMark; property: "pulse"; from: 0; to: 1; duration: 260 }
+                            NumberAnimation { target: changeMark; property: "pulse"; from: 1; to: 0; duration: 260 }
+                            onStopped: changeMark.pulse = 0
+                        }
+                        function replay() {
+                            changePulse.stop()
+                            if (card.vm.changePulseAllowed)
+                                changePulse.start()
+                        }
+                        readonly property string stamp: card.vm.changeStamp
+                        onStampChanged: replay()
+                        Component.onCompleted: replay()
                     }
-                    SequentialAnimation {
-                        id: changePulse
-                        objectName: "kds_change_pulse"
-                        loops: 3
-                        NumberAnimation { target: changeMark; property: "pulse"; from: 0; to: 1; duration: 260 }
-                        NumberAnimation { target: changeMark; property: "pulse"; from: 1; to: 0; duration: 260 }
-                        onStopped: changeMark.pulse = 0
-                    }
-                    function replay() {
-                        changePulse.stop()
-                        if (card.vm.changePulseAllowed)
-                            changePulse.start()
-                    }
-                    readonly property string stamp: card.vm.changeStamp
-                    onStampChanged: replay()
-                    Component.onCompleted: replay()
                 }
 
                 Item {
@@ -298,66 +314,51 @@ Item {
                         id: chip
                         required property var modelData
                         readonly property bool plain: modelData.kind === "plain"
+                        readonly property real padX: plain ? 0 : 7
+                        readonly property real padY: plain ? 0 : 3
+                        readonly property bool hasIcon: modelData.icon.length > 0
                         objectName: modelData.key
                         // 10 pixels between chips, 5 between rows.
                         width: Math.min(body.width, chips.width - 10) + 10
                         height: body.height + 5
 
+                        // A plain fact is only its icon and text; a badge (paid) is a framed chip.
                         Rectangle {
                             id: body
-                            width: chip.plain ? plainRow.implicitWidth : badgeRow.implicitWidth + 14
-                            height: chip.plain ? plainRow.implicitHeight : badgeRow.implicitHeight + 6
+                            width: (chip.hasIcon ? chipIcon.width + 4 : 0) + chipText.width + 2 * chip.padX
+                            height: Math.max(chip.hasIcon ? chipIcon.height : 0, chipText.height) + 2 * chip.padY
                             radius: 6
                             color: chip.modelData.fill
                             border.color: chip.modelData.border
                             border.width: chip.plain ? 0 : 1
 
-                            Row {
-                                id: plainRow
-                                visible: chip.plain
-                                spacing: 4
-                                KdsIcon {
-                                    visible: chip.modelData.icon.length > 0
-                                    name: chip.modelData.icon
-                                    size: 15
-                                    color: chip.modelData.color
-                                    anchors.verticalCenter: parent.verticalCenter
-                                }
-                                Text {
-                                    textFormat: Text.PlainText
-                                    text: chip.modelData.text
-                                    color: chip.modelData.color
-                                    font: chip.modelData.tabular
-                                          ? VeltaTypography.tabularFont(14, chip.modelData.emphasized ? Font.ExtraBold : Font.DemiBold)
-                                          : Qt.font({ pointSize: 14, weight: chip.modelData.emphasized ? Font.ExtraBold : Font.DemiBold })
-                                    elide: Text.ElideRight
-                                    maximumLineCount: 1
-                                    width: Math.min(implicitWidth, chips.width - 30)
-                                    anchors.verticalCenter: parent.verticalCenter
-                                }
+                            KdsIcon {
+                                id: chipIcon
+                                visible: chip.hasIcon
+                                anchors.left: parent.left // mirrored with the layout
+                                anchors.leftMargin: chip.padX
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: chip.modelData.icon
+                                size: 15
+                                color: chip.modelData.color
                             }
-                            Row {
-                                id: badgeRow
-                                visible: !chip.plain
-                                x: 7
-                                y: 3
-                                spacing: 4
-                                KdsIcon {
-                                    visible: chip.modelData.icon.length > 0
-                                    name: chip.modelData.icon
-                                    size: 15
-                                    color: chip.modelData.color
-                                    anchors.verticalCenter: parent.verticalCenter
-                                }
-                                Text {
-                                    textFormat: Text.PlainText
-                                    text: chip.modelData.text
-                                    color: chip.modelData.color
-                                    font.pointSize: 12
-                                    font.weight: Font.Black
-                                    font.letterSpacing: 0.8
-                                    anchors.verticalCenter: parent.verticalCenter
-                                }
+                            // Never cut: a fact too long for the strip wraps inside its chip.
+                            Text {
+                                id: chipText
+                                objectName: "kds_fact_text"
+                                textFormat: Text.PlainText
+                                anchors.left: chip.hasIcon ? chipIcon.right : parent.left
+                                anchors.leftMargin: chip.hasIcon ? 4 : chip.padX
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: Math.min(implicitWidth, chips.width - 30)
+                                text: chip.modelData.text
+                                horizontalAlignment: Text.AlignLeft
+                                color: chip.modelData.color
+                                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                                font: !chip.plain ? Qt.font({ pointSize: 12, weight: Font.Black, letterSpacing: 0.8 })
+                                      : chip.modelData.tabular
+                                        ? VeltaTypography.tabularFont(14, chip.modelData.emphasized ? Font.ExtraBold : Font.DemiBold)
+                                        : Qt.font({ pointSize: 14, weight: chip.modelData.emphasized ? Font.ExtraBold : Font.DemiBold })
                             }
                         }
                     }
@@ -394,95 +395,116 @@ Item {
         width: card.width
 
         // ---- callouts ----
-        Item {
-            visible: card.vm.hasVoidReason
+        Loader {
+            active: card.vm.hasVoidReason
+            visible: active
             width: parent.width
-            height: visible ? voidCallout.height + 10 : 0
-            KdsCalloutBanner {
-                id: voidCallout
-                objectName: "kds_void_reason"
-                x: 10
-                y: 8
-                width: parent.width - 20
-                icon: "block"
-                text: card.vm.voidReasonText
-                ink: card.vm.voidCalloutInk
-                fill: card.vm.voidCalloutFill
-                borderColor: card.vm.voidCalloutBorder
+            sourceComponent: Item {
+                height: voidCallout.height + 10
+                KdsCalloutBanner {
+                    id: voidCallout
+                    objectName: "kds_void_reason"
+                    x: 10
+                    y: 8
+                    width: parent.width - 20
+                    icon: "block"
+                    text: card.vm.voidReasonText
+                    ink: card.vm.voidCalloutInk
+                    fill: card.vm.voidCalloutFill
+                    borderColor: card.vm.voidCalloutBorder
+                }
             }
         }
 
-        Item {
-            visible: card.vm.hasNote
+        // A short note naming an allergen is one red box; any other note a callout with its allergen
+        // words marked.
+        Loader {
+            active: card.vm.hasNote
+            visible: active
             width: parent.width
-            height: visible ? (card.vm.noteAsBanner ? noteAllergen.height : noteCallout.height) + 10 : 0
-            KdsCalloutBanner {
-                id: noteCallout
-                objectName: "kds_ticket_note"
-                visible: !card.vm.noteAsBanner
-                x: 10
-                y: 8
-                width: parent.width - 20
-                icon: "sticky_note_2"
-                text: card.vm.noteText
-                runs: card.vm.noteRuns
-                theme: card.palette
-                textSize: card.noteSize
-                ink: card.vm.noteInk
-                fill: card.vm.noteFill
-                borderColor: card.vm.noteBorder
-                // A long note naming an allergen: the red caption over the note, its words marked.
-                tagCaption: card.vm.noteIsAllergen ? card.vm.allergenCaption : ""
-                tagKey: card.vm.noteAsBanner ? "" : card.vm.noteAllergenKey
-                tagSize: card.captionSize
+            sourceComponent: card.vm.noteAsBanner ? noteBanner : noteCallout
+        }
+        Component {
+            id: noteCallout
+            Item {
+                height: note.height + 10
+                KdsCalloutBanner {
+                    id: note
+                    objectName: "kds_ticket_note"
+                    x: 10
+                    y: 8
+                    width: parent.width - 20
+                    icon: "sticky_note_2"
+                    text: card.vm.noteText
+                    runs: card.vm.noteRuns
+                    theme: card.palette
+                    textSize: card.noteSize
+                    ink: card.vm.noteInk
+                    fill: card.vm.noteFill
+                    borderColor: card.vm.noteBorder
+                    // A long note naming an allergen: the red caption over the note, its words marked.
+                    tagCaption: card.vm.noteIsAllergen ? card.vm.allergenCaption : ""
+                    tagKey: card.vm.noteAllergenKey
+                    tagSize: card.captionSize
+                }
             }
-            KdsAllergenBanner {
-                id: noteAllergen
-                objectName: card.vm.noteAsBanner ? card.vm.noteAllergenKey : ""
-                visible: card.vm.noteAsBanner
-                x: 10
-                y: 8
-                width: parent.width - 20
-                theme: card.palette
-                caption: card.vm.allergenCaption
-                captionSize: card.captionSize
-                textSize: card.noteSize
-                text: card.vm.noteText
+        }
+        Component {
+            id: noteBanner
+            Item {
+                height: banner.height + 10
+                KdsAllergenBanner {
+                    id: banner
+                    objectName: card.vm.noteAllergenKey
+                    x: 10
+                    y: 8
+                    width: parent.width - 20
+                    theme: card.palette
+                    caption: card.vm.allergenCaption
+                    captionSize: card.captionSize
+                    textSize: card.noteSize
+                    text: card.vm.noteText
+                }
             }
         }
 
         // ---- body ----
-        Item {
-            visible: card.vm.bodyEmptyText.length > 0
+        // The 6 pixels above the first course (here under the text of an empty ticket) open the lines.
+        Loader {
+            active: card.vm.bodyEmptyText.length > 0
+            visible: active
             width: parent.width
-            height: visible ? emptyBody.implicitHeight + 24 : 0
-            Text {
-                textFormat: Text.PlainText
-                id: emptyBody
-                objectName: "kds_ticket_body_empty"
-                x: 12
-                y: 12
-                width: parent.width - 24
-                text: card.vm.bodyEmptyText
-                horizontalAlignment: Text.AlignLeft
-                color: card.palette.mutedInk
-                font.pointSize: 14
-                font.weight: Font.DemiBold
-                wrapMode: Text.Wrap
+            sourceComponent: Item {
+                height: emptyBody.implicitHeight + 24 + 6
+                Text {
+                    textFormat: Text.PlainText
+                    id: emptyBody
+                    objectName: "kds_ticket_body_empty"
+                    x: 12
+                    y: 12
+                    width: parent.width - 24
+                    text: card.vm.bodyEmptyText
+                    horizontalAlignment: Text.AlignLeft
+                    color: card.palette.mutedInk
+                    font.pointSize: 14
+                    font.weight: Font.DemiBold
+                    wrapMode: Text.Wrap
+                }
             }
         }
 
-        Item {
-            width: parent.width
-            height: 6
-        }
-
         Repeater {
-            model: card.vm.sections
+            // By count, not by list: the view-model hands over a new list on every change, and a list
+            // as model would make every course and line again for one tick. By count they stay, and
+            // only rebind to their new values.
+            model: card.sections.length
             delegate: Column {
                 id: section
-                required property var modelData
+                required property int index
+                // Past the end for the moment a course is going.
+                readonly property var modelData: card.sections[index] ?? card.noSection
                 width: bodyContent.width
+                topPadding: index === 0 ? 6 : 0
 
                 Rectangle {
                     width: parent.width
@@ -510,16 +532,18 @@ Item {
                 }
 
                 Repeater {
-                    model: section.modelData.lines
+                    model: section.modelData.lines.length
                     delegate: KdsTicketDishRow {
-                        required property var modelData
+                        required property int index
+                        readonly property var modelData: section.modelData.lines[index] ?? card.noLine
                         width: section.width
                         line: modelData
                         theme: card.palette
-                        tappable: card.vm.rowsTappable && modelData.tappable
-                        allergenCaption: card.vm.allergenCaption
+                        tappable: card.rowsTappable && modelData.tappable
+                        allergenCaption: card.allergenCaption
                         dishSize: card.dishSize
                         quantitySize: card.quantitySize
+                        quantityFont: card.quantityFont
                         modifierSize: card.modifierSize
                         noteSize: card.noteSize
                         captionSize: card.captionSize
@@ -531,22 +555,25 @@ Item {
         }
 
         // The lines a huge ticket's card leaves out.
-        Item {
-            visible: card.vm.hiddenLinesText.length > 0
+        Loader {
+            active: card.vm.hiddenLinesText.length > 0
+            visible: active
             width: parent.width
-            height: visible ? hiddenLines.implicitHeight + 20 : 0
-            Text {
-                id: hiddenLines
-                objectName: "kds_hidden_lines_" + card.vm.orderId
-                textFormat: Text.PlainText
-                x: 12
-                y: 10
-                width: parent.width - 24
-                text: card.vm.hiddenLinesText
-                color: card.palette.secondaryInk
-                font.pointSize: 15
-                font.weight: Font.Black
-                elide: Text.ElideRight
+            sourceComponent: Item {
+                height: hiddenLines.implicitHeight + 20
+                Text {
+                    id: hiddenLines
+                    objectName: "kds_hidden_lines_" + card.vm.orderId
+                    textFormat: Text.PlainText
+                    x: 12
+                    y: 10
+                    width: parent.width - 24
+                    text: card.vm.hiddenLinesText
+                    color: card.palette.secondaryInk
+                    font.pointSize: 15
+                    font.weight: Font.Black
+                    wrapMode: Text.Wrap
+                }
             }
         }
 
@@ -554,125 +581,130 @@ Item {
     }
 
     // More lines below the fold of a scrolling card.
-    Rectangle {
-        objectName: "kds_ticket_more_below"
-        visible: card.bodyScrolls && bodyView.contentY + bodyView.height < bodyView.contentHeight - 1
-        x: card.width / 2 - width / 2
-        y: top.height + card.bodyHeight - height - 6
-        width: 56
-        height: 30
-        radius: 15
-        color: card.palette.mainInk
-        opacity: 0.85
-        KdsIcon {
-            anchors.centerIn: parent
-            name: "expand_more"
-            size: 26
-            color: card.palette.surface
+    Loader {
+        active: card.bodyScrolls
+        x: card.width / 2 - 28
+        y: top.height + card.bodyHeight - 36
+        sourceComponent: Rectangle {
+            objectName: "kds_ticket_more_below"
+            visible: bodyView.contentY + bodyView.height < bodyView.contentHeight - 1
+            width: 56
+            height: 30
+            radius: 15
+            color: card.palette.mainInk
+            opacity: 0.85
+            KdsIcon {
+                anchors.centerIn: parent
+                name: "expand_more"
+                size: 26
+                color: card.palette.surface
+            }
         }
     }
 
     // ---- bottom action bar ----
-    Item {
+    Rectangle {
         id: bottomBar
         y: top.height + card.bodyHeight
         width: card.width
         height: 60 + 16
-
+        color: card.palette.band
+        radius: card.cornerRadius
+        // Square top corners under the rule that opens the bar.
         Rectangle {
-            anchors.fill: parent
-            color: card.palette.band
-            radius: card.cornerRadius
-            Rectangle {
-                width: parent.width
-                height: card.cornerRadius
-                color: parent.color
-            }
-            Rectangle {
-                width: parent.width
-                height: 1
-                color: card.palette.line
-            }
+            width: parent.width
+            height: card.cornerRadius
+            color: parent.color
+        }
+        Rectangle {
+            width: parent.width
+            height: 1
+            color: card.palette.line
+        }
 
-            Row {
-                x: 8
-                y: 8
-                width: parent.width - 16
-                height: 60
-                spacing: 8
+        KdsTipButton {
+            id: reprintButton
+            objectName: card.vm.reprintKey
+            anchors.left: parent.left // mirrored with the layout, the bump button beside it
+            anchors.leftMargin: 8
+            y: 9
+            width: 58
+            height: 58
+            enabled: !card.vm.busy
+            opacity: enabled ? 1 : 0.5
+            tooltip: card.vm.reprintTooltip
+            Accessible.name: card.vm.reprintTooltip
+            onClicked: card.reprintRequested()
+            background: Rectangle {
+                radius: 10
+                color: card.palette.idleButtonFill
+                border.color: card.palette.strongLine
+                border.width: 1
+            }
+            contentItem: KdsIcon {
+                name: "print"
+                size: 24
+                color: card.palette.mainInk
+            }
+        }
 
-                KdsTipButton {
-                    id: reprintButton
-                    objectName: card.vm.reprintKey
-                    width: 58
-                    height: 58
-                    anchors.verticalCenter: parent.verticalCenter
-                    enabled: !card.vm.busy
-                    opacity: enabled ? 1 : 0.5
-                    tooltip: card.vm.reprintTooltip
-                    Accessible.name: card.vm.reprintTooltip
-                    onClicked: card.reprintRequested()
-                    background: Rectangle {
-                        radius: 10
-                        color: card.palette.idleButtonFill
-                        border.color: card.palette.strongLine
-                        border.width: 1
-                    }
-                    contentItem: KdsIcon {
-                        name: "print"
-                        size: 24
-                        color: card.palette.mainInk
+        AbstractButton {
+            id: bumpButton
+            objectName: card.vm.bumpKey
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            y: 8
+            width: parent.width - 16 - 66
+            height: 60
+            enabled: !card.vm.busy
+            focusPolicy: Qt.NoFocus
+            Accessible.name: card.vm.bumpLabel
+            onClicked: card.bumpRequested()
+            background: Rectangle {
+                radius: 10
+                color: card.vm.bumpColor
+            }
+            contentItem: Item {
+                Loader {
+                    active: card.vm.busy
+                    anchors.centerIn: parent
+                    sourceComponent: BusyIndicator {
+                        objectName: "kds_bump_spinner"
+                        running: true
+                        width: 36
+                        height: 36
+                        palette.dark: card.palette.onPrimary
                     }
                 }
-
-                AbstractButton {
-                    id: bumpButton
-                    objectName: card.vm.bumpKey
-                    width: parent.width - 66
-                    height: 60
-                    enabled: !card.vm.busy
-                    focusPolicy: Qt.NoFocus
-                    Accessible.name: card.vm.bumpLabel
-                    onClicked: card.bumpRequested()
-                    background: Rectangle {
-                        radius: 10
-                        color: card.vm.bumpColor
+                Row {
+                    visible: !card.vm.busy
+                    anchors.centerIn: parent
+                    spacing: 8
+                    KdsIcon {
+                        name: card.vm.bumpIcon
+                        size: 22
+                        color: card.palette.onPrimary
+                        anchors.verticalCenter: parent.verticalCenter
                     }
-                    contentItem: Item {
-                        BusyIndicator {
-                            objectName: "kds_bump_spinner"
-                            visible: card.vm.busy
-                            running: card.vm.busy
-                            anchors.centerIn: parent
-                            width: 36
-                            height: 36
-                            palette.dark: card.palette.onPrimary
-                        }
-                        Row {
-                            visible: !card.vm.busy
-                            anchors.centerIn: parent
-                            spacing: 8
-                            width: Math.min(implicitWidth, bumpButton.width - 16)
-                            KdsIcon {
-                                name: card.vm.bumpIcon
-                                size: 22
-                                color: card.palette.onPrimary
-                                anchors.verticalCenter: parent.verticalCenter
-                            }
-                            Text {
-                                textFormat: Text.PlainText
-                                objectName: "kds_bump_label"
-                                text: card.vm.bumpLabel
-                                color: card.palette.onPrimary
-                                font.pointSize: 16.5
-                                font.weight: Font.Black
-                                font.letterSpacing: 0.6
-                                elide: Text.ElideRight
-                                maximumLineCount: 1
-                                width: Math.min(implicitWidth, bumpButton.width - 46)
-                                anchors.verticalCenter: parent.verticalCenter
-                            }
-                        }
+                    // The action is never cut short: on a narrow card it takes a second line, and only
+                    // when two lines do not fit either does it get smaller, down to the smallest text
+                    // size of the card.
+                    Text {
+                        textFormat: Text.PlainText
+                        objectName: "kds_bump_label"
+                        text: card.vm.bumpLabel
+                        color: card.palette.onPrimary
+                        font.pointSize: 16.5
+                        font.weight: Font.Black
+                        font.letterSpacing: 0.6
+                        wrapMode: Text.WordWrap
+                        fontSizeMode: Text.Fit
+                        minimumPointSize: card.captionSize
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        width: Math.min(implicitWidth, bumpButton.width - 46)
+                        height: Math.min(implicitHeight, bumpButton.height - 8)
+                        anchors.verticalCenter: parent.verticalCenter
                     }
                 }
             }

@@ -42,21 +42,6 @@ double shownQuantity(double quantity) {
     return std::isfinite(quantity) && quantity > 0 ? quantity : 1.0;
 }
 
-QColor timerChipColorFor(KdsUrgencyLevel level) {
-    switch (level) {
-    case KdsUrgencyLevel::normal:
-        return rgba(0xFF064E49);
-    case KdsUrgencyLevel::attention:
-        return rgba(0xFF0F172A);
-    case KdsUrgencyLevel::critique:
-    case KdsUrgencyLevel::voidNotice:
-        return rgba(0xFF7F1D1D);
-    case KdsUrgencyLevel::held:
-        return rgba(0xFF1E2942);
-    }
-    return rgba(0xFF064E49);
-}
-
 constexpr char kTextContext[] = "velta::KdsTicketCardViewModel";
 
 QString text(const char* source) {
@@ -65,23 +50,24 @@ QString text(const char* source) {
 
 struct CourseStyle {
     const char* title; // catalogue key, in French
-    QRgb bar;
+    QColor bar;
 };
 
-CourseStyle courseStyleOf(CourseType course) {
+CourseStyle courseStyleOf(CourseType course, const KdsSurfacePalette& palette) {
     switch (course) {
     case CourseType::drinks:
-        return {QT_TRANSLATE_NOOP("velta::KdsTicketCardViewModel", "BOISSONS"), 0xFF0284C7};
+        return {QT_TRANSLATE_NOOP("velta::KdsTicketCardViewModel", "BOISSONS"), palette.courseBarDrinks()};
     case CourseType::starter:
-        return {QT_TRANSLATE_NOOP("velta::KdsTicketCardViewModel", "ENTRÉE"), 0xFF059669};
+        return {QT_TRANSLATE_NOOP("velta::KdsTicketCardViewModel", "ENTRÉE"), palette.courseBarStarter()};
     case CourseType::main:
-        return {QT_TRANSLATE_NOOP("velta::KdsTicketCardViewModel", "PLAT"), 0xFFD97706};
+        break;
     case CourseType::side:
-        return {QT_TRANSLATE_NOOP("velta::KdsTicketCardViewModel", "ACCOMPAGNEMENT"), 0xFF475569};
+        return {QT_TRANSLATE_NOOP("velta::KdsTicketCardViewModel", "ACCOMPAGNEMENT"),
+                palette.courseBarSide()};
     case CourseType::dessert:
-        return {QT_TRANSLATE_NOOP("velta::KdsTicketCardViewModel", "DESSERT"), 0xFF9333EA};
+        return {QT_TRANSLATE_NOOP("velta::KdsTicketCardViewModel", "DESSERT"), palette.courseBarDessert()};
     }
-    return {QT_TRANSLATE_NOOP("velta::KdsTicketCardViewModel", "PLAT"), 0xFFD97706};
+    return {QT_TRANSLATE_NOOP("velta::KdsTicketCardViewModel", "PLAT"), palette.courseBarMain()};
 }
 
 QVariantMap metadataChip(const QString& icon, const QString& text, const QColor& color, bool emphasized,
@@ -418,21 +404,29 @@ QString KdsTicketCardViewModel::pendingWriteText() {
 }
 
 KdsBumpActionSpec KdsTicketCardViewModel::_resolveBumpAction(const KitchenOrder& projectedOrder) {
+    return _resolveBumpAction(projectedOrder, KdsSurfacePalette::dark());
+}
+
+KdsBumpActionSpec KdsTicketCardViewModel::_resolveBumpAction(const KitchenOrder& projectedOrder,
+                                                             const KdsSurfacePalette& palette) {
     if (projectedOrder.isVoidNotice) {
-        return {tr("ACQUITTER"), KitchenStatus::served, rgba(0xFFB91C1C), QStringLiteral("done_all")};
+        return {tr("ACQUITTER"), KitchenStatus::served, palette.bumpAcknowledgeFill(),
+                QStringLiteral("done_all")};
     }
     switch (projectedOrder.status) {
     case KitchenStatus::held:
-        return {tr("LANCER SUITE"), KitchenStatus::preparing, rgba(0xFF374775), QStringLiteral("play_arrow")};
+        return {tr("LANCER SUITE"), KitchenStatus::preparing, palette.bumpNextCourseFill(),
+                QStringLiteral("play_arrow")};
     case KitchenStatus::ready:
-        return {tr("SERVI"), KitchenStatus::served, rgba(0xFF047857), QStringLiteral("room_service")};
+        return {tr("SERVI"), KitchenStatus::served, palette.bumpServedFill(), QStringLiteral("room_service")};
     case KitchenStatus::pending:
     case KitchenStatus::preparing:
     case KitchenStatus::served:
     case KitchenStatus::cancelled:
         break;
     }
-    return {tr("PRÊT AU PASSE"), KitchenStatus::ready, rgba(0xFF0F766E), QStringLiteral("check_circle")};
+    return {tr("PRÊT AU PASSE"), KitchenStatus::ready, palette.bumpReadyFill(),
+            QStringLiteral("check_circle")};
 }
 
 qreal KdsTicketCardViewModel::headerCalloutRowHeight(const KdsTicketCardInputs& inputs) {
@@ -599,17 +593,17 @@ void KdsTicketCardViewModel::_computeFrame() {
 
     _headerColor = palette.headerBarColor(_level);
     _titleColor = _level == KdsUrgencyLevel::attention ? darkInk() : QColor(Qt::white);
-    _timerChipColor = timerChipColorFor(_level);
+    _timerChipColor = palette.timerChipFill(_level);
     _timerInverted = _level == KdsUrgencyLevel::critique && !isReady();
     _timerInk = _timerInverted ? KdsSurfacePalette::late() : QColor(Qt::white);
     if (_timerInverted) {
-        _timerChipColor = QColor(Qt::white);
+        _timerChipColor = palette.timerChipInvertedFill();
     }
     if (isReady()) {
         // Done cooking: the time it waits for the floor, in a colour no cooking state uses.
         _headerColor = KdsSurfacePalette::readyAtPass();
         _titleColor = QColor(Qt::white);
-        _timerChipColor = rgba(0xFF4C1D95);
+        _timerChipColor = palette.timerChipReadyFill();
         _headerCalloutText = tr("PRÊT AU PASSE");
         _headerCalloutIcon = QStringLiteral("room_service");
         return;
@@ -674,8 +668,8 @@ void KdsTicketCardViewModel::_computeContent() {
         QVariantMap paid = metadataChip(QStringLiteral("check_circle"), tr("PAYÉ"), Qt::white, true, false);
         paid.insert(QStringLiteral("kind"), QStringLiteral("paid"));
         paid.insert(QStringLiteral("key"), QStringLiteral("kds_paid_badge_") + order.id);
-        paid.insert(QStringLiteral("fill"), rgba(0xFF065F46));
-        paid.insert(QStringLiteral("border"), _inputs.isLight ? rgba(0xFF047857) : rgba(0xFF34D399));
+        paid.insert(QStringLiteral("fill"), palette.paidFill());
+        paid.insert(QStringLiteral("border"), palette.paidBorder());
         chips.append(paid);
     }
     // A ready ticket says so in its header ("PRÊT AU PASSE" with its wait), not in a chip here too.
@@ -698,7 +692,7 @@ void KdsTicketCardViewModel::_computeContent() {
                                             : tr("Aucun plat détaillé sur ce ticket.");
     }
 
-    _bump = _resolveBumpAction(order);
+    _bump = _resolveBumpAction(order, palette);
 }
 
 void KdsTicketCardViewModel::_computeSections() {
@@ -745,11 +739,11 @@ void KdsTicketCardViewModel::_computeSections() {
             lines.append(dishRow(order, line, !lines.isEmpty(), _inputs, palette, {nullptr, true}));
             ++drawn;
         }
-        const CourseStyle style = courseStyleOf(group.course);
+        const CourseStyle style = courseStyleOf(group.course, palette);
         sections.append(QVariantMap{
             {QStringLiteral("course"), name(group.course)},
             {QStringLiteral("title"), text(style.title)},
-            {QStringLiteral("barColor"), rgba(style.bar)},
+            {QStringLiteral("barColor"), style.bar},
             {QStringLiteral("lines"), lines},
         });
     }

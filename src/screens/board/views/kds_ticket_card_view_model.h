@@ -12,6 +12,7 @@
 #include "rules/kds_ticket_changes.h"
 #include "rules/kds_urgency_level.h"
 #include "rules/kds_urgency_thresholds.h"
+#include "ui/kds_surface_palette.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -189,6 +190,9 @@ public:
     // ACQUITTER -> served; held LANCER SUITE -> preparing; ready SERVI -> served; else PRÊT AU PASSE ->
     // ready.
     static KdsBumpActionSpec _resolveBumpAction(const KitchenOrder& projectedOrder);
+    // The same with the button's fill from the card's palette (the one-argument form: the dark one).
+    static KdsBumpActionSpec _resolveBumpAction(const KitchenOrder& projectedOrder,
+                                                const KdsSurfacePalette& palette);
     // How much taller the header is for its word row ("RETARD", "PRÊT AU PASSE", …) at the 720 px
     // text size, for a card estimated before it is drawn; 0 when the header has no word.
     static qreal headerCalloutRowHeight(const KdsTicketCardInputs& inputs);

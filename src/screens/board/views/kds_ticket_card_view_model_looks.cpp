@@ -55,7 +55,7 @@ bool KdsTicketCardViewModel::isReady() const {
 }
 
 QColor KdsTicketCardViewModel::stripeColor() const {
-    return QColor(0, 0, 0, qRound(0.16 * 255));
+    return KdsSurfacePalette(_inputs.isLight).hazardStripe();
 }
 
 QColor KdsTicketCardViewModel::stripeBaseColor() const {
@@ -67,7 +67,7 @@ QColor KdsTicketCardViewModel::stripePulseColor() const {
 }
 
 QColor KdsTicketCardViewModel::voidCalloutFill() const {
-    return VeltaColorUtils::withAlpha(KdsSurfacePalette::danger(), _inputs.isLight ? 0.12 : 0.22);
+    return KdsSurfacePalette(_inputs.isLight).voidCalloutFill();
 }
 
 QColor KdsTicketCardViewModel::voidCalloutBorder() const {
@@ -75,7 +75,7 @@ QColor KdsTicketCardViewModel::voidCalloutBorder() const {
 }
 
 QColor KdsTicketCardViewModel::voidCalloutInk() const {
-    return _inputs.isLight ? QColor::fromRgba(0xFF991B1B) : QColor::fromRgba(0xFFFECACA);
+    return KdsSurfacePalette(_inputs.isLight).voidCalloutInk();
 }
 
 QColor KdsTicketCardViewModel::noteFill() const {
@@ -96,7 +96,8 @@ QColor KdsTicketCardViewModel::noteInk() const {
 }
 
 QColor KdsTicketCardViewModel::shadowColor() {
-    return QColor(15, 23, 42, 28); // slate ink, faint: a soft lift off the light background
+    // Drawn on the light background only.
+    return KdsSurfacePalette::light().cardShadow();
 }
 
 QString KdsTicketCardViewModel::allergenCaption() {

@@ -4,15 +4,19 @@
 
 #include "screens/board/kds_ticket_card_list_model.h"
 #include "screens/board/views/kds_ticket_card_view_model.h"
+#include "ui/velta_language.h"
 #include "ui/velta_text_scale.h"
 #include "view_fixtures.h"
 #include "views_qml_harness.h"
 
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 
 #include <algorithm>
+#include <optional>
 
 using namespace velta;
 using namespace velta::testing;
@@ -31,6 +35,49 @@ KitchenOrder twoLineTicket() {
               .notes = QStringLiteral("allergie arachide")}),
         dish({.id = QStringLiteral("b"), .label = QStringLiteral("Frites"), .course = CourseType::side})};
     return order;
+}
+
+// The Arabic catalogue and right-to-left layout while it lives, set before the card is made.
+class ArabicTexts {
+public:
+    ArabicTexts() {
+        _loaded = _translator.load(QStringLiteral(":/velta/i18n/velta_kds_ar.qm")) &&
+                  QCoreApplication::installTranslator(&_translator);
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        VeltaLanguage::instance()->announceChange();
+    }
+    ~ArabicTexts() {
+        QCoreApplication::removeTranslator(&_translator);
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        VeltaLanguage::instance()->announceChange();
+    }
+    ArabicTexts(const ArabicTexts&) = delete;
+    ArabicTexts& operator=(const ArabicTexts&) = delete;
+    bool loaded() const { return _loaded; }
+
+private:
+    QTranslator _translator;
+    bool _loaded = false;
+};
+
+// The shown texts under `root` that lose part of themselves: elided, or drawn wider or taller than
+// their box, or past the card's edge. Icons (glyphs drawn from a name) are left out.
+QStringList cutTexts(QQuickItem* root) {
+    QStringList cut;
+    for (QQuickItem* item : ViewsHarness::findAll(root, QString())) {
+        if (!item->inherits("QQuickText") || !ViewsHarness::isShown(item) ||
+            item->property("font").value<QFont>().family() == QLatin1String("Material Icons")) {
+            continue;
+        }
+        const QRectF box = item->mapRectToItem(root, QRectF(0, 0, item->width(), item->height()));
+        if (item->property("truncated").toBool() ||
+            item->property("contentWidth").toReal() > item->width() + 0.5 ||
+            item->property("contentHeight").toReal() > item->height() + 0.5 || box.left() < -0.5 ||
+            box.right() > root->width() + 0.5) {
+            cut.append(item->property("text").toString());
+        }
+    }
+    return cut;
 }
 
 } // namespace
@@ -217,6 +264,163 @@ private slots:
             QVERIFY(caption->property("lineCount").toInt() >= 2);
             QVERIFY(endsInside(caption));
         }
+    }
+
+    // On the narrowest card of a board and wider: the bump label of every state and every fact of the
+    // strip are read in full (wrapped, or the label a little smaller), and the bump button stays a
+    // thumb high.
+    void keyTextIsNeverCut_data() {
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("arabic");
+        const std::pair<const char*, const char*> states[] = {{"cooking", "PRÊT AU PASSE"},
+                                                              {"ready", "SERVI"},
+                                                              {"held", "LANCER SUITE"},
+                                                              {"void", "ACQUITTER"}};
+        for (const bool arabic : {false, true}) {
+            for (const qreal width : {260.0, 320.0, 420.0}) {
+                for (const auto& [state, label] : states) {
+                    QTest::addRow("%d, %s%s", int(width), state, arabic ? ", arabic" : "")
+                        << width << QString::fromLatin1(state) << QString::fromUtf8(label) << arabic;
+                }
+            }
+        }
+    }
+
+    void keyTextIsNeverCut() {
+        QFETCH(qreal, width);
+        QFETCH(QString, state);
+        QFETCH(QString, label);
+        QFETCH(bool, arabic);
+        std::optional<ArabicTexts> texts;
+        if (arabic) {
+            texts.emplace();
+            QVERIFY(texts->loaded());
+            label = QCoreApplication::translate("velta::KdsTicketCardViewModel", label.toUtf8().constData());
+            QVERIFY(!label.isEmpty());
+        }
+        KitchenOrder order = sampleTicket();
+        order.serverName = QStringLiteral("Marie-Christine Benkirane");
+        order.floorName = QStringLiteral("Terrasse du jardin d'hiver");
+        order.tentNumber = QStringLiteral("127");
+        order.guestCount = 12;
+        order.isPaid = true;
+        if (state == u"ready") {
+            order.status = KitchenStatus::ready;
+            order.items = {dish({.status = KitchenStatus::ready})};
+        } else if (state == u"held") {
+            order.status = KitchenStatus::held;
+            order.items = {dish({.status = KitchenStatus::held})};
+        } else if (state == u"void") {
+            order.isVoidNotice = true;
+        }
+        KdsTicketCardInputs inputs = cardInputs(order);
+        inputs.showPaidBadge = true;
+        KdsTicketCardViewModel vm;
+        vm.update(inputs);
+        QCOMPARE(vm.bumpLabel(), label);
+        ViewsHarness harness;
+        QQuickItem* card = harness.load(QStringLiteral("KdsTicketCard"), vmProperty(&vm), width);
+        QVERIFY(card != nullptr);
+        if (arabic) {
+            harness.mirror();
+        }
+        QCOMPARE(cutTexts(card), QStringList());
+        // Every fact is drawn, server and floor included.
+        QStringList facts;
+        for (QQuickItem* fact : ViewsHarness::findAll(card, QStringLiteral("kds_fact_text"))) {
+            facts.append(fact->property("text").toString());
+        }
+        QVERIFY2(facts.contains(order.serverName) && facts.contains(*order.floorName),
+                 qPrintable(facts.join(u'|')));
+        QQuickItem* bump = harness.find(QStringLiteral("kds_bump_btn_o1"));
+        QVERIFY(bump->height() >= 60);
+        QQuickItem* bumpLabel = harness.find(QStringLiteral("kds_bump_label"));
+        QCOMPARE(bumpLabel->property("text").toString(), label);
+        const QRectF inButton =
+            bumpLabel->mapRectToItem(bump, QRectF(0, 0, bumpLabel->width(), bumpLabel->height()));
+        QVERIFY(QRectF(0, 0, bump->width(), bump->height()).contains(inButton));
+        if (width >= 320 && !arabic) {
+            // Wide enough for the label on one line at its full size.
+            QCOMPARE(bumpLabel->property("lineCount").toInt(), 1);
+        }
+        if (width < 320) {
+            saveScreenshot(harness.render(),
+                           QStringLiteral("kds_ticket_card_260_%1%2").arg(state, arabic ? u"_ar" : u""));
+        }
+    }
+
+    // A change to the ticket rebinds the lines already drawn instead of making them again: a tick keeps
+    // every row (and its place), and lines or courses that come and go leave the rows in the order
+    // of the ticket, each showing its own line.
+    void linesFollowChangesInPlace() {
+        const auto rowsTopDown = [](QQuickItem* card) {
+            QList<QQuickItem*> rows = ViewsHarness::findAll(card, QStringLiteral("kds_dish_row_"));
+            rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                      [](QQuickItem* row) { return !ViewsHarness::isShown(row); }),
+                       rows.end());
+            std::sort(rows.begin(), rows.end(), [card](QQuickItem* a, QQuickItem* b) {
+                return a->mapToItem(card, QPointF()).y() < b->mapToItem(card, QPointF()).y();
+            });
+            QStringList keys;
+            for (QQuickItem* row : rows) {
+                keys.append(
+                    row->objectName() + u'=' +
+                    ViewsHarness::findIn(row, QStringLiteral("kds_dish_label"))->property("text").toString());
+            }
+            return keys;
+        };
+        KitchenOrder order = sampleTicket();
+        order.items = {
+            dish({.id = QStringLiteral("a"), .label = QStringLiteral("Salade")}),
+            dish({.id = QStringLiteral("b"), .label = QStringLiteral("Burger")}),
+            dish({.id = QStringLiteral("c"), .label = QStringLiteral("Frites"), .course = CourseType::side})};
+        KdsTicketCardInputs inputs = cardInputs(order);
+        KdsTicketCardViewModel vm;
+        vm.update(inputs);
+        ViewsHarness harness;
+        QQuickItem* card = harness.load(QStringLiteral("KdsTicketCard"), vmProperty(&vm), 320);
+        QVERIFY(card != nullptr);
+        QCOMPARE(rowsTopDown(card), QStringList({"kds_dish_row_o1_a=Salade", "kds_dish_row_o1_b=Burger",
+                                                 "kds_dish_row_o1_c=Frites"}));
+        QQuickItem* burger = harness.find(QStringLiteral("kds_dish_row_o1_b"));
+        const qreal burgerY = burger->mapToItem(card, QPointF()).y();
+
+        // Burger ticked: the same row, in the same place, now struck through.
+        inputs.order.items[1].status = KitchenStatus::ready;
+        vm.update(inputs);
+        QCOMPARE(harness.find(QStringLiteral("kds_dish_row_o1_b")), burger);
+        QCOMPARE(burger->mapToItem(card, QPointF()).y(), burgerY);
+        QTRY_COMPARE(ViewsHarness::findAll(burger, QStringLiteral("kds_dish_strike")).size(), 1);
+
+        // The starter goes, and with it the side course; a dessert comes.
+        inputs.order.items = {inputs.order.items[1], dish({.id = QStringLiteral("d"),
+                                                           .label = QStringLiteral("Tiramisu"),
+                                                           .course = CourseType::dessert})};
+        vm.update(inputs);
+        QCOMPARE(rowsTopDown(card), QStringList({"kds_dish_row_o1_b=Burger", "kds_dish_row_o1_d=Tiramisu"}));
+        QVERIFY(harness.find(QStringLiteral("kds_course_side")) == nullptr);
+        QVERIFY(ViewsHarness::isShown(harness.find(QStringLiteral("kds_course_dessert"))));
+        QQuickItem* tiramisu = harness.find(QStringLiteral("kds_dish_row_o1_d"));
+        QCOMPARE(ViewsHarness::findAll(tiramisu, QStringLiteral("kds_dish_strike")).size(), 0);
+        // The tick circle's mark: on the ticked burger, not on the new tiramisu.
+        const auto tickMark = [&harness](const char* key) {
+            return harness.find(QString::fromLatin1(key))
+                ->childItems()
+                .first()
+                ->property("item")
+                .value<QObject*>();
+        };
+        QVERIFY(tickMark("kds_item_check_b") != nullptr);
+        QVERIFY(tickMark("kds_item_check_d") == nullptr);
+
+        // Back to the three lines: every row shows its own line again.
+        inputs.order.items = order.items;
+        vm.update(inputs);
+        QCOMPARE(rowsTopDown(card), QStringList({"kds_dish_row_o1_a=Salade", "kds_dish_row_o1_b=Burger",
+                                                 "kds_dish_row_o1_c=Frites"}));
+        QCOMPARE(card->height(), card->implicitHeight());
     }
 
     // A ticked dish whose name wraps is struck through on every line, each stroke across its own line
@@ -411,6 +615,98 @@ private slots:
             const QRectF r = word->mapRectToItem(note, QRectF(0, 0, word->width(), word->height()));
             QVERIFY(r.left() >= 0 && r.right() <= note->width() && r.bottom() <= note->height());
         }
+    }
+
+    // A note is one text while none of its words is picked out; as soon as one is, every word stands
+    // on its own and only that one is marked. On the ticket and on a line alike, nothing of the note
+    // is lost either way.
+    void noteIsOneTextUntilAWordIsMarked_data() {
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<bool>("onLine");
+        QTest::addColumn<int>("markedWords");
+        const QString plain = QStringLiteral("Bien cuit, servir avec la sauce à part et du pain");
+        const QString exclusion = QStringLiteral("Bien cuit, sans oignon, sauce à part");
+        QTest::newRow("ticket, plain") << plain << false << 0;
+        QTest::newRow("line, plain") << plain << true << 0;
+        QTest::newRow("ticket, an exclusion") << exclusion << false << 2;
+        QTest::newRow("line, an exclusion") << exclusion << true << 2;
+    }
+
+    void noteIsOneTextUntilAWordIsMarked() {
+        QFETCH(QString, note);
+        QFETCH(bool, onLine);
+        QFETCH(int, markedWords);
+        KitchenOrder order = sampleTicket();
+        if (onLine) {
+            order.items = {dish({.notes = note})};
+        } else {
+            order.generalNotes = note;
+        }
+        KdsTicketCardViewModel vm;
+        vm.update(cardInputs(order));
+        ViewsHarness harness;
+        QQuickItem* card = harness.load(QStringLiteral("KdsTicketCard"), vmProperty(&vm), 260);
+        QVERIFY(card != nullptr);
+        QStringList words;
+        QQuickItem* plainText = nullptr;
+        for (QQuickItem* item : ViewsHarness::findAll(card, QStringLiteral("kds_note_"))) {
+            if (!ViewsHarness::isShown(item)) {
+                continue;
+            }
+            if (item->objectName() == u"kds_note_plain") {
+                QVERIFY(plainText == nullptr);
+                plainText = item;
+            } else {
+                words.append(item->childItems().first()->property("text").toString());
+            }
+        }
+        if (markedWords == 0) {
+            QVERIFY(plainText != nullptr);
+            QCOMPARE(plainText->property("text").toString(), note);
+            QVERIFY(words.isEmpty());
+        } else {
+            QVERIFY(plainText == nullptr);
+            QCOMPARE(words.join(u' '), note);
+            QCOMPARE(ViewsHarness::findAll(card, QStringLiteral("kds_note_word_exclusion")).size(),
+                     markedWords);
+        }
+        QCOMPARE(cutTexts(card), QStringList());
+    }
+
+    // The red caption over a line's long allergen note is as wide as its words, at the start of the
+    // line: on the left, and on the right when the card reads right to left.
+    void lineNoteCaptionHugsItsWordsAtTheStart_data() {
+        QTest::addColumn<bool>("mirrored");
+        QTest::newRow("left to right") << false;
+        QTest::newRow("right to left") << true;
+    }
+
+    void lineNoteCaptionHugsItsWordsAtTheStart() {
+        QFETCH(bool, mirrored);
+        KitchenOrder order = sampleTicket();
+        order.items = {
+            dish({.notes = QStringLiteral(
+                      "Le client demande la sauce à part, la viande bien cuite et surtout aucune trace "
+                      "de lait dans la purée")})};
+        KdsTicketCardViewModel vm;
+        vm.update(cardInputs(order));
+        ViewsHarness harness;
+        QQuickItem* card = harness.load(QStringLiteral("KdsTicketCard"), vmProperty(&vm), 520);
+        QVERIFY(card != nullptr);
+        if (mirrored) {
+            harness.mirror();
+        }
+        QQuickItem* tag = harness.find(QStringLiteral("kds_item_note_allergen_o1_l1"));
+        QVERIFY(tag != nullptr && ViewsHarness::isShown(tag));
+        QQuickItem* note = harness.find(QStringLiteral("kds_dish_note"));
+        const QRectF tagBox = tag->mapRectToItem(card, QRectF(0, 0, tag->width(), tag->height()));
+        const QRectF noteBox = note->mapRectToItem(card, QRectF(0, 0, note->width(), note->height()));
+        // The note's line (its icon and words) is the room the caption has.
+        QVERIFY2(tagBox.width() < noteBox.width() + 20 - 50,
+                 qPrintable(QStringLiteral("%1 of %2").arg(tagBox.width()).arg(noteBox.width() + 20)));
+        QVERIFY(qAbs((mirrored ? card->width() - tagBox.right() : tagBox.left()) -
+                     (mirrored ? card->width() - noteBox.right() - 20 : noteBox.left() - 20)) <= 1);
+        QCOMPARE(cutTexts(card), QStringList());
     }
 
     // The board counts a card not yet drawn with an estimate: the header's word row must add to the
