@@ -3,7 +3,9 @@
 //
 // The board under a service rush, in one process, rendered offscreen on the software backend in a
 // 1920x1080 window (the real root, the real board, the client fed through its own message dispatch):
-//   start      the root created to the first frame with the board's tickets drawn (wall clock)
+//   start      from the root's creation (the window exists, no QML loaded yet) to the first frame with
+//              every ticket on the board, and to the first frame where every card that lies in the
+//              viewport has been built and laid out (wall clock); the cards further down follow later
 //   idle       CPU share of a core over a quiet period, the 1 s clock running; then with 20 pulsing
 //              cancellation notices on the board
 //   new ticket one "KITCHEN_ORDER_NEW" envelope handled to the frame that shows its card, median / p95
@@ -138,15 +140,17 @@ public:
     QDateTime now() const { return _now.addMSecs(_started.elapsed()); }
     qint64 sinceStartMs() const { return _started.elapsed(); }
 
-    // Wall milliseconds since start of the first frame swapped after `ready` held; -1 if none.
-    double firstFrameAfter(const std::function<bool()>& ready, int limitMs) {
-        double at = -1;
+    // Wall milliseconds since start of the first frame swapped once each condition held, in turn (a
+    // later one is looked for from the frame where the one before it held); -1 for those never met.
+    std::vector<double> firstFramesAfter(const std::vector<std::function<bool()>>& ready, int limitMs) {
+        std::vector<double> at(ready.size(), -1);
+        std::size_t next = 0;
         _afterFrame = [&] {
-            if (at < 0 && ready()) {
-                at = static_cast<double>(_started.nsecsElapsed()) / 1e6;
+            while (next < ready.size() && ready.at(next)()) {
+                at[next++] = static_cast<double>(_started.nsecsElapsed()) / 1e6;
             }
         };
-        waitFor([&] { return at >= 0; }, limitMs);
+        waitFor([&] { return next == ready.size(); }, limitMs);
         _afterFrame = nullptr;
         return at;
     }
@@ -265,14 +269,19 @@ int main(int argc, char** argv) {
     std::printf("board rush, %d tickets on \"all\", %s, backend %s\n", tickets,
                 qPrintable(QGuiApplication::platformName()), qgetenv("QT_QUICK_BACKEND").constData());
 
-    // Start: the first frame once the board shows every ticket.
-    const double startMs = rig.firstFrameAfter(
-        [&] { return rig.board() != nullptr && rig.board()->visibleCount() == tickets; }, 30000);
-    if (startMs < 0) {
+    // Start: the first frame once the board holds every ticket, and the first once the cards in the
+    // viewport are built.
+    const std::vector<double> startMs = rig.firstFramesAfter(
+        {[&] { return rig.board() != nullptr && rig.board()->visibleCount() == tickets; },
+         [&] { return rig.board()->cards()->viewportDrawn(); }},
+        30000);
+    if (startMs.at(0) < 0) {
         std::printf("the board never showed the %d tickets\n", tickets);
         return 1;
     }
-    std::printf("start: root created to the first frame with the tickets: %.1f ms\n", startMs);
+    std::printf("start: root created to the first frame with the tickets: %.1f ms, with the viewport's cards "
+                "drawn: %.1f ms\n",
+                startMs.at(0), startMs.at(1));
     pump(2000);
 
     const double idleCpu = cpuShare(idleSeconds);

@@ -2,6 +2,7 @@
 
 #include "mesh_client/velta_satellite_client.h"
 #include "platform/motion_settings.h"
+#include "screens/board/board_heap_trim.h"
 #include "rules/kds_station_tab.h"
 #include "rules/kds_urgency_thresholds.h"
 #include "screens/board/kds_board_ghosts.h"
@@ -57,6 +58,7 @@ KdsBoardScreen::KdsBoardScreen(VeltaSatelliteClient* client, KdsPreferencesContr
     , _messages(messages)
     , _clockTimer(new QTimer(this))
     , _rebuildTimer(new QTimer(this))
+    , _quietTimer(new QTimer(this))
     , _cards(new KdsTicketCardListModel(this))
     , _header(new KdsHeaderBarViewModel(this))
     , _allDay(new KdsAllDayBarViewModel(this))
@@ -90,6 +92,10 @@ KdsBoardScreen::KdsBoardScreen(VeltaSatelliteClient* client, KdsPreferencesContr
             rebuild();
         }
     });
+    _quietTimer->setSingleShot(true);
+    _quietTimer->setInterval(_timings.quietTrimDelay);
+    // Cards that left are deleted later in the loop: by now they are long gone.
+    connect(_quietTimer, &QTimer::timeout, this, [] { boardReleaseFreeHeap(); });
     rebuild();
     // Another language: the empty state's texts are read again.
     connect(VeltaLanguage::instance(), &VeltaLanguage::changed, this, &KdsBoardScreen::_safeNotifyListeners);
@@ -126,6 +132,7 @@ void KdsBoardScreen::dispose() {
     _disposed = true;
     _clockTimer->stop();
     _rebuildTimer->stop();
+    _quietTimer->stop();
     _rebuildQueued = false;
     _offlineBand->dispose();
     _detachClientStreams();
@@ -141,6 +148,7 @@ void KdsBoardScreen::dispose() {
 
 void KdsBoardScreen::_attachClientStreams(VeltaSatelliteClient* client) {
     _client = client;
+    _dealtSnapshotAt = client->lastSnapshotAt();
     _newOrderSubscription =
         connect(client, &VeltaSatelliteClient::newKitchenOrder, this, &KdsBoardScreen::_onNewKitchenOrder);
     _sessionRevokedSubscription =
@@ -224,6 +232,7 @@ void KdsBoardScreen::rebuild() {
     _rebuildQueued = false;
     _rebuildTimer->stop();
     _sinceRebuild.start();
+    _quietTimer->start();
     ++_rebuildCount;
     VeltaSatelliteClient* client = _client;
     const bool isLight = _preferences != nullptr && _preferences->lightMode();
@@ -238,7 +247,13 @@ void KdsBoardScreen::rebuild() {
     QList<KitchenOrder> active;
     QList<KitchenOrder> completed;
     int outOfStock = 0;
+    bool newSnapshot = false;
     if (client != nullptr) {
+        // A snapshot replaces the whole board (after a reconnection it may differ in many tickets):
+        // it is dealt afresh like a station change, not patched column by column.
+        const std::optional<QDateTime> snapshotAt = client->lastSnapshotAt();
+        newSnapshot = snapshotAt != _dealtSnapshotAt;
+        _dealtSnapshotAt = snapshotAt;
         _selectedStation = kitchenStationFromDefaultSetting(client->stationFilter());
         active = client->activeKitchenOrders();
         completed = client->completedKitchenOrders();
@@ -309,9 +324,10 @@ void KdsBoardScreen::rebuild() {
     }
     _readyTicketCount = ready;
     const QHash<QString, KdsSlotMarks> marks = _placeGhosts(cards, inputsFor, completed);
-    // Another station's board, or another client's, is a new board: it is dealt from its first card.
+    // Another station's board, another client's or a new snapshot is a new board: it is dealt from its
+    // first card.
     // Otherwise cards keep their columns, so that serving one ticket moves only its own column.
-    const bool freshBoard = station != previousStation || _freshDealPending;
+    const bool freshBoard = station != previousStation || _freshDealPending || newSnapshot;
     _freshDealPending = false;
     // Marked first as well: a card that becomes a ghost here shows its new state in this very update,
     // and the height it then reports must already be refused, or the cards below it move at once.

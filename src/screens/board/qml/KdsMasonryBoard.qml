@@ -21,7 +21,19 @@ Flickable {
     // The keys scroll the board (page, top, bottom, and to bring the selected card into view).
     Connections {
         target: board.keys
-        function onScrollRequested(contentY) { board.contentY = contentY }
+        function onScrollRequested(contentY) {
+            board.contentY = contentY
+            board.followsEnd = contentY > 0 && contentY >= board.contentHeight - board.height - 0.5
+        }
+    }
+    // Sent to the end, the board stays there while the cards at the end are still being built and
+    // take their own heights; a finger on the board ends it.
+    property bool followsEnd: false
+    onMovementStarted: followsEnd = false
+    onContentHeightChanged: {
+        if (followsEnd) {
+            contentY = Math.max(0, contentHeight - height)
+        }
     }
     Binding {
         target: board.keys
@@ -73,6 +85,7 @@ Flickable {
             required property real cardWidth
             required property real cardHeight
             required property bool inView
+            required property bool inViewport
             required property int index
             readonly property bool selected: board.keys.selectedOrderId === orderId
 
@@ -91,6 +104,11 @@ Flickable {
                 id: cardLoader
                 width: slot.width
                 active: slot.inView
+                // A card that shows now is built at once, for the coming frame; one drawn ahead of a
+                // scroll is built over the next frames, so that a card moving into the drawn band
+                // never holds up the frame of a new ticket. One still being built when it comes into
+                // the viewport is finished at once (the Loader completes it when this turns false).
+                asynchronous: !slot.inViewport
                 // The tile number is drawn with the card: of a thousand slots only the few drawn cards
                 // carry one.
                 sourceComponent: Item {
@@ -150,57 +168,64 @@ Flickable {
             }
 
             // A bumped ticket that has left: it stands in its place with its new state and its undo
-            // until the board reflows.
-            KdsBoardGhostVeil {
+            // until the board reflows. Made only while it stands: a board of a thousand slots would
+            // otherwise build a thousand hidden veils with their buttons.
+            Loader {
                 z: 3
                 anchors.fill: parent
-                visible: slot.ghost
-                orderId: slot.orderId
-                text: slot.ghostText
-                canUndo: slot.ghostCanUndo
-                theme: board.theme
-                onUndoRequested: board.controller.undoGhost(slot.orderId)
+                active: slot.ghost
+                sourceComponent: KdsBoardGhostVeil {
+                    orderId: slot.orderId
+                    text: slot.ghostText
+                    canUndo: slot.ghostCanUndo
+                    theme: board.theme
+                    onUndoRequested: board.controller.undoGhost(slot.orderId)
+                }
             }
 
             // Just bumped: the slot swallows taps, so that a bouncing finger hits nothing under it.
-            MouseArea {
-                objectName: "kds_tap_guard_" + slot.orderId
+            Loader {
                 z: 4
                 anchors.fill: parent
-                enabled: slot.tapGuarded
-                visible: slot.tapGuarded
+                active: slot.tapGuarded
+                sourceComponent: MouseArea {
+                    objectName: "kds_tap_guard_" + slot.orderId
+                }
             }
 
             // The selection, chosen with the keys: a thick ring around the card, and a thinner one
-            // around its chosen line.
-            Rectangle {
-                objectName: "kds_focus_ring"
+            // around its chosen line. Only the selected slot has them.
+            Loader {
                 z: 1
-                visible: slot.selected
                 anchors.fill: parent
-                anchors.margins: -5
-                radius: 16
-                color: "transparent"
-                border.color: board.theme.accent
-                border.width: 5
-            }
-            Rectangle {
-                id: lineRing
-                objectName: "kds_line_focus_ring"
-                z: 1
-                readonly property string lineKey: slot.selected ? board.keys.selectedLineKey : ""
-                // Looked up again whenever the card's height changes (its lines moved).
-                readonly property rect area: lineKey !== "" && slot.height > 0 && cardLoader.item
-                                             ? board.keys.itemRect(slot, lineKey) : Qt.rect(0, 0, 0, 0)
-                visible: area.width > 0
-                x: area.x - 2
-                y: area.y - 2
-                width: area.width + 4
-                height: area.height + 4
-                radius: 6
-                color: "transparent"
-                border.color: board.theme.accent
-                border.width: 3
+                active: slot.selected
+                sourceComponent: Item {
+                    Rectangle {
+                        objectName: "kds_focus_ring"
+                        anchors.fill: parent
+                        anchors.margins: -5
+                        radius: 16
+                        color: "transparent"
+                        border.color: board.theme.accent
+                        border.width: 5
+                    }
+                    Rectangle {
+                        objectName: "kds_line_focus_ring"
+                        readonly property string lineKey: board.keys.selectedLineKey
+                        // Looked up again whenever the card's height changes (its lines moved).
+                        readonly property rect area: lineKey !== "" && slot.height > 0 && cardLoader.item
+                                                     ? board.keys.itemRect(slot, lineKey) : Qt.rect(0, 0, 0, 0)
+                        visible: area.width > 0
+                        x: area.x - 2
+                        y: area.y - 2
+                        width: area.width + 4
+                        height: area.height + 4
+                        radius: 6
+                        color: "transparent"
+                        border.color: board.theme.accent
+                        border.width: 3
+                    }
+                }
             }
         }
     }
