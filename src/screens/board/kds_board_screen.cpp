@@ -2,9 +2,9 @@
 
 #include "mesh_client/velta_satellite_client.h"
 #include "platform/motion_settings.h"
-#include "screens/board/board_heap_trim.h"
 #include "rules/kds_station_tab.h"
 #include "rules/kds_urgency_thresholds.h"
+#include "screens/board/board_heap_trim.h"
 #include "screens/board/kds_board_ghosts.h"
 #include "screens/board/kds_bottom_message_host.h"
 #include "screens/board/kds_ticket_card_list_model.h"

@@ -257,8 +257,8 @@ private:
     bool _disposed = false;
     bool _rebuildQueued = false;
     int _rebuildCount = 0;
-    bool _animationsAllowed = true;  // as of the last rebuild
-    bool _freshDealPending = false;  // the next rebuild deals the cards afresh (another client)
+    bool _animationsAllowed = true; // as of the last rebuild
+    bool _freshDealPending = false; // the next rebuild deals the cards afresh (another client)
     // The bound client's last snapshot as the previous rebuild saw it: a newer one is a new board.
     std::optional<QDateTime> _dealtSnapshotAt;
     QElapsedTimer _sinceRebuild;     // since the last rebuild

@@ -593,8 +593,9 @@ void KdsTicketCardListModel::_updateInView() {
         }
         const bool inView = row.slot.y <= bottom && row.slot.y + row.height >= top;
         // Without a viewport yet every drawn card counts as wanted at once.
-        const bool inViewport = inView && (_viewportHeight <= 0 || (row.slot.y < _viewportTop + _viewportHeight &&
-                                                                    row.slot.y + row.height > _viewportTop));
+        const bool inViewport =
+            inView && (_viewportHeight <= 0 || (row.slot.y < _viewportTop + _viewportHeight &&
+                                                row.slot.y + row.height > _viewportTop));
         if (inView == row.inView && inViewport == row.inViewport) {
             flush(i);
             continue;

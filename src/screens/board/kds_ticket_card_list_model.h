@@ -140,7 +140,7 @@ public:
     bool isInViewport(int row) const;
     // Every card that shows in the viewport has been built and has reported its height: the board's
     // first screen is complete.
-    bool viewportDrawn() const;
+    Q_INVOKABLE bool viewportDrawn() const;
     // A card's height before it is drawn, from what it shows.
     static qreal estimatedHeight(const KdsTicketCardInputs& card);
     QStringList orderIds() const;

@@ -26,6 +26,18 @@ Flickable {
             board.followsEnd = contentY > 0 && contentY >= board.contentHeight - board.height - 0.5
         }
     }
+    // The first frame that shows every card in the viewport has been drawn (see the card Loader).
+    property bool firstScreenShown: false
+    Connections {
+        target: board.Window.window
+        enabled: !board.firstScreenShown
+        function onFrameSwapped() {
+            if (board.cards.count > 0 && board.cards.viewportDrawn()) {
+                board.firstScreenShown = true
+            }
+        }
+    }
+
     // Sent to the end, the board stays there while the cards at the end are still being built and
     // take their own heights; a finger on the board ends it.
     property bool followsEnd: false
@@ -104,11 +116,11 @@ Flickable {
                 id: cardLoader
                 width: slot.width
                 active: slot.inView
-                // A card that shows now is built at once, for the coming frame; one drawn ahead of a
-                // scroll is built over the next frames, so that a card moving into the drawn band
-                // never holds up the frame of a new ticket. One still being built when it comes into
-                // the viewport is finished at once (the Loader completes it when this turns false).
-                asynchronous: !slot.inViewport
+                // Until the first screen of cards has been shown, the cards outside the viewport are
+                // built over the following frames, so that the visible ones come first; the Loader
+                // finishes any still being built when this turns false. After that every card is
+                // built at once: building over several frames costs more in a rush than it saves.
+                asynchronous: !board.firstScreenShown && !slot.inViewport
                 // The tile number is drawn with the card: of a thousand slots only the few drawn cards
                 // carry one.
                 sourceComponent: Item {
