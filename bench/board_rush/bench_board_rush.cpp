@@ -37,6 +37,9 @@
 #include <QTimer>
 
 #include <time.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -69,6 +72,19 @@ double residentMb() {
         }
     }
     return -1;
+}
+
+// What the allocator holds: in live blocks, and free but kept (which the system cannot take back
+// while a live block shares its page). Empty where the allocator does not tell.
+QString heapText() {
+#if defined(__GLIBC__)
+    const struct mallinfo2 info = mallinfo2();
+    return QStringLiteral(" (heap: %1 MB in use, %2 MB free in it)")
+        .arg(static_cast<double>(info.uordblks) / 1048576.0, 0, 'f', 1)
+        .arg(static_cast<double>(info.fordblks) / 1048576.0, 0, 'f', 1);
+#else
+    return {};
+#endif
 }
 
 void pump(int ms) {
@@ -185,6 +201,7 @@ public:
     std::vector<double> takeLatencies() { return std::exchange(_latencies, {}); }
     bool allShown() const { return _pending.empty(); }
     double lastShownAtMs() const { return _lastShownAtMs; }
+    int frameCount() const { return _frames; }
 
 private:
     struct Pending {
@@ -193,6 +210,7 @@ private:
     };
 
     void _onFrame() {
+        ++_frames;
         const double at = static_cast<double>(_started.nsecsElapsed()) / 1e6;
         if (board() != nullptr) {
             std::erase_if(_pending, [&](const Pending& p) {
@@ -218,6 +236,7 @@ private:
     std::deque<QString> _activeIds; // oldest first
     std::vector<double> _latencies;
     double _lastShownAtMs = 0;
+    int _frames = 0;
 };
 
 // CPU share of one core over `seconds` of the running loop.
@@ -286,6 +305,7 @@ int main(int argc, char** argv) {
 
     const double idleCpu = cpuShare(idleSeconds);
     const double idleRss = residentMb();
+    const QString idleHeap = heapText();
     std::printf("idle: %.2f %% of a core over %d s, resident %.1f MB\n", idleCpu, idleSeconds, idleRss);
 
     // One new ticket at a time, each once the previous one is drawn and the loop went quiet again.
@@ -320,6 +340,8 @@ int main(int argc, char** argv) {
             }
         });
         const double cpu = processCpuMs();
+        const int rebuildsBefore = rig.board()->rebuildCount();
+        const int framesBefore = rig.frameCount();
         wall.start();
         rush.start();
         pump(rushSeconds * 1000);
@@ -327,15 +349,19 @@ int main(int argc, char** argv) {
         const double rushCpu = 100.0 * (processCpuMs() - cpu) / static_cast<double>(wall.elapsed());
         const double stoppedAt = static_cast<double>(rig.sinceStartMs());
         const double rushRss = residentMb();
+        const int rebuilds = rig.board()->rebuildCount() - rebuildsBefore;
+        const int frames = rig.frameCount() - framesBefore;
         waitFor([&] { return rig.allShown(); }, 120000);
         const double backlog = std::max(0.0, rig.lastShownAtMs() - stoppedAt);
         const std::vector<double> lags = rig.takeLatencies();
         std::printf("rush: %d envelopes in %d s: %.1f %% of a core, event to frame p50 %.1f ms, p99 %.1f ms, "
                     "last ticket drawn %.1f ms after the envelopes stopped\n",
                     sent, rushSeconds, rushCpu, percentile(lags, 0.5), percentile(lags, 0.99), backlog);
+        // Changes are gathered: at most one rebuild per frame whatever the message rate.
+        std::printf("rush: %d rebuilds and %d frames for %d envelopes\n", rebuilds, frames, sent);
         pump(afterSeconds * 1000);
-        std::printf("memory: idle %.1f MB, end of rush %.1f MB, %d s after %.1f MB\n", idleRss, rushRss,
-                    afterSeconds, residentMb());
+        std::printf("memory: idle %.1f MB%s, end of rush %.1f MB, %d s after %.1f MB%s\n", idleRss,
+                    qPrintable(idleHeap), rushRss, afterSeconds, residentMb(), qPrintable(heapText()));
     }
 
     // 20 cancellation notices pulse on the board.

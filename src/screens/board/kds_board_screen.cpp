@@ -4,7 +4,6 @@
 #include "platform/motion_settings.h"
 #include "rules/kds_station_tab.h"
 #include "rules/kds_urgency_thresholds.h"
-#include "screens/board/board_heap_trim.h"
 #include "screens/board/kds_board_ghosts.h"
 #include "screens/board/kds_bottom_message_host.h"
 #include "screens/board/kds_ticket_card_list_model.h"
@@ -58,7 +57,6 @@ KdsBoardScreen::KdsBoardScreen(VeltaSatelliteClient* client, KdsPreferencesContr
     , _messages(messages)
     , _clockTimer(new QTimer(this))
     , _rebuildTimer(new QTimer(this))
-    , _quietTimer(new QTimer(this))
     , _cards(new KdsTicketCardListModel(this))
     , _header(new KdsHeaderBarViewModel(this))
     , _allDay(new KdsAllDayBarViewModel(this))
@@ -92,10 +90,6 @@ KdsBoardScreen::KdsBoardScreen(VeltaSatelliteClient* client, KdsPreferencesContr
             rebuild();
         }
     });
-    _quietTimer->setSingleShot(true);
-    _quietTimer->setInterval(_timings.quietTrimDelay);
-    // Cards that left are deleted later in the loop: by now they are long gone.
-    connect(_quietTimer, &QTimer::timeout, this, [] { boardReleaseFreeHeap(); });
     rebuild();
     // Another language: the empty state's texts are read again.
     connect(VeltaLanguage::instance(), &VeltaLanguage::changed, this, &KdsBoardScreen::_safeNotifyListeners);
@@ -132,7 +126,6 @@ void KdsBoardScreen::dispose() {
     _disposed = true;
     _clockTimer->stop();
     _rebuildTimer->stop();
-    _quietTimer->stop();
     _rebuildQueued = false;
     _offlineBand->dispose();
     _detachClientStreams();
@@ -232,7 +225,6 @@ void KdsBoardScreen::rebuild() {
     _rebuildQueued = false;
     _rebuildTimer->stop();
     _sinceRebuild.start();
-    _quietTimer->start();
     ++_rebuildCount;
     VeltaSatelliteClient* client = _client;
     const bool isLight = _preferences != nullptr && _preferences->lightMode();

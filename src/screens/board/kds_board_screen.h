@@ -50,9 +50,6 @@ struct KdsBoardScreenTimings {
     // After a bump: how long a ticket that left stays as a ghost, how long its slot ignores taps.
     std::chrono::milliseconds ghostDuration{1500};
     std::chrono::milliseconds tapGuardDuration{600};
-    // How long after the last rebuild the board counts as quiet and gives the memory of the cards it
-    // freed back to the system.
-    std::chrono::milliseconds quietTrimDelay{3000};
 };
 
 // The kitchen board's controller: the screen state (its clock, busy marks, undo flag and the highlights
@@ -263,7 +260,6 @@ private:
     std::optional<QDateTime> _dealtSnapshotAt;
     QElapsedTimer _sinceRebuild;     // since the last rebuild
     QTimer* _rebuildTimer = nullptr; // child
-    QTimer* _quietTimer = nullptr;   // child; restarted by every rebuild
 
     // Values of the last rebuild.
     KitchenStation _selectedStation = KitchenStation::all;
