@@ -237,7 +237,9 @@ void KdsBoardScreen::rebuild() {
     const int previousActive = _activeCount;
 
     QList<KitchenOrder> active;
-    QList<KitchenOrder> completed;
+    // The finished tickets are only counted here: copying and sorting them on every rebuild cost more
+    // and more as a service went on (they are kept for the recall).
+    int completed = 0;
     int outOfStock = 0;
     bool newSnapshot = false;
     if (client != nullptr) {
@@ -248,7 +250,9 @@ void KdsBoardScreen::rebuild() {
         _dealtSnapshotAt = snapshotAt;
         _selectedStation = kitchenStationFromDefaultSetting(client->stationFilter());
         active = client->activeKitchenOrders();
-        completed = client->completedKitchenOrders();
+        for (const KitchenOrder& order : client->kitchenOrders()) {
+            completed += _isFinished(order.status) ? 1 : 0;
+        }
         for (const Product& product : client->products()) {
             if (product.is86) {
                 ++outOfStock;
@@ -270,8 +274,7 @@ void KdsBoardScreen::rebuild() {
         }
     }
     _activeCount = static_cast<int>(active.size());
-    _completedCount = static_cast<int>(completed.size());
-    _lastCompleted = completed.isEmpty() ? std::nullopt : std::optional<KitchenOrder>(completed.constFirst());
+    _completedCount = completed;
     _stationCounts = KdsBoardLogic::countActiveTicketsPerStation(active);
     _allDayItems = KdsBoardLogic::aggregateAllDayProduction(_visibleOrders, station);
     _outOfStockCount = outOfStock;
@@ -315,7 +318,8 @@ void KdsBoardScreen::rebuild() {
         cards.append(std::move(card));
     }
     _readyTicketCount = ready;
-    const QHash<QString, KdsSlotMarks> marks = _placeGhosts(cards, inputsFor, completed);
+    const QHash<QString, KdsSlotMarks> marks =
+        _placeGhosts(cards, inputsFor, client != nullptr ? client->kitchenOrders() : QList<KitchenOrder>());
     // Another station's board, another client's or a new snapshot is a new board: it is dealt from its
     // first card.
     // Otherwise cards keep their columns, so that serving one ticket moves only its own column.
