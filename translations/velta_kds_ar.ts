@@ -930,6 +930,21 @@
             <numerusform>+%n طلب ↓</numerusform>
         </translation>
     </message>
+    <message>
+        <source>↑ 1 nouveau ticket</source>
+        <translation>↑ طلب جديد</translation>
+    </message>
+    <message numerus="yes">
+        <source>↑ %n nouveaux tickets</source>
+        <translation>
+            <numerusform>↑ %n طلب جديد</numerusform>
+            <numerusform>↑ طلب جديد</numerusform>
+            <numerusform>↑ طلبان جديدان</numerusform>
+            <numerusform>↑ %n طلبات جديدة</numerusform>
+            <numerusform>↑ %n طلباً جديداً</numerusform>
+            <numerusform>↑ %n طلب جديد</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>velta::KdsTicketCardViewModel</name>

@@ -3,7 +3,9 @@
 //
 // The board under a service rush, in one process, rendered offscreen on the software backend in a
 // 1920x1080 window (the real root, the real board, the client fed through its own message dispatch):
-//   start      the root created to the first frame with the board's tickets drawn (wall clock)
+//   start      from the root's creation (the window exists, no QML loaded yet) to the first frame with
+//              every ticket on the board, and to the first frame where every card that lies in the
+//              viewport has been built and laid out (wall clock); the cards further down follow later
 //   idle       CPU share of a core over a quiet period, the 1 s clock running; then with 20 pulsing
 //              cancellation notices on the board
 //   new ticket one "KITCHEN_ORDER_NEW" envelope handled to the frame that shows its card, median / p95
@@ -35,6 +37,9 @@
 #include <QTimer>
 
 #include <time.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -67,6 +72,19 @@ double residentMb() {
         }
     }
     return -1;
+}
+
+// What the allocator holds: in live blocks, and free but kept (which the system cannot take back
+// while a live block shares its page). Empty where the allocator does not tell.
+QString heapText() {
+#if defined(__GLIBC__)
+    const struct mallinfo2 info = mallinfo2();
+    return QStringLiteral(" (heap: %1 MB in use, %2 MB free in it)")
+        .arg(static_cast<double>(info.uordblks) / 1048576.0, 0, 'f', 1)
+        .arg(static_cast<double>(info.fordblks) / 1048576.0, 0, 'f', 1);
+#else
+    return {};
+#endif
 }
 
 void pump(int ms) {
@@ -138,15 +156,17 @@ public:
     QDateTime now() const { return _now.addMSecs(_started.elapsed()); }
     qint64 sinceStartMs() const { return _started.elapsed(); }
 
-    // Wall milliseconds since start of the first frame swapped after `ready` held; -1 if none.
-    double firstFrameAfter(const std::function<bool()>& ready, int limitMs) {
-        double at = -1;
+    // Wall milliseconds since start of the first frame swapped once each condition held, in turn (a
+    // later one is looked for from the frame where the one before it held); -1 for those never met.
+    std::vector<double> firstFramesAfter(const std::vector<std::function<bool()>>& ready, int limitMs) {
+        std::vector<double> at(ready.size(), -1);
+        std::size_t next = 0;
         _afterFrame = [&] {
-            if (at < 0 && ready()) {
-                at = static_cast<double>(_started.nsecsElapsed()) / 1e6;
+            while (next < ready.size() && ready.at(next)()) {
+                at[next++] = static_cast<double>(_started.nsecsElapsed()) / 1e6;
             }
         };
-        waitFor([&] { return at >= 0; }, limitMs);
+        waitFor([&] { return next == ready.size(); }, limitMs);
         _afterFrame = nullptr;
         return at;
     }
@@ -181,6 +201,7 @@ public:
     std::vector<double> takeLatencies() { return std::exchange(_latencies, {}); }
     bool allShown() const { return _pending.empty(); }
     double lastShownAtMs() const { return _lastShownAtMs; }
+    int frameCount() const { return _frames; }
 
 private:
     struct Pending {
@@ -189,6 +210,7 @@ private:
     };
 
     void _onFrame() {
+        ++_frames;
         const double at = static_cast<double>(_started.nsecsElapsed()) / 1e6;
         if (board() != nullptr) {
             std::erase_if(_pending, [&](const Pending& p) {
@@ -214,6 +236,7 @@ private:
     std::deque<QString> _activeIds; // oldest first
     std::vector<double> _latencies;
     double _lastShownAtMs = 0;
+    int _frames = 0;
 };
 
 // CPU share of one core over `seconds` of the running loop.
@@ -265,18 +288,24 @@ int main(int argc, char** argv) {
     std::printf("board rush, %d tickets on \"all\", %s, backend %s\n", tickets,
                 qPrintable(QGuiApplication::platformName()), qgetenv("QT_QUICK_BACKEND").constData());
 
-    // Start: the first frame once the board shows every ticket.
-    const double startMs = rig.firstFrameAfter(
-        [&] { return rig.board() != nullptr && rig.board()->visibleCount() == tickets; }, 30000);
-    if (startMs < 0) {
+    // Start: the first frame once the board holds every ticket, and the first once the cards in the
+    // viewport are built.
+    const std::vector<double> startMs = rig.firstFramesAfter(
+        {[&] { return rig.board() != nullptr && rig.board()->visibleCount() == tickets; },
+         [&] { return rig.board()->cards()->viewportDrawn(); }},
+        30000);
+    if (startMs.at(0) < 0) {
         std::printf("the board never showed the %d tickets\n", tickets);
         return 1;
     }
-    std::printf("start: root created to the first frame with the tickets: %.1f ms\n", startMs);
+    std::printf("start: root created to the first frame with the tickets: %.1f ms, with the viewport's cards "
+                "drawn: %.1f ms\n",
+                startMs.at(0), startMs.at(1));
     pump(2000);
 
     const double idleCpu = cpuShare(idleSeconds);
     const double idleRss = residentMb();
+    const QString idleHeap = heapText();
     std::printf("idle: %.2f %% of a core over %d s, resident %.1f MB\n", idleCpu, idleSeconds, idleRss);
 
     // One new ticket at a time, each once the previous one is drawn and the loop went quiet again.
@@ -311,6 +340,8 @@ int main(int argc, char** argv) {
             }
         });
         const double cpu = processCpuMs();
+        const int rebuildsBefore = rig.board()->rebuildCount();
+        const int framesBefore = rig.frameCount();
         wall.start();
         rush.start();
         pump(rushSeconds * 1000);
@@ -318,15 +349,19 @@ int main(int argc, char** argv) {
         const double rushCpu = 100.0 * (processCpuMs() - cpu) / static_cast<double>(wall.elapsed());
         const double stoppedAt = static_cast<double>(rig.sinceStartMs());
         const double rushRss = residentMb();
+        const int rebuilds = rig.board()->rebuildCount() - rebuildsBefore;
+        const int frames = rig.frameCount() - framesBefore;
         waitFor([&] { return rig.allShown(); }, 120000);
         const double backlog = std::max(0.0, rig.lastShownAtMs() - stoppedAt);
         const std::vector<double> lags = rig.takeLatencies();
         std::printf("rush: %d envelopes in %d s: %.1f %% of a core, event to frame p50 %.1f ms, p99 %.1f ms, "
                     "last ticket drawn %.1f ms after the envelopes stopped\n",
                     sent, rushSeconds, rushCpu, percentile(lags, 0.5), percentile(lags, 0.99), backlog);
+        // Changes are gathered: at most one rebuild per frame whatever the message rate.
+        std::printf("rush: %d rebuilds and %d frames for %d envelopes\n", rebuilds, frames, sent);
         pump(afterSeconds * 1000);
-        std::printf("memory: idle %.1f MB, end of rush %.1f MB, %d s after %.1f MB\n", idleRss, rushRss,
-                    afterSeconds, residentMb());
+        std::printf("memory: idle %.1f MB%s, end of rush %.1f MB, %d s after %.1f MB%s\n", idleRss,
+                    qPrintable(idleHeap), rushRss, afterSeconds, residentMb(), qPrintable(heapText()));
     }
 
     // 20 cancellation notices pulse on the board.

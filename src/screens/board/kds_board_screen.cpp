@@ -141,6 +141,7 @@ void KdsBoardScreen::dispose() {
 
 void KdsBoardScreen::_attachClientStreams(VeltaSatelliteClient* client) {
     _client = client;
+    _dealtSnapshotAt = client->lastSnapshotAt();
     _newOrderSubscription =
         connect(client, &VeltaSatelliteClient::newKitchenOrder, this, &KdsBoardScreen::_onNewKitchenOrder);
     _sessionRevokedSubscription =
@@ -236,12 +237,22 @@ void KdsBoardScreen::rebuild() {
     const int previousActive = _activeCount;
 
     QList<KitchenOrder> active;
-    QList<KitchenOrder> completed;
+    // The finished tickets are only counted here: copying and sorting them on every rebuild cost more
+    // and more as a service went on (they are kept for the recall).
+    int completed = 0;
     int outOfStock = 0;
+    bool newSnapshot = false;
     if (client != nullptr) {
+        // A snapshot replaces the whole board (after a reconnection it may differ in many tickets):
+        // it is dealt afresh like a station change, not patched column by column.
+        const std::optional<QDateTime> snapshotAt = client->lastSnapshotAt();
+        newSnapshot = snapshotAt != _dealtSnapshotAt;
+        _dealtSnapshotAt = snapshotAt;
         _selectedStation = kitchenStationFromDefaultSetting(client->stationFilter());
         active = client->activeKitchenOrders();
-        completed = client->completedKitchenOrders();
+        for (const KitchenOrder& order : client->kitchenOrders()) {
+            completed += _isFinished(order.status) ? 1 : 0;
+        }
         for (const Product& product : client->products()) {
             if (product.is86) {
                 ++outOfStock;
@@ -263,8 +274,7 @@ void KdsBoardScreen::rebuild() {
         }
     }
     _activeCount = static_cast<int>(active.size());
-    _completedCount = static_cast<int>(completed.size());
-    _lastCompleted = completed.isEmpty() ? std::nullopt : std::optional<KitchenOrder>(completed.constFirst());
+    _completedCount = completed;
     _stationCounts = KdsBoardLogic::countActiveTicketsPerStation(active);
     _allDayItems = KdsBoardLogic::aggregateAllDayProduction(_visibleOrders, station);
     _outOfStockCount = outOfStock;
@@ -308,10 +318,12 @@ void KdsBoardScreen::rebuild() {
         cards.append(std::move(card));
     }
     _readyTicketCount = ready;
-    const QHash<QString, KdsSlotMarks> marks = _placeGhosts(cards, inputsFor, completed);
-    // Another station's board, or another client's, is a new board: it is dealt from its first card.
+    const QHash<QString, KdsSlotMarks> marks =
+        _placeGhosts(cards, inputsFor, client != nullptr ? client->kitchenOrders() : QList<KitchenOrder>());
+    // Another station's board, another client's or a new snapshot is a new board: it is dealt from its
+    // first card.
     // Otherwise cards keep their columns, so that serving one ticket moves only its own column.
-    const bool freshBoard = station != previousStation || _freshDealPending;
+    const bool freshBoard = station != previousStation || _freshDealPending || newSnapshot;
     _freshDealPending = false;
     // Marked first as well: a card that becomes a ghost here shows its new state in this very update,
     // and the height it then reports must already be refused, or the cards below it move at once.

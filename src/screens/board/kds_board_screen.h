@@ -218,9 +218,14 @@ private:
     void _dropHighlightsOfGoneTickets(const QList<KitchenOrder>& active);
     // The ghosts put back in their places among `cards`, and every slot's marks handed to the cards.
     using CardInputsFor = std::function<KdsTicketCardInputs(const KitchenOrder&)>;
+    // `orders`: all the client's tickets; a ghost whose ticket is finished there can be undone.
     QHash<QString, KdsSlotMarks> _placeGhosts(QList<KdsTicketCardInputs>& cards,
                                               const CardInputsFor& inputsFor,
-                                              const QList<KitchenOrder>& completed) const;
+                                              const QList<KitchenOrder>& orders) const;
+    // Served or cancelled: the tickets the recall offers.
+    static bool _isFinished(KitchenStatus status) {
+        return status == KitchenStatus::served || status == KitchenStatus::cancelled;
+    }
     void _click();
     void _showFeedback(const QString& message, bool isError = false);
     QDateTime _currentTime() const;
@@ -254,15 +259,16 @@ private:
     bool _disposed = false;
     bool _rebuildQueued = false;
     int _rebuildCount = 0;
-    bool _animationsAllowed = true;  // as of the last rebuild
-    bool _freshDealPending = false;  // the next rebuild deals the cards afresh (another client)
+    bool _animationsAllowed = true; // as of the last rebuild
+    bool _freshDealPending = false; // the next rebuild deals the cards afresh (another client)
+    // The bound client's last snapshot as the previous rebuild saw it: a newer one is a new board.
+    std::optional<QDateTime> _dealtSnapshotAt;
     QElapsedTimer _sinceRebuild;     // since the last rebuild
     QTimer* _rebuildTimer = nullptr; // child
 
     // Values of the last rebuild.
     KitchenStation _selectedStation = KitchenStation::all;
     QList<KitchenOrder> _visibleOrders;
-    std::optional<KitchenOrder> _lastCompleted;
     int _activeCount = 0;
     int _completedCount = 0;
     QMap<KitchenStation, int> _stationCounts;

@@ -86,7 +86,7 @@ bool KdsBoardScreen::isTapGuarded(const QString& orderId) const {
 
 QHash<QString, KdsSlotMarks> KdsBoardScreen::_placeGhosts(QList<KdsTicketCardInputs>& cards,
                                                           const CardInputsFor& inputsFor,
-                                                          const QList<KitchenOrder>& completed) const {
+                                                          const QList<KitchenOrder>& orders) const {
     QHash<QString, KdsSlotMarks> marks;
     for (const QString& id : _ghosts->tapGuardedIds()) {
         marks[id].tapGuarded = true;
@@ -105,8 +105,8 @@ QHash<QString, KdsSlotMarks> KdsBoardScreen::_placeGhosts(QList<KdsTicketCardInp
         }
         KitchenOrder order = *_ghosts->ghostOrder(id);
         bool canUndo = false;
-        for (const KitchenOrder& served : completed) {
-            if (served.id == id) {
+        for (const KitchenOrder& served : orders) {
+            if (served.id == id && _isFinished(served.status)) {
                 order = served;
                 canUndo = true;
                 break;

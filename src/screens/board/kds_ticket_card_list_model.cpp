@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 namespace velta {
 
@@ -15,7 +16,7 @@ const QList<int> kSlotRoles = {
     KdsTicketCardListModel::CardXRole,     KdsTicketCardListModel::CardYRole,
     KdsTicketCardListModel::CardWidthRole, KdsTicketCardListModel::CardHeightRole,
 };
-const QList<int> kInViewRoles = {KdsTicketCardListModel::InViewRole};
+const QList<int> kInViewRoles = {KdsTicketCardListModel::InViewRole, KdsTicketCardListModel::InViewportRole};
 const QList<int> kMarkRoles = {KdsTicketCardListModel::GhostRole, KdsTicketCardListModel::TapGuardedRole,
                                KdsTicketCardListModel::GhostTextRole,
                                KdsTicketCardListModel::GhostCanUndoRole};
@@ -55,6 +56,8 @@ QVariant KdsTicketCardListModel::data(const QModelIndex& index, int role) const 
         return row.slot.height;
     case InViewRole:
         return row.inView;
+    case InViewportRole:
+        return row.inViewport;
     case GhostRole:
         return row.marks.ghost;
     case TapGuardedRole:
@@ -79,6 +82,7 @@ QHash<int, QByteArray> KdsTicketCardListModel::roleNames() const {
         {CardWidthRole, QByteArrayLiteral("cardWidth")},
         {CardHeightRole, QByteArrayLiteral("cardHeight")},
         {InViewRole, QByteArrayLiteral("inView")},
+        {InViewportRole, QByteArrayLiteral("inViewport")},
         {GhostRole, QByteArrayLiteral("ghost")},
         {TapGuardedRole, QByteArrayLiteral("tapGuarded")},
         {GhostTextRole, QByteArrayLiteral("ghostText")},
@@ -189,11 +193,16 @@ bool KdsTicketCardListModel::isOnScreen(const QString& orderId) const {
 }
 
 QString KdsTicketCardListModel::unseenNewText() const {
-    // French puts one ticket in the singular, which Qt's numerus forms only give a translation.
+    // French puts one ticket in the singular, which Qt's numerus forms only give a translation. The
+    // arrow shows which way the tap scrolls.
     if (_unseenNewCount == 1) {
-        return tr("↓ 1 nouveau ticket");
+        return _unseenNewAbove ? tr("↑ 1 nouveau ticket") : tr("↓ 1 nouveau ticket");
     }
-    return _unseenNewCount > 0 ? tr("↓ %n nouveaux tickets", nullptr, _unseenNewCount) : QString();
+    if (_unseenNewCount <= 0) {
+        return QString();
+    }
+    return _unseenNewAbove ? tr("↑ %n nouveaux tickets", nullptr, _unseenNewCount)
+                           : tr("↓ %n nouveaux tickets", nullptr, _unseenNewCount);
 }
 
 QString KdsTicketCardListModel::belowFoldText() const {
@@ -270,6 +279,10 @@ void KdsTicketCardListModel::setCardHeight(const QString& orderId, qreal height)
         return;
     }
     entry.height = height;
+    if (_announcingInView) {
+        _scheduleLayout();
+        return;
+    }
     _layout();
 }
 
@@ -299,6 +312,15 @@ qreal KdsTicketCardListModel::heightAt(int row) const {
 
 bool KdsTicketCardListModel::isInView(int row) const {
     return row >= 0 && row < _rows.size() && _rows.at(row).inView;
+}
+
+bool KdsTicketCardListModel::isInViewport(int row) const {
+    return row >= 0 && row < _rows.size() && _rows.at(row).inViewport;
+}
+
+bool KdsTicketCardListModel::viewportDrawn() const {
+    return std::all_of(_rows.cbegin(), _rows.cend(),
+                       [](const Row& row) { return !row.inViewport || row.measured; });
 }
 
 qreal KdsTicketCardListModel::estimatedHeight(const KdsTicketCardInputs& card) {
@@ -534,6 +556,20 @@ void KdsTicketCardListModel::_scheduleInViewUpdate() {
         Qt::QueuedConnection);
 }
 
+void KdsTicketCardListModel::_scheduleLayout() {
+    if (_layoutScheduled) {
+        return;
+    }
+    _layoutScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _layoutScheduled = false;
+            _layout();
+        },
+        Qt::QueuedConnection);
+}
+
 void KdsTicketCardListModel::_updateInView() {
     // One viewport height above and below is drawn ahead, so that scrolling shows finished cards.
     const qreal top = _viewportTop - _viewportHeight;
@@ -542,7 +578,9 @@ void KdsTicketCardListModel::_updateInView() {
     QList<std::pair<QString, bool>> screenChanges;
     auto flush = [&](int endExclusive) {
         if (firstChanged >= 0) {
+            const bool nested = std::exchange(_announcingInView, true);
             emit dataChanged(index(firstChanged), index(endExclusive - 1), kInViewRoles);
+            _announcingInView = nested;
             firstChanged = -1;
         }
     };
@@ -554,11 +592,16 @@ void KdsTicketCardListModel::_updateInView() {
             screenChanges.append({row.orderId, onScreen});
         }
         const bool inView = row.slot.y <= bottom && row.slot.y + row.height >= top;
-        if (inView == row.inView) {
+        // Without a viewport yet every drawn card counts as wanted at once.
+        const bool inViewport =
+            inView && (_viewportHeight <= 0 || (row.slot.y < _viewportTop + _viewportHeight &&
+                                                row.slot.y + row.height > _viewportTop));
+        if (inView == row.inView && inViewport == row.inViewport) {
             flush(i);
             continue;
         }
         row.inView = inView;
+        row.inViewport = inViewport;
         if (firstChanged < 0) {
             firstChanged = i;
         }
@@ -582,20 +625,25 @@ bool KdsTicketCardListModel::_computeOnScreen(const Row& row) const {
 void KdsTicketCardListModel::_updateFoldCounts() {
     int unseen = 0;
     int below = 0;
+    bool firstAbove = false;
     const qreal fold = _viewportTop + _viewportHeight;
     for (const Row& row : std::as_const(_rows)) {
         if (row.onScreen) {
             _unseenIds.remove(row.orderId);
         } else if (_unseenIds.contains(row.orderId)) {
-            ++unseen;
+            // The same ticket the pill's tap scrolls to (`firstUnseenScrollTop`).
+            if (unseen++ == 0) {
+                firstAbove = row.slot.y < _viewportTop;
+            }
         }
         if (_viewportHeight > 0 && row.slot.y >= fold) {
             ++below;
         }
     }
-    if (unseen != _unseenNewCount || below != _belowFoldCount) {
+    if (unseen != _unseenNewCount || below != _belowFoldCount || firstAbove != _unseenNewAbove) {
         _unseenNewCount = unseen;
         _belowFoldCount = below;
+        _unseenNewAbove = firstAbove;
         emit foldChanged();
     }
 }

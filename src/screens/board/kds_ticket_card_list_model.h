@@ -68,6 +68,8 @@ class KdsTicketCardListModel : public QAbstractListModel {
     // What lies out of sight: new tickets not seen yet, and the cards wholly below the fold.
     Q_PROPERTY(int unseenNewCount READ unseenNewCount NOTIFY foldChanged)
     Q_PROPERTY(QString unseenNewText READ unseenNewText NOTIFY foldChanged)
+    // The first of them (in board order) lies above the viewport: the pill points up.
+    Q_PROPERTY(bool unseenNewAbove READ unseenNewAbove NOTIFY foldChanged)
     Q_PROPERTY(int belowFoldCount READ belowFoldCount NOTIFY foldChanged)
     Q_PROPERTY(QString belowFoldText READ belowFoldText NOTIFY foldChanged)
 
@@ -86,6 +88,7 @@ public:
         TapGuardedRole,
         GhostTextRole,
         GhostCanUndoRole,
+        InViewportRole,
     };
 
     static constexpr qreal kMargin = 12;
@@ -132,6 +135,12 @@ public:
     // The height the row counts with: the card's own once drawn, else the estimate.
     qreal heightAt(int row) const;
     bool isInView(int row) const;
+    // Part of the card lies in the viewport: its card is wanted in the very next frame. The other
+    // drawn cards (ahead of a scroll) can be built over the following frames.
+    bool isInViewport(int row) const;
+    // Every card that shows in the viewport has been built and has reported its height: the board's
+    // first screen is complete.
+    Q_INVOKABLE bool viewportDrawn() const;
     // A card's height before it is drawn, from what it shows.
     static qreal estimatedHeight(const KdsTicketCardInputs& card);
     QStringList orderIds() const;
@@ -148,6 +157,7 @@ public:
     bool isOnScreen(const QString& orderId) const;
     bool isUnseen(const QString& orderId) const { return _unseenIds.contains(orderId); }
     int unseenNewCount() const { return _unseenNewCount; }
+    bool unseenNewAbove() const { return _unseenNewAbove; }
     QString unseenNewText() const;
     int belowFoldCount() const { return _belowFoldCount; }
     QString belowFoldText() const;
@@ -171,6 +181,7 @@ private:
         qreal height = 0;
         bool measured = false;
         bool inView = false;
+        bool inViewport = false;
         bool onScreen = false;
         KdsSlotMarks marks;
     };
@@ -188,6 +199,10 @@ private:
     // After a scroll: on the next loop turn, once, so that cards drawn because of the scroll (and the
     // heights they report) never change the board while the view is still moving it.
     void _scheduleInViewUpdate();
+    // A card built while the drawn marks are being announced (a Loader finishing a card at once as it
+    // comes into the viewport) reports its height inside that announcement: its layout waits for the
+    // next loop turn, so that the announcement never changes the rows it is walking.
+    void _scheduleLayout();
     bool _computeOnScreen(const Row& row) const;
     // After the on-screen marks changed: seen tickets stop counting as new, and the counts follow.
     void _updateFoldCounts();
@@ -201,9 +216,12 @@ private:
     qreal _viewportTop = 0;
     qreal _viewportHeight = 0;
     bool _inViewUpdateScheduled = false;
+    bool _layoutScheduled = false;
+    bool _announcingInView = false;
     QHash<QString, KdsSlotMarks> _marks;
     QSet<QString> _unseenIds;
     int _unseenNewCount = 0;
+    bool _unseenNewAbove = false;
     int _belowFoldCount = 0;
 };
 

@@ -1,6 +1,6 @@
 // What one client change costs the board: a change to one ticket updates that ticket's card and the
 // counts around the board (header, all-day bar) and no other card; serving a ticket moves only the
-// cards of its own column; another station's board is dealt afresh.
+// cards of its own column; another station's board, or a snapshot, is dealt afresh.
 
 #include "board_fixture.h"
 
@@ -197,6 +197,37 @@ private slots:
         f.setStation(QStringLiteral("hot_kitchen"));
         QCOMPARE(screen->selectedStation(), KitchenStation::hotKitchen);
         QCOMPARE(columnsOf(*cards), QStringLiteral("2 5 / 3 6 / 4 7"));
+    }
+
+    // A snapshot from the register is a new board as well: the columns a live change left are dealt
+    // again from the first card. A rebuild without a new snapshot keeps them.
+    void aSnapshotIsDealtAfresh() {
+        BoardFixture f;
+        QVERIFY(f.startMaster());
+        QList<KitchenOrder> orders = tickets(7);
+        f.setOrders(orders);
+        KdsBoardScreen* screen = f.showBoard(kTimings);
+        KdsTicketCardListModel* cards = screen->cards();
+        cards->setBoardWidth(1000);
+        orders[0].status = KitchenStatus::served;
+        f.setOrders(orders);
+        QCOMPARE(columnsOf(*cards), QStringLiteral("4 7 / 2 5 / 3 6"));
+        screen->rebuild();
+        QCOMPARE(columnsOf(*cards), QStringLiteral("4 7 / 2 5 / 3 6"));
+
+        // The register holds the same tickets; the snapshot comes over the network.
+        f.now = f.now.addSecs(30);
+        const int rebuilds = screen->rebuildCount();
+        screen->resync();
+        QTRY_VERIFY(f.client->lastSnapshotAt().has_value());
+        QTRY_VERIFY(screen->rebuildCount() > rebuilds && !screen->rebuildPending());
+        QCOMPARE(columnsOf(*cards), QStringLiteral("2 5 / 3 6 / 4 7"));
+        QCOMPARE(screen->activeCount(), 6);
+
+        // Live changes after it keep the new columns.
+        orders[1].status = KitchenStatus::served;
+        f.setOrders(orders);
+        QCOMPARE(columnsOf(*cards), QStringLiteral("5 / 3 6 / 4 7"));
     }
 };
 

@@ -159,6 +159,39 @@ private slots:
         QVERIFY(board->highlightRunning(id));
     }
 
+    // Scrolled down, a new ticket that sorts first lands above the viewport: the pill points up and
+    // its tap scrolls up to it. For review, the board with that pill goes to the screenshots too.
+    void newTicketAboveTheFoldPointsUp() {
+        KeysLiveBoard live;
+        QVERIFY(live.startLive(tickets(20), {1280, 800}));
+        KdsTicketCardListModel* cards = live.app->board()->cards();
+        QQuickItem* masonry = nullptr;
+        QTRY_VERIFY((masonry = live.item("kds_masonry_board_4_cols")) != nullptr);
+        QTRY_VERIFY(cards->belowFoldCount() > 0);
+        const qreal bottom = masonry->property("contentHeight").toReal() - masonry->height();
+        masonry->setProperty("contentY", bottom);
+        QTRY_VERIFY(!cards->isOnScreen(QStringLiteral("1")));
+        QQuickItem* pill = live.item("kds_new_tickets_pill");
+        QVERIFY(pill != nullptr && !pill->isVisible());
+
+        const QString id = live.master->addKitchenOrder(keysTicket(QStringLiteral("0"), 0).toMap());
+        QTRY_VERIFY(pill->isVisible());
+        QCOMPARE(cards->rowOf(id), 0);
+        QCOMPARE(velta::testing::findVisualItem(pill, QStringLiteral("kds_new_tickets_pill_text"))
+                     ->property("text")
+                     .toString(),
+                 QStringLiteral("↑ 1 nouveau ticket"));
+        const QImage image = live.view->grabWindow();
+        QDir().mkpath(QStringLiteral(VELTA_BOARD_LAYOUT_SCREENSHOT_DIR));
+        QVERIFY(image.save(
+            QStringLiteral(VELTA_BOARD_LAYOUT_SCREENSHOT_DIR "/board-new-ticket-above-1280x800.png")));
+
+        live.tap(pill);
+        QTRY_COMPARE(masonry->property("contentY").toReal(), 0.0);
+        QTRY_VERIFY(!pill->isVisible());
+        QVERIFY(cards->isOnScreen(id));
+    }
+
     // For review: a 20-ticket board that has just received a ticket below the fold, with the header
     // at each width, to <build>/screenshots/board_layout.
     void screenshots_data() {

@@ -475,6 +475,90 @@ private slots:
         QCOMPARE(model.unseenNewText(), QString());
     }
 
+    // The pill points the way its tap scrolls: to the first unseen new ticket in board order, above the
+    // viewport or below it.
+    void pillPointsToTheFirstUnseenTicket_data() {
+        QTest::addColumn<qreal>("viewportTop");
+        QTest::addColumn<QStringList>("arrived");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qreal>("scrollTop");
+        QTest::addColumn<QString>("first");
+        // Viewport at the top: a and b on screen; d, e and f below.
+        QTest::newRow("below") << 0.0 << ids("d") << QStringLiteral("↓ 1 nouveau ticket") << 642.0 - 12
+                               << QStringLiteral("d");
+        // Viewport at the bottom (824): e and f on screen; a and b above.
+        QTest::newRow("above") << 824.0 << ids("b") << QStringLiteral("↑ 1 nouveau ticket") << 222.0 - 12
+                               << QStringLiteral("b");
+        QTest::newRow("above, several")
+            << 824.0 << ids("b a") << QStringLiteral("↑ 2 nouveaux tickets") << 0.0 << QStringLiteral("a");
+        // Viewport in the middle (432): c and d on screen, a above and f below; a comes first.
+        QTest::newRow("both") << 432.0 << ids("f a") << QStringLiteral("↑ 2 nouveaux tickets") << 0.0
+                              << QStringLiteral("a");
+    }
+
+    void pillPointsToTheFirstUnseenTicket() {
+        QFETCH(qreal, viewportTop);
+        QFETCH(QStringList, arrived);
+        QFETCH(QString, text);
+        QFETCH(qreal, scrollTop);
+        QFETCH(QString, first);
+        KdsTicketCardListModel model;
+        oneColumnOfSix(model);
+        model.setViewportTop(viewportTop);
+        const QString outOfSight = viewportTop > 0 ? QStringLiteral("a") : QStringLiteral("f");
+        QTRY_VERIFY(!model.isOnScreen(outOfSight));
+        for (const QString& id : arrived) {
+            model.markArrived(id);
+        }
+        QCOMPARE(model.unseenNewText(), text);
+        QCOMPARE(model.unseenNewAbove(), text.startsWith(QStringLiteral("↑")));
+        QCOMPARE(model.firstUnseenScrollTop(), scrollTop);
+
+        // The tap brings the first one in; with one left on the other side the arrow turns.
+        model.setViewportTop(scrollTop);
+        QTRY_VERIFY(!model.isUnseen(first));
+        if (QTest::currentDataTag() == QLatin1String("both")) {
+            QCOMPARE(model.unseenNewCount(), 1);
+            QCOMPARE(model.unseenNewText(), QStringLiteral("↓ 1 nouveau ticket"));
+            QVERIFY(!model.unseenNewAbove());
+        }
+    }
+
+    // The cards in the viewport are wanted for the next frame, the ones drawn ahead of a scroll may
+    // follow; the first screen is complete once every card in the viewport reported its height.
+    void viewportCardsComeFirst() {
+        KdsTicketCardListModel model;
+        oneColumnOfSix(model);
+        auto rowsWhere = [&](auto test) {
+            QStringList found;
+            for (int row = 0; row < model.rowCount(); ++row) {
+                if (test(row)) {
+                    found.append(model.orderIdAt(row));
+                }
+            }
+            return found;
+        };
+        auto inViewport = [&](int row) { return model.isInViewport(row); };
+        QCOMPARE(rowsWhere(inViewport), ids("a b c")); // c starts at 432, within the 450 pixels
+        QCOMPARE(rowsWhere([&](int row) { return model.isInView(row); }), ids("a b c d e"));
+        QCOMPARE(model.index(0).data(KdsTicketCardListModel::InViewportRole).toBool(), true);
+        QVERIFY(model.viewportDrawn());
+
+        // A new card at the top has not reported its height yet: the first screen is not complete.
+        model.setCards(cardsFor(ids("n a b c d e f")));
+        QCOMPARE(rowsWhere(inViewport).first(), QStringLiteral("n"));
+        QVERIFY(!model.viewportDrawn());
+        model.setCardHeight(QStringLiteral("n"), 200);
+        QVERIFY(model.viewportDrawn());
+
+        // A scroll moves the viewport's cards on the next loop turn; a card never measured below.
+        model.setCards(cardsFor(ids("n a b c d e f g")));
+        QVERIFY(model.viewportDrawn()); // g, at 1482, lies far below
+        model.setViewportTop(1300);
+        QTRY_COMPARE(rowsWhere(inViewport), ids("f g"));
+        QVERIFY(!model.viewportDrawn());
+    }
+
     // A new ticket that leaves before it is seen stops counting; without a viewport there is no fold.
     void newTicketsLeavingOrWithoutAView() {
         KdsTicketCardListModel model;

@@ -21,7 +21,31 @@ Flickable {
     // The keys scroll the board (page, top, bottom, and to bring the selected card into view).
     Connections {
         target: board.keys
-        function onScrollRequested(contentY) { board.contentY = contentY }
+        function onScrollRequested(contentY) {
+            board.contentY = contentY
+            board.followsEnd = contentY > 0 && contentY >= board.contentHeight - board.height - 0.5
+        }
+    }
+    // The first frame that shows every card in the viewport has been drawn (see the card Loader).
+    property bool firstScreenShown: false
+    Connections {
+        target: board.Window.window
+        enabled: !board.firstScreenShown
+        function onFrameSwapped() {
+            if (board.cards.count > 0 && board.cards.viewportDrawn()) {
+                board.firstScreenShown = true
+            }
+        }
+    }
+
+    // Sent to the end, the board stays there while the cards at the end are still being built and
+    // take their own heights; a finger on the board ends it.
+    property bool followsEnd: false
+    onMovementStarted: followsEnd = false
+    onContentHeightChanged: {
+        if (followsEnd) {
+            contentY = Math.max(0, contentHeight - height)
+        }
     }
     Binding {
         target: board.keys
@@ -73,6 +97,7 @@ Flickable {
             required property real cardWidth
             required property real cardHeight
             required property bool inView
+            required property bool inViewport
             required property int index
             readonly property bool selected: board.keys.selectedOrderId === orderId
 
@@ -91,6 +116,11 @@ Flickable {
                 id: cardLoader
                 width: slot.width
                 active: slot.inView
+                // Until the first screen of cards has been shown, the cards outside the viewport are
+                // built over the following frames, so that the visible ones come first; the Loader
+                // finishes any still being built when this turns false. After that every card is
+                // built at once: building over several frames costs more in a rush than it saves.
+                asynchronous: !board.firstScreenShown && !slot.inViewport
                 // The tile number is drawn with the card: of a thousand slots only the few drawn cards
                 // carry one.
                 sourceComponent: Item {
@@ -150,57 +180,64 @@ Flickable {
             }
 
             // A bumped ticket that has left: it stands in its place with its new state and its undo
-            // until the board reflows.
-            KdsBoardGhostVeil {
+            // until the board reflows. Made only while it stands: a board of a thousand slots would
+            // otherwise build a thousand hidden veils with their buttons.
+            Loader {
                 z: 3
                 anchors.fill: parent
-                visible: slot.ghost
-                orderId: slot.orderId
-                text: slot.ghostText
-                canUndo: slot.ghostCanUndo
-                theme: board.theme
-                onUndoRequested: board.controller.undoGhost(slot.orderId)
+                active: slot.ghost
+                sourceComponent: KdsBoardGhostVeil {
+                    orderId: slot.orderId
+                    text: slot.ghostText
+                    canUndo: slot.ghostCanUndo
+                    theme: board.theme
+                    onUndoRequested: board.controller.undoGhost(slot.orderId)
+                }
             }
 
             // Just bumped: the slot swallows taps, so that a bouncing finger hits nothing under it.
-            MouseArea {
-                objectName: "kds_tap_guard_" + slot.orderId
+            Loader {
                 z: 4
                 anchors.fill: parent
-                enabled: slot.tapGuarded
-                visible: slot.tapGuarded
+                active: slot.tapGuarded
+                sourceComponent: MouseArea {
+                    objectName: "kds_tap_guard_" + slot.orderId
+                }
             }
 
             // The selection, chosen with the keys: a thick ring around the card, and a thinner one
-            // around its chosen line.
-            Rectangle {
-                objectName: "kds_focus_ring"
+            // around its chosen line. Only the selected slot has them.
+            Loader {
                 z: 1
-                visible: slot.selected
                 anchors.fill: parent
-                anchors.margins: -5
-                radius: 16
-                color: "transparent"
-                border.color: board.theme.accent
-                border.width: 5
-            }
-            Rectangle {
-                id: lineRing
-                objectName: "kds_line_focus_ring"
-                z: 1
-                readonly property string lineKey: slot.selected ? board.keys.selectedLineKey : ""
-                // Looked up again whenever the card's height changes (its lines moved).
-                readonly property rect area: lineKey !== "" && slot.height > 0 && cardLoader.item
-                                             ? board.keys.itemRect(slot, lineKey) : Qt.rect(0, 0, 0, 0)
-                visible: area.width > 0
-                x: area.x - 2
-                y: area.y - 2
-                width: area.width + 4
-                height: area.height + 4
-                radius: 6
-                color: "transparent"
-                border.color: board.theme.accent
-                border.width: 3
+                active: slot.selected
+                sourceComponent: Item {
+                    Rectangle {
+                        objectName: "kds_focus_ring"
+                        anchors.fill: parent
+                        anchors.margins: -5
+                        radius: 16
+                        color: "transparent"
+                        border.color: board.theme.accent
+                        border.width: 5
+                    }
+                    Rectangle {
+                        objectName: "kds_line_focus_ring"
+                        readonly property string lineKey: board.keys.selectedLineKey
+                        // Looked up again whenever the card's height changes (its lines moved).
+                        readonly property rect area: lineKey !== "" && slot.height > 0 && cardLoader.item
+                                                     ? board.keys.itemRect(slot, lineKey) : Qt.rect(0, 0, 0, 0)
+                        visible: area.width > 0
+                        x: area.x - 2
+                        y: area.y - 2
+                        width: area.width + 4
+                        height: area.height + 4
+                        radius: 6
+                        color: "transparent"
+                        border.color: board.theme.accent
+                        border.width: 3
+                    }
+                }
             }
         }
     }
