@@ -135,6 +135,7 @@ Flickable {
                         textScale: board.textScale
                         // A card taller than the board keeps its header and bump bar in view.
                         maximumHeight: Math.max(0, board.height - 24) // the board's top and bottom margins
+                        factsEndInset: tileBadge.width + 12
 
                         onHeightChanged: board.cards.setCardHeight(slot.orderId, height)
                         Component.onCompleted: board.cards.setCardHeight(slot.orderId, height)
@@ -147,17 +148,15 @@ Flickable {
 
                     // The card's place on the board, the number its key selects: big enough to read
                     // from the pass. It sits on the header's lower edge at the end side, where it hides
-                    // neither the title nor the waiting time, over the end of the facts strip (which
-                    // fills from the start).
-                    readonly property rect headerArea: card.height > 0 && slot.cardViewModel
-                                                       ? board.keys.itemRect(slot, slot.cardViewModel.headerKey)
-                                                       : Qt.rect(0, 0, 0, 0)
+                    // neither the title nor the waiting time; the card keeps the end of its facts strip
+                    // free for it, so that no fact lies under it.
                     Rectangle {
+                        id: tileBadge
                         objectName: "kds_tile_number_" + slot.orderId
                         z: 2
                         anchors.right: parent.right
                         anchors.rightMargin: 8
-                        y: parent.headerArea.height > 0 ? parent.headerArea.y + parent.headerArea.height - 10 : 50
+                        y: card.headerHeight - 10
                         width: Math.max(height, tileText.implicitWidth + 16)
                         height: 42
                         radius: 10

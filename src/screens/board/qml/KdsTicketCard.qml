@@ -23,6 +23,10 @@ Item {
     property VeltaTextScale textScale: null
     // The tallest the card may be: the board sets it to its viewport's height.
     property real maximumHeight: Number.POSITIVE_INFINITY
+    // Room kept free at the end of the facts strip: the board draws the card's tile number there.
+    property real factsEndInset: 0
+    // Where the header ends, for what the board draws on its lower edge.
+    readonly property real headerHeight: header.height
 
     readonly property KdsTicketCardViewModel vm: viewModel
     readonly property real cornerRadius: 12
@@ -305,9 +309,9 @@ Item {
 
             Flow {
                 id: chips
-                x: 12
+                x: LayoutMirroring.enabled ? 2 + card.factsEndInset : 12
                 y: 7
-                width: parent.width - 14
+                width: parent.width - 14 - card.factsEndInset
                 Repeater {
                     model: card.vm.metadataChips
                     delegate: Item {

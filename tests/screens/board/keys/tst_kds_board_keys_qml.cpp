@@ -38,6 +38,49 @@ QObject* recallDialog(const KeysLiveBoard& board) {
                : nullptr;
 }
 
+QRectF sceneRectOf(const QQuickItem* item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+void collectVisible(QQuickItem* from, const QString& objectName, QList<QQuickItem*>& found) {
+    if (from == nullptr || !from->isVisible()) {
+        return;
+    }
+    if (from->objectName() == objectName) {
+        found.append(from);
+    }
+    for (QQuickItem* child : from->childItems()) {
+        collectVisible(child, objectName, found);
+    }
+}
+
+// What the ticket's tile number covers: its waiting time or a fact of its strip; empty when nothing.
+QString coveredByTileNumber(const KeysLiveBoard& board, const QString& id) {
+    QQuickItem* slot = board.item(QStringLiteral("kds_ticket_slot_") + id);
+    QQuickItem* badge = board.item(QStringLiteral("kds_tile_number_") + id);
+    QQuickItem* timer = slot != nullptr
+                            ? velta::testing::findVisualItem(slot, QStringLiteral("kds_ticket_timer_") + id)
+                            : nullptr;
+    if (badge == nullptr || timer == nullptr) {
+        return QStringLiteral("not drawn yet");
+    }
+    const QRectF tile = sceneRectOf(badge);
+    if (sceneRectOf(timer).intersects(tile)) {
+        return QStringLiteral("the waiting time");
+    }
+    QList<QQuickItem*> facts;
+    collectVisible(slot, QStringLiteral("kds_fact_text"), facts);
+    if (facts.isEmpty()) {
+        return QStringLiteral("no fact drawn yet");
+    }
+    for (const QQuickItem* fact : facts) {
+        if (sceneRectOf(fact).intersects(tile)) {
+            return QStringLiteral("the fact ") + fact->property("text").toString();
+        }
+    }
+    return {};
+}
+
 velta::KdsRecallDialogModel* recallModel(const KeysLiveBoard& board) {
     QObject* dialog = recallDialog(board);
     auto* model =
@@ -156,6 +199,38 @@ private slots:
             seen.append(board.selected());
         }
         QCOMPARE(seen, expected);
+    }
+
+    // The tile number sits on the lower edge of its card's header, at the end: whatever the header
+    // holds (an urgency word, a void notice's band) it covers neither the waiting time nor a fact of the
+    // strip, which keeps room for it, on the mirrored board too.
+    void tileNumbersCoverNeitherTheTimeNorAFact_data() {
+        QTest::addColumn<bool>("arabic");
+        QTest::newRow("left to right") << false;
+        QTest::newRow("Arabic, mirrored") << true;
+    }
+
+    void tileNumbersCoverNeitherTheTimeNorAFact() {
+        QFETCH(bool, arabic);
+        KeysLiveBoard board;
+        if (arabic) {
+            board.fake.preferences->setValue(QStringLiteral("pos_app_locale"), QStringLiteral("ar_MA"));
+        }
+        QList<KitchenOrder> orders{keysTicket(QStringLiteral("1"), 0), keysTicket(QStringLiteral("2"), 20),
+                                   keysTicket(QStringLiteral("3"), 25)};
+        orders[1].isVoidNotice = true;
+        orders[1].voidReason = QStringLiteral("Client parti avant l'envoi");
+        orders[2].tableName = QStringLiteral("Terrasse côté jardin");
+        orders[2].floorName = QStringLiteral("Mezzanine");
+        orders[2].serverName = QStringLiteral("Marie-Christine");
+        orders[2].tentNumber = QStringLiteral("12");
+        QVERIFY(board.startLive(orders, {1000, 900}));
+        QTRY_VERIFY(board.hasCard(QStringLiteral("2")));
+        QTRY_VERIFY(velta::testing::findVisualItem(board.item(QStringLiteral("kds_ticket_slot_2")),
+                                                   QStringLiteral("kds_hazard_stripes")) != nullptr);
+        for (const char* id : {"1", "2", "3"}) {
+            QTRY_COMPARE(coveredByTileNumber(board, QString::fromLatin1(id)), QString());
+        }
     }
 
     // Tab walks the selected card's lines (Shift+Tab back, both wrapping); T ticks the line through
