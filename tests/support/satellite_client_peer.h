@@ -41,7 +41,7 @@ struct VeltaSatelliteClientTestPeer {
     void publishSessionRevoked(QString message) { c._publishSessionRevoked(std::move(message)); }
     void notify() { c._safeNotifyListeners(); }
     QNetworkAccessManager* http() const { return c._http; }
-    void trackReply(QNetworkReply* reply) { c._trackReply(reply); }
+    void trackReply(QNetworkReply* reply) { c._replies.track(reply); }
 
     // dispatch, snapshot, kitchen events
     void handleWsMessage(const QString& message) { c._handleWsMessage(message.toUtf8()); }
