@@ -100,8 +100,7 @@ QCoro::Task<bool> VeltaSatelliteClient::connectToMaster(QString ip, int port,
     request.headers = {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
     request.body = jr::toJsonText(body).toUtf8();
     request.timeout = _timings.requestTimeout;
-    QCoro::Task<HttpResponse> exchange =
-        sendHttpRequest(_http, request, [this](QNetworkReply* r) { _trackReply(r); });
+    QCoro::Task<HttpResponse> exchange = sendHttpRequest(_http, request, _replies.tracker());
     const HttpResponse response = co_await std::move(exchange);
     if (stale()) {
         co_return false;

@@ -65,8 +65,7 @@ VeltaSatelliteClient::VeltaSatelliteClient(PlatformServices services, Timings ti
     media.notify = [this] { _safeNotifyListeners(); };
     _mediaSync = new MediaManifestSync(_mediaCache, std::move(media), this);
     _discovery = new MasterDiscovery(
-        _services.networkInterfaces, _http, [this](QNetworkReply* r) { _trackReply(r); },
-        [this] { return now(); }, this);
+        _services.networkInterfaces, _http, _replies.tracker(), [this] { return now(); }, this);
     _retimeDiscovery();
     connect(_discovery, &MasterDiscovery::changed, this, [this] { _safeNotifyListeners(); });
     _wireLink();
@@ -270,19 +269,6 @@ QCoro::Task<void> VeltaSatelliteClient::setStationFilter(std::optional<QString> 
     _safeNotifyListeners();
 }
 
-void VeltaSatelliteClient::_trackReply(QNetworkReply* reply) {
-    _outstandingReplies.removeIf(
-        [](const QPointer<QNetworkReply>& r) { return r.isNull() || r->isFinished(); });
-    _outstandingReplies.append(reply);
-}
-
-void VeltaSatelliteClient::_abortOutstandingReplies() {
-    // Aborting finishes each reply with an error, which resumes the coroutine waiting on it (and that
-    // coroutine then sees `_disposed`). A reply deleted with its manager would never resume it.
-    const QList<QPointer<QNetworkReply>> replies = std::exchange(_outstandingReplies, {});
-    abortPendingReplies(replies);
-}
-
 std::optional<std::chrono::milliseconds> VeltaSatelliteClient::nextReconnectIn() const {
     const QTimer* timer = _link->reconnectTimer();
     if (timer == nullptr || !timer->isActive()) {
@@ -307,8 +293,9 @@ void VeltaSatelliteClient::dispose() {
     _manualDisconnect = true;
     _session->dispose();
     _releaseTimersAndSockets();
-    // The event streams are closed by `_disposed`: queued deliveries test it.
-    _abortOutstandingReplies();
+    // The event streams are closed by `_disposed`: queued deliveries test it. Aborting resumes every
+    // coroutine waiting on a reply, which then sees `_disposed`.
+    _replies.abortAll();
     if (_http != nullptr) {
         _http->deleteLater();
         _http = nullptr;

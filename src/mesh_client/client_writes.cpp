@@ -19,7 +19,7 @@ void VeltaSatelliteClient::_createWrites() {
         // Not awaited: the refresh runs on and finishes by itself.
         [[maybe_unused]] QCoro::Task<void> refresh = refreshSnapshot();
     };
-    hooks.trackReply = [this](QNetworkReply* reply) { _trackReply(reply); };
+    hooks.trackReply = _replies.tracker();
     _writes = std::make_unique<KitchenWrites>(_http, *_session, _store, _outbox, std::move(hooks));
     _retimeWrites();
     connect(_writes.get(), &KitchenWrites::outboxProgress, this, &VeltaSatelliteClient::outboxProgress);

@@ -198,6 +198,16 @@ void abortPendingReplies(const QList<QPointer<QNetworkReply>>& replies) {
     }
 }
 
+void OutstandingReplies::track(QNetworkReply* reply) {
+    _replies.removeIf([](const QPointer<QNetworkReply>& r) { return r.isNull() || r->isFinished(); });
+    _replies.append(reply);
+}
+
+void OutstandingReplies::abortAll() {
+    const QList<QPointer<QNetworkReply>> replies = std::exchange(_replies, {});
+    abortPendingReplies(replies);
+}
+
 QStringConverter::Encoding httpBodyEncoding(const QByteArray& contentType) {
     const QByteArray type = contentType.toLower();
     QByteArray charset;

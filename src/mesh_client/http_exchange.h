@@ -77,6 +77,22 @@ QCoro::Task<HttpResponse> sendHttpRequest(QNetworkAccessManager* network, HttpRe
 // outcome `aborted`, before the owner deletes its network manager.
 void abortPendingReplies(const QList<QPointer<QNetworkReply>>& replies);
 
+// The requests an owner has in flight, so that its dispose can end them all: a coroutine waiting on a
+// reply of a deleted network manager would never resume.
+class OutstandingReplies {
+public:
+    void track(QNetworkReply* reply);
+    // The `track` argument of `sendHttpRequest` for this owner.
+    std::function<void(QNetworkReply*)> tracker() {
+        return [this](QNetworkReply* reply) { track(reply); };
+    }
+    // Aborts every request still running; each waiting `sendHttpRequest` resumes with `aborted`.
+    void abortAll();
+
+private:
+    QList<QPointer<QNetworkReply>> _replies;
+};
+
 // Body text by the answer's character set: UTF-8 when the type is JSON without a charset or names UTF-8,
 // Latin-1 when it names Latin-1 or no type is known; none when the bytes are not valid in that charset.
 std::optional<QString> decodeHttpBody(const QByteArray& body, const QByteArray& contentType);

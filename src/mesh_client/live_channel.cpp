@@ -84,7 +84,7 @@ void VeltaSatelliteClient::_wireLink() {
 
     _failover = new StandbyFailover(
         [this](HttpRequestSpec request) {
-            return sendHttpRequest(_http, std::move(request), [this](QNetworkReply* r) { _trackReply(r); });
+            return sendHttpRequest(_http, std::move(request), _replies.tracker());
         },
         [this] { return _session->authHeaders(); }, this);
     _failover->setProbeTimeout(_timings.failoverProbeTimeout);

@@ -45,8 +45,7 @@ QCoro::Task<void> VeltaSatelliteClient::refreshSnapshot() {
         request.url = QUrl(*baseUrl + QStringLiteral("/api/snapshot"));
         request.headers = _session->authHeaders();
         request.timeout = _timings.requestTimeout;
-        QCoro::Task<HttpResponse> exchange =
-            sendHttpRequest(_http, std::move(request), [this](QNetworkReply* r) { _trackReply(r); });
+        QCoro::Task<HttpResponse> exchange = sendHttpRequest(_http, std::move(request), _replies.tracker());
         const HttpResponse response = co_await std::move(exchange);
         if (_disposed) {
             co_return;

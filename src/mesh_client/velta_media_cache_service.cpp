@@ -293,8 +293,7 @@ VeltaMediaCacheService::downloadAsset(MediaAssetRef ref, HttpHeaders headers, QS
     spec.timeout = _timings.downloadTimeout;
     // A file is never longer than the manifest says; one it says nothing about has a cap of its own.
     spec.maxAnswerBytes = ref.sizeBytes > 0 ? ref.sizeBytes : kMaxUnannouncedMediaBytes;
-    QCoro::Task<HttpResponse> exchange =
-        sendHttpRequest(_http, std::move(spec), [this](QNetworkReply* r) { _trackReply(r); });
+    QCoro::Task<HttpResponse> exchange = sendHttpRequest(_http, std::move(spec), _replies.tracker());
     const HttpResponse response = co_await std::move(exchange);
     if (_disposed) {
         co_return std::nullopt;
@@ -323,12 +322,6 @@ VeltaMediaCacheService::downloadAsset(MediaAssetRef ref, HttpHeaders headers, QS
     co_return std::optional<QString>(filePath);
 }
 
-void VeltaMediaCacheService::_trackReply(QNetworkReply* reply) {
-    _outstandingReplies.removeIf(
-        [](const QPointer<QNetworkReply>& r) { return r.isNull() || r->isFinished(); });
-    _outstandingReplies.append(reply);
-}
-
 void VeltaMediaCacheService::dispose() {
     if (_disposed) {
         return;
@@ -336,8 +329,7 @@ void VeltaMediaCacheService::dispose() {
     _disposed = true;
     // Aborting resumes every waiting download (which then sees `_disposed`); deleting the manager first
     // would leave them suspended for good.
-    const QList<QPointer<QNetworkReply>> replies = std::exchange(_outstandingReplies, {});
-    abortPendingReplies(replies);
+    _replies.abortAll();
     if (_http != nullptr) {
         _http->deleteLater();
         _http = nullptr;

@@ -72,7 +72,6 @@ public:
 private:
     void _indexExistingFiles(const QString& folder);
     void _registerAliases(const MediaAssetRef& ref, const QString& path);
-    void _trackReply(QNetworkReply* reply);
 
     std::shared_ptr<AppFolders> _folders;
     Timings _timings;
@@ -80,7 +79,7 @@ private:
     std::optional<QString> _cacheDir;
     QHash<QString, QString> _aliases;
     bool _disposed = false;
-    QList<QPointer<QNetworkReply>> _outstandingReplies;
+    OutstandingReplies _replies;
 };
 
 } // namespace velta

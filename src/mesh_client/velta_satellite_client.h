@@ -13,6 +13,7 @@
 #include "core/utils/kds_urgency_thresholds.h"
 #include "mesh_client/client_timings.h"
 #include "mesh_client/demo_mode_options.h"
+#include "mesh_client/http_exchange.h"
 #include "mesh_client/pairing_payload.h"
 #include "mesh_client/satellite_connection_state.h"
 #include "mesh_client/store/restaurant_store.h"
@@ -268,10 +269,6 @@ private:
     void _requestSnapshotOnLiveChannel();
     RestaurantStore::Hooks _storeHooks();
 
-    // Every request of `_http` is registered here so that dispose can abort it: a coroutine waiting on a
-    // reply of a deleted network manager would never resume.
-    void _trackReply(QNetworkReply* reply);
-    void _abortOutstandingReplies();
     void _releaseTimersAndSockets();
 
     PlatformServices _services;
@@ -304,7 +301,8 @@ private:
     // After the store and the outbox it works on, so that it goes first.
     std::unique_ptr<KitchenWrites> _writes;
 
-    QList<QPointer<QNetworkReply>> _outstandingReplies;
+    // Every request of `_http`, so that dispose can abort it.
+    OutstandingReplies _replies;
 };
 
 } // namespace velta

@@ -402,7 +402,7 @@ void TstAuth::successAnswers() {
     auto client = makeClient(fake);
     VeltaSatelliteClientTestPeer peer(*client);
     peer.leaseToken() = QStringLiteral("previous-token");
-    peer.storeNameField() = QStringLiteral("Ancien nom");
+    peer.setStoreName(QStringLiteral("Ancien nom"));
 
     QVERIFY(QCoro::waitFor(client->connectToMaster(QStringLiteral("127.0.0.1"), master.port())));
     QCOMPARE(client->connectionState(), SatelliteConnectionState::connected);

@@ -66,9 +66,11 @@ struct Fixture : velta::testing::ClientFixture {
 
     void seedCatalogue() {
         const bj::object catalogue = object(QString::fromUtf8(kCatalogue));
+        QList<Product> products;
         for (const bj::value& product : catalogue.at("products").as_array()) {
-            peer.products().append(Product::fromMap(product.as_object()));
+            products.append(Product::fromMap(product.as_object()));
         }
+        peer.products() = products;
     }
 
     void seedTickets() {

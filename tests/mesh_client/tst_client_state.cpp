@@ -563,7 +563,7 @@ void TstClientState::storeName() {
     FakePlatform fake = testing::makeFakePlatformServices();
     auto client = makeClient(fake);
     VeltaSatelliteClientTestPeer peer(*client);
-    peer.storeNameField() = announced;
+    peer.setStoreName(announced);
     if (leaseClient != QLatin1String("<none>")) {
         peer.lease() = sampleLease(0, leaseClient);
     }

@@ -94,6 +94,7 @@ private slots:
     void startWithRegisterDownConnectsWhenItIsBack();
     void startWithRegisterDownShowsTheKeptTickets();
     void unusableKeptTicketsStartAsBefore();
+    void registerForgottenDuringTheStartShowsNoKeptTickets();
 };
 
 void TstOutboxResilience::writeIsStoredBeforeItsFirstAttempt() {
@@ -340,6 +341,40 @@ void TstOutboxResilience::unusableKeptTicketsStartAsBefore() {
     QTRY_VERIFY(log.contains(QStringLiteral("Tickets kept on disk not used: not a ticket cache")));
     QVERIFY(!client->restoredDataAt().has_value());
     QVERIFY(client->kitchenOrders().isEmpty());
+}
+
+// The user forgets the register before the start's watch ends: its tickets must not come back on a
+// display that no longer serves it.
+void TstOutboxResilience::registerForgottenDuringTheStartShowsNoKeptTickets() {
+    auto simulator = startSimulator();
+    QVERIFY(simulator);
+    FakePlatform fake = testing::makeFakePlatformServices();
+    {
+        auto first = makeClient(fake.services);
+        QCoro::waitFor(first->init());
+        QVERIFY(QCoro::waitFor(first->connectToMaster(QStringLiteral("127.0.0.1"), simulator->port())));
+        QVERIFY(!first->kitchenOrders().isEmpty());
+        QTRY_VERIFY(QFile::exists(ticketCachePath(fake)));
+    }
+
+    simulator->stopListening();
+    testing::LogCapture log;
+    auto client = makeClient(fake.services);
+    VeltaSatelliteClient::Timings timings = client->timings();
+    timings.restoreTicketsAfter = std::chrono::milliseconds(1000);
+    timings.reconnectStep = std::chrono::seconds(30);
+    client->setTimings(timings);
+    QCoro::waitFor(client->init());
+    QVERIFY(client->connectionState() != SatelliteConnectionState::connected);
+    QVERIFY(!client->restoredDataAt().has_value());
+    QCoro::waitFor(client->disconnect());
+    QCOMPARE(client->connectionState(), SatelliteConnectionState::disconnected);
+
+    // Nothing is there to wait for: let the watch's time pass several times over.
+    QTest::qWait(int(timings.restoreTicketsAfter.count()) * 3);
+    QVERIFY(!client->restoredDataAt().has_value());
+    QVERIFY(client->kitchenOrders().isEmpty());
+    QVERIFY(!log.contains(QStringLiteral("kept on disk")));
 }
 
 QTEST_GUILESS_MAIN(TstOutboxResilience)

@@ -392,7 +392,7 @@ struct RefreshFixture : Fixture {
         peer.masterIp() = QStringLiteral("127.0.0.1");
         peer.masterPort() = server.port();
         peer.leaseToken() = QStringLiteral("bail-secret-4242");
-        peer.storeNameField() = QStringLiteral("Avant");
+        peer.setStoreName(QStringLiteral("Avant"));
         return true;
     }
     void refresh() { QCoro::waitFor(client.refreshSnapshot()); }

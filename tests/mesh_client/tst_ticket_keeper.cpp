@@ -274,17 +274,28 @@ void TstTicketKeeper::keptTicketsShownWhenTheRegisterIsAway_data() {
     QTest::addColumn<bool>("boardRefuses");
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<QString>("logged");
+    // "let go": the display is let go while the watch runs; "again": and a later start watches anew.
+    QTest::addColumn<QByteArray>("stop");
     const QStringList none;
     QTest::newRow("kept tickets") << QByteArray("kept") << false << false
-                                  << QStringList{QStringLiteral("A"), QStringLiteral("B")} << QString();
+                                  << QStringList{QStringLiteral("A"), QStringLiteral("B")} << QString()
+                                  << QByteArray();
     QTest::newRow("no file") << QByteArray() << false << false << none
-                             << QStringLiteral("No tickets kept on disk to show while the register is away");
+                             << QStringLiteral("No tickets kept on disk to show while the register is away")
+                             << QByteArray();
     QTest::newRow("cut-off file") << QByteArray("{\"saved_at\":") << false << false << none
-                                  << QStringLiteral("Tickets kept on disk not used: not a ticket cache");
-    QTest::newRow("register answered first") << QByteArray("kept") << true << false << none << QString();
+                                  << QStringLiteral("Tickets kept on disk not used: not a ticket cache")
+                                  << QByteArray();
+    QTest::newRow("register answered first")
+        << QByteArray("kept") << true << false << none << QString() << QByteArray();
     QTest::newRow("board refuses them")
         << QByteArray("kept") << false << true << none
-        << QStringLiteral("Tickets kept on disk not used: the board refused them");
+        << QStringLiteral("Tickets kept on disk not used: the board refused them") << QByteArray();
+    QTest::newRow("display let go while watching")
+        << QByteArray("kept") << false << false << none << QString() << QByteArray("let go");
+    QTest::newRow("let go, then a new start")
+        << QByteArray("kept") << false << false << QStringList{QStringLiteral("A"), QStringLiteral("B")}
+        << QString() << QByteArray("again");
 }
 
 void TstTicketKeeper::keptTicketsShownWhenTheRegisterIsAway() {
@@ -293,6 +304,7 @@ void TstTicketKeeper::keptTicketsShownWhenTheRegisterIsAway() {
     QFETCH(bool, boardRefuses);
     QFETCH(QStringList, shown);
     QFETCH(QString, logged);
+    QFETCH(QByteArray, stop);
     Rig rig;
     const QDateTime savedAt = kNow.addSecs(-3600);
     if (file == "kept") {
@@ -306,6 +318,12 @@ void TstTicketKeeper::keptTicketsShownWhenTheRegisterIsAway() {
     rig.refuseRestored = boardRefuses;
     LogCapture log;
     rig.keeper->startRestoreWatch();
+    if (!stop.isEmpty()) {
+        rig.keeper->stop();
+    }
+    if (stop == "again") {
+        rig.keeper->startRestoreWatch();
+    }
     if (!logged.isEmpty()) {
         QTRY_VERIFY(log.contains(logged));
     } else if (!shown.isEmpty()) {

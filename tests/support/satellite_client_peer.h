@@ -18,7 +18,7 @@ struct VeltaSatelliteClientTestPeer {
 
     std::optional<QString>& leaseToken() { return c._session->_leaseToken; }
     std::optional<LanLeaseToken>& lease() { return c._session->_lease; }
-    QString& storeNameField() { return c._store._storeName; }
+    void setStoreName(QString name) { c._store.setStoreName(std::move(name)); }
     std::optional<QString>& masterIp() { return c._session->_masterIp; }
     int& masterPort() { return c._session->_masterPort; }
     std::optional<QString>& stationFilter() { return c._session->_stationFilter; }
@@ -41,40 +41,49 @@ struct VeltaSatelliteClientTestPeer {
     void publishSessionRevoked(QString message) { c._publishSessionRevoked(std::move(message)); }
     void notify() { c._safeNotifyListeners(); }
     QNetworkAccessManager* http() const { return c._http; }
-    void trackReply(QNetworkReply* reply) { c._trackReply(reply); }
+    void trackReply(QNetworkReply* reply) { c._replies.track(reply); }
 
     // dispatch, snapshot, kitchen events
     void handleWsMessage(const QString& message) { c._handleWsMessage(message.toUtf8()); }
     void applySnapshot(const boost::json::object& snapshot) { c._store.applySnapshot(snapshot); }
     void applyKitchenOrderNew(const boost::json::object& payload) {
-        c._store._tickets.applyKitchenOrderNew(payload);
+        c._store.tickets().applyKitchenOrderNew(payload);
     }
     void applyKitchenOrderBumped(const boost::json::object& payload) {
-        c._store._tickets.applyKitchenOrderBumped(payload);
+        c._store.tickets().applyKitchenOrderBumped(payload);
     }
     void applyKitchenOrderRecalled(const boost::json::object& payload) {
-        c._store._tickets.applyKitchenOrderRecalled(payload);
+        c._store.tickets().applyKitchenOrderRecalled(payload);
     }
     void applyKitchenItemToggled(const boost::json::object& payload) {
-        c._store._tickets.applyKitchenItemToggled(payload);
+        c._store.tickets().applyKitchenItemToggled(payload);
     }
     void replaceOrderAndNotifyReady(KitchenOrder order, bool forceEmitReady = false) {
-        c._store._tickets.replaceOrderAndNotifyReady(std::move(order), forceEmitReady);
+        c._store.tickets().replaceOrderAndNotifyReady(std::move(order), forceEmitReady);
     }
     static KitchenStatus deriveOrderStatusFromItems(const QList<KitchenOrderItem>& items,
                                                     KitchenStatus fallback) {
         return KitchenTickets::deriveOrderStatusFromItems(items, fallback);
     }
-    QList<KitchenOrder>& kitchenOrders() { return c._store._tickets._kitchenOrders; }
-    QSet<QString>& readyTableIds() { return c._store._tickets._readyTableIds; }
-    QList<Product>& products() { return c._store._products; }
-    QStringList& categoryNames() { return c._store._categoryNames; }
-    QList<PosCategory>& categories() { return c._store._categories; }
-    int& kdsWarningMinutes() { return c._store._kdsWarningMinutes; }
-    int& kdsUrgentMinutes() { return c._store._kdsUrgentMinutes; }
-    bool& showPaidBadgeOnKds() { return c._store._showPaidBadgeOnKds; }
+    QList<KitchenOrder>& kitchenOrders() { return c._store.tickets()._kitchenOrders; }
+    QSet<QString>& readyTableIds() { return c._store.tickets()._readyTableIds; }
+    // The menu's products as a whole, set like the list they replace: `peer.products() = {...}`. The
+    // categories stay; their names follow them.
+    struct Products {
+        MenuCatalogue& catalogue;
+        void operator=(QList<Product> products) const {
+            catalogue.load(catalogue.categories(), std::move(products));
+        }
+    };
+    Products products() { return Products{c._store.catalogue()}; }
+    // The last snapshot's time, set or cleared like the optional it is: `= at` or `.reset()`.
+    struct SnapshotTime {
+        RestaurantStore& store;
+        void operator=(QDateTime at) const { store.markSnapshotTime(std::move(at)); }
+        void reset() const { store.markSnapshotTime(std::nullopt); }
+    };
+    SnapshotTime lastSnapshotAt() { return SnapshotTime{c._store}; }
     bool& isDemoMode() { return c._isDemoMode; }
-    std::optional<QDateTime>& lastSnapshotAt() { return c._store._lastSnapshotAt; }
     MasterLinkTestPeer link() { return MasterLinkTestPeer(*c._link); }
     StandbyFailoverTestPeer failover() { return StandbyFailoverTestPeer(*c._failover); }
     std::optional<QDateTime>& lastPongAt() { return link().lastPongAt(); }
@@ -141,7 +150,7 @@ struct VeltaSatelliteClientTestPeer {
     }
     void applyStockUpdated(const boost::json::object& payload) { c._store.applyStockUpdated(payload); }
     void applyWaiterTableReadyAlert(const boost::json::object& payload) {
-        c._store._tickets.applyWaiterTableReadyAlert(payload);
+        c._store.tickets().applyWaiterTableReadyAlert(payload);
     }
     static QList<ModifierGroup> parseModifierGroups(const boost::json::array& groups) {
         return RestaurantStore::parseModifierGroups(groups);
@@ -153,11 +162,6 @@ struct VeltaSatelliteClientTestPeer {
     void applyTableUpdated(const boost::json::value& payload) { c._store.applyTableUpdated(payload); }
     void upsertOpenTab(const boost::json::object& tab) { c._store.upsertOpenTab(tab); }
     void applyBilliardUpdated(const boost::json::value& payload) { c._store.applyBilliardUpdated(payload); }
-    // Open tabs are set up through upsertOpenTab, which also keeps their order.
-    QList<RestaurantTable>& tables() { return c._store._tables; }
-    RestaurantVisualIdentity& visualIdentity() { return c._store._visualIdentity; }
-    TableAccessConfig& tableAccessConfig() { return c._store._tableAccessConfig; }
-    WaiterPayConfig& waiterPayConfig() { return c._store._waiterPayConfig; }
     void applySnapshotAnswer(const QByteArray& body, const QByteArray& contentType) {
         c._store.applySnapshotAnswer(body, contentType);
         c._safeNotifyListeners();

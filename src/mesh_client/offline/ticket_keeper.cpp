@@ -159,6 +159,9 @@ void TicketKeeper::_waitForFlight() {
 }
 
 void TicketKeeper::stop() {
+    // The tickets on disk belong to the register just forgotten: a watch still running would put them
+    // back on a display that no longer serves it.
+    _restoreTimer->stop();
     _saveTimer->stop();
     _saveAgain = false;
     _waitForFlight();
@@ -169,7 +172,6 @@ void TicketKeeper::dispose() {
         return;
     }
     _disposed = true;
-    _restoreTimer->stop();
     stop();
 }
 

@@ -68,10 +68,10 @@ public:
     // True from the start of a save on the worker until its end is seen on this thread.
     bool isSaving() const { return _inFlight; }
 
-    // The display was let go: no save is pending and none is running when this returns. A later
-    // `registerDataChanged` saves again.
+    // The display was let go: no save is pending, none is running and the restore watch is off when
+    // this returns. A later `registerDataChanged` saves again and a later `startRestoreWatch` watches.
     void stop();
-    // As `stop`, for good, with the restore watch.
+    // As `stop`, for good.
     void dispose();
 
 private:

@@ -60,9 +60,6 @@ public:
               OpenTabs tabs, QList<BilliardSession> sessions);
 
 private:
-    // Binds the names the client's test peer still reaches these by.
-    friend class RestaurantStore;
-
     QList<RestaurantTable> _tables;
     OpenTabs _tabs;
     QList<BilliardSession> _billiardSessions;

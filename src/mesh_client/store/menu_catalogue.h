@@ -54,9 +54,6 @@ public:
     QList<CartItem> parseCartItemsList(const boost::json::array& lines, const Index* index = nullptr) const;
 
 private:
-    // Binds the names the client's test peer still reaches these lists by.
-    friend class RestaurantStore;
-
     QList<Product> _products;
     QStringList _categoryNames;
     QList<PosCategory> _categories;

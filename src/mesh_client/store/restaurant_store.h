@@ -31,8 +31,6 @@
 
 namespace velta {
 
-struct VeltaSatelliteClientTestPeer;
-
 // The restaurant as the master register last described it: its settings and identity, and its parts,
 // the menu (MenuCatalogue), the dining room (DiningRoom) and the kitchen tickets (KitchenTickets), kept
 // current by snapshots and live events. apply() and applySnapshot() are the only ways in for what the
@@ -60,10 +58,6 @@ public:
 
     RestaurantStore(int warningMinutes, int urgentMinutes, Clock clock, Hooks hooks = {});
 
-    // The aliases below would point into the copied-from store.
-    RestaurantStore(const RestaurantStore&) = delete;
-    RestaurantStore& operator=(const RestaurantStore&) = delete;
-
     void setClock(Clock clock);
     void setHooks(Hooks hooks);
 
@@ -89,6 +83,7 @@ public:
 
     // The menu and the dining room, each a part of its own; the getters below forward to them.
     const MenuCatalogue& catalogue() const { return _catalogue; }
+    MenuCatalogue& catalogue() { return _catalogue; }
     const DiningRoom& diningRoom() const { return _room; }
 
     // --- catalogue and stock ---
@@ -133,8 +128,8 @@ public:
     // Replaces everything with the sample restaurant of demo mode, as of `at`.
     void loadDemoRestaurant(int warningMinutes, int urgentMinutes, TableAccessConfig tableAccess,
                             WaiterPayConfig waiterPay, const QDateTime& at);
-    // Demo mode's refresh: the snapshot time only.
-    void markSnapshotTime(const QDateTime& at) { _lastSnapshotAt = at; }
+    // Demo mode's refresh: the snapshot time only (none: no snapshot yet).
+    void markSnapshotTime(std::optional<QDateTime> at) { _lastSnapshotAt = std::move(at); }
 
     // --- state ---
     const QString& storeNameField() const { return _storeName; }
@@ -156,8 +151,6 @@ public:
     const WaiterPayConfig& waiterPayConfig() const { return _room.waiterPayConfig(); }
 
 private:
-    friend struct VeltaSatelliteClientTestPeer;
-
     QDateTime now() const { return _clock(); }
 
     // --- the store's own snapshot steps (snapshot_steps.cpp); applySnapshot runs them among the
@@ -190,14 +183,6 @@ private:
     MenuCatalogue _catalogue;
     DiningRoom _room;
     KitchenTickets _tickets;
-
-    // The names the client's test peer reaches the parts' lists by; they alias the parts' own state.
-    QList<Product>& _products = _catalogue._products;
-    QStringList& _categoryNames = _catalogue._categoryNames;
-    QList<PosCategory>& _categories = _catalogue._categories;
-    QList<RestaurantTable>& _tables = _room._tables;
-    TableAccessConfig& _tableAccessConfig = _room._tableAccessConfig;
-    WaiterPayConfig& _waiterPayConfig = _room._waiterPayConfig;
 };
 
 } // namespace velta

@@ -429,7 +429,7 @@ private slots:
 
     void statusFollowsTheClient() {
         PairingRig rig;
-        rig.peer().storeNameField() = QStringLiteral("Bistro du Port");
+        rig.peer().setStoreName(QStringLiteral("Bistro du Port"));
         rig.setState(SatelliteConnectionState::connected);
         QCOMPARE(rig.screen->statusText(), QStringLiteral("Connecté à Bistro du Port"));
         QCOMPARE(rig.screen->statusDotColor(), QColor::fromRgba(0xFF10B981));

@@ -118,7 +118,7 @@ struct DialogFixture : BoardClientRig {
 
     DialogFixture()
         : BoardClientRig(QString::fromLatin1(kDeviceId), serviceAt(20, 30), 30s) {
-        peer().storeNameField() = QStringLiteral("Brasserie du Port");
+        peer().setStoreName(QStringLiteral("Brasserie du Port"));
     }
 
     KdsBoardScreen* showBoard() { return openBoard(KdsBoardScreen::Timings{.clockInterval = 1h}); }
@@ -135,11 +135,7 @@ struct DialogFixture : BoardClientRig {
 
     // What the client does once a product change is applied: its store changes, then it notifies.
     void applyProduct86(qint64 productId, bool is86) {
-        for (Product& product : peer().products()) {
-            if (product.id == productId) {
-                product.is86 = is86;
-            }
-        }
+        peer().applyProduct86Updated(boost::json::object{{"product_id", productId}, {"is_86", is86}});
         notifyAndSettle();
     }
 
