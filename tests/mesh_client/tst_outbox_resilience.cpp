@@ -12,11 +12,14 @@
 #include "support_json.h"
 #include "velta_master_simulator.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 using namespace velta;
 using velta::testing::ClientPtr;
@@ -370,8 +373,14 @@ void TstOutboxResilience::registerForgottenDuringTheStartShowsNoKeptTickets() {
     QCoro::waitFor(client->disconnect());
     QCOMPARE(client->connectionState(), SatelliteConnectionState::disconnected);
 
-    // Nothing is there to wait for: let the watch's time pass several times over.
-    QTest::qWait(int(timings.restoreTicketsAfter.count()) * 3);
+    // Nothing happens to wait for, so wait for a timer armed now with the watch's own delay: it is due
+    // after the watch, which the event loop would have run first had it still been armed.
+    QTimer pastTheWatch;
+    pastTheWatch.setSingleShot(true);
+    QSignalSpy passed(&pastTheWatch, &QTimer::timeout);
+    pastTheWatch.start(timings.restoreTicketsAfter);
+    QVERIFY(passed.wait(int(timings.restoreTicketsAfter.count()) * 20));
+    QCoreApplication::processEvents();
     QVERIFY(!client->restoredDataAt().has_value());
     QVERIFY(client->kitchenOrders().isEmpty());
     QVERIFY(!log.contains(QStringLiteral("kept on disk")));
