@@ -15,6 +15,15 @@ Rectangle {
     property real windowHeight: Window.height > 0 ? Window.height : 720
 
     readonly property var lay: viewModel.layoutFor(width, windowHeight)
+    readonly property var goneChip: ({
+            label: "",
+            quantityText: "",
+            border: "transparent",
+            borderWidth: 0,
+            quantityFill: "transparent",
+            quantityInk: "transparent",
+            accessibleName: ""
+        })
 
     objectName: "kds_all_day_bar"
     Component.onCompleted: chipScroller.updateEdges()
@@ -159,21 +168,24 @@ Rectangle {
                 anchors.left: parent.left // mirrored with the layout
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 8
+                // A count, not the list: in a rush every new ticket changes a quantity, and a new
+                // list would create every chip again; with the count the chips only rebind.
                 Repeater {
-                    model: bar.viewModel.chips
+                    model: bar.viewModel.chips.length
                     delegate: Rectangle {
                         id: chip
-                        required property var modelData
                         required property int index
+                        // A chip about to go may rebind before the Repeater drops it.
+                        readonly property var modelData: bar.viewModel.chips[index] ?? bar.goneChip
                         objectName: "kds_all_day_chip_" + index
                         width: chipContent.implicitWidth + 10 + 12
                         height: bar.lay.chipHeight
                         radius: 8
                         color: bar.palette.surface
-                        border.color: modelData.border
-                        border.width: modelData.borderWidth
+                        border.color: chip.modelData.border
+                        border.width: chip.modelData.borderWidth
                         Accessible.role: Accessible.StaticText
-                        Accessible.name: modelData.accessibleName
+                        Accessible.name: chip.modelData.accessibleName
 
                         Row {
                             id: chipContent

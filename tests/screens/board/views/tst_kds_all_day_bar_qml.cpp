@@ -13,12 +13,15 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QRegularExpression>
 #include <QTest>
 
 using namespace velta;
 using namespace velta::testing;
+
+Q_DECLARE_METATYPE(QList<velta::AllDayProductionItem>)
 
 // Any warning printed during a test fails it.
 class TestKdsAllDayBarQml : public velta::testing::WarningFreeTestCase {
@@ -72,6 +75,56 @@ private slots:
                      .value<QColor>(),
                  rgb(0xFF222C3D));
         QCOMPARE(markupTexts(bar), QStringList()); // dish names are shown as typed
+    }
+
+    // In a rush every ticket changes a quantity: with as many dishes as before the chips keep their
+    // items and show the new figures and colour; a dish done drops its chip and a new dish adds one,
+    // without a QML warning from a chip on its way out.
+    void chipsFollowNewQuantitiesInPlace_data() {
+        QTest::addColumn<QList<AllDayProductionItem>>("after");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QList<QRgb>>("borders");
+        QTest::addColumn<bool>("kept");
+        const QString steak = QStringLiteral("Entrecôte");
+        const QString burger = QStringLiteral("Burger");
+        QTest::newRow("burger turns hot")
+            << QList<AllDayProductionItem>{{steak, 3}, {burger, 4}}
+            << QStringList{"3× Entrecôte", "4× Burger"} << QList<QRgb>{0xFFD97706, 0xFFD97706} << true;
+        QTest::newRow("steak cools down")
+            << QList<AllDayProductionItem>{{steak, 1}, {burger, 2}}
+            << QStringList{"1× Entrecôte", "2× Burger"} << QList<QRgb>{0xFF334158, 0xFF334158} << true;
+        QTest::newRow("burgers done") << QList<AllDayProductionItem>{{steak, 3}}
+                                      << QStringList{"3× Entrecôte"} << QList<QRgb>{0xFFD97706} << false;
+        QTest::newRow("fries added") << QList<AllDayProductionItem>{{steak, 3},
+                                                                    {burger, 2},
+                                                                    {QStringLiteral("Frites"), 1}}
+                                     << QStringList{"3× Entrecôte", "2× Burger", "1× Frites"}
+                                     << QList<QRgb>{0xFFD97706, 0xFF334158, 0xFF334158} << false;
+    }
+
+    void chipsFollowNewQuantitiesInPlace() {
+        QFETCH(QList<AllDayProductionItem>, after);
+        QFETCH(QStringList, names);
+        QFETCH(QList<QRgb>, borders);
+        QFETCH(bool, kept);
+        KdsAllDayBarViewModel vm;
+        ViewsHarness harness;
+        vm.setItems({{QStringLiteral("Entrecôte"), 3}, {QStringLiteral("Burger"), 2}}, KitchenStation::grill);
+        QVERIFY(harness.load(QStringLiteral("KdsAllDayBar"), vmProperty(&vm), 1000) != nullptr);
+        const QPointer<QQuickItem> first = harness.find(QStringLiteral("kds_all_day_chip_0"));
+        QVERIFY(first != nullptr);
+
+        vm.setItems(after, KitchenStation::grill);
+        QTRY_VERIFY(harness.find(QStringLiteral("kds_all_day_chip_%1").arg(names.size())) == nullptr);
+        if (kept) {
+            QCOMPARE(harness.find(QStringLiteral("kds_all_day_chip_0")), first.data());
+        }
+        for (int i = 0; i < names.size(); ++i) {
+            QQuickItem* chip = harness.find(QStringLiteral("kds_all_day_chip_%1").arg(i));
+            QVERIFY2(chip != nullptr, qPrintable(names.at(i)));
+            QCOMPARE(accessibleName(chip), names.at(i));
+            QCOMPARE(borderOf(chip), rgb(borders.at(i)));
+        }
     }
 
     // The chips overflow a narrow bar: it opens on the first (largest) chip, on the left or, right to
