@@ -8,6 +8,7 @@
 #include "screens/board/views/kds_ticket_card_view_model.h"
 #include "ui/velta_language.h"
 #include "view_fixtures.h"
+#include "views_arabic_texts.h"
 #include "views_qml_harness.h"
 
 #include <QCoreApplication>
@@ -19,30 +20,6 @@ using namespace velta;
 using namespace velta::testing;
 
 namespace {
-
-// The Arabic catalogue and direction for the life of a test, as the locale holder sets them, before
-// the views are made.
-class ArabicTexts {
-public:
-    ArabicTexts() {
-        _loaded = _translator.load(QStringLiteral(":/velta/i18n/velta_kds_ar.qm")) &&
-                  QCoreApplication::installTranslator(&_translator);
-        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
-        VeltaLanguage::instance()->announceChange();
-    }
-    ~ArabicTexts() {
-        QCoreApplication::removeTranslator(&_translator);
-        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
-        VeltaLanguage::instance()->announceChange();
-    }
-    ArabicTexts(const ArabicTexts&) = delete;
-    ArabicTexts& operator=(const ArabicTexts&) = delete;
-    bool loaded() const { return _loaded; }
-
-private:
-    QTranslator _translator;
-    bool _loaded = false;
-};
 
 // Whether every glyph of the texts under `item` lies inside the visible part of `scroller`: a text
 // wider than its item (or an item past the scroller's edge) is cut.

@@ -100,6 +100,21 @@ inline KdsTicketCardInputs withLine(DishFields fields, bool light = false) {
     return inputs;
 }
 
+// A paid two-line ticket with an allergen note, modifiers and a line note: most of a card at once.
+inline KitchenOrder twoLineTicket() {
+    KitchenOrder order = sampleTicket();
+    order.isPaid = true;
+    order.generalNotes = QStringLiteral("Allergie noix");
+    order.items = {
+        dish({.id = QStringLiteral("a"),
+              .label = QStringLiteral("Burger"),
+              .quantity = 2,
+              .modifiers = {QStringLiteral("Sans gluten"), QStringLiteral("Saignant")},
+              .notes = QStringLiteral("allergie arachide")}),
+        dish({.id = QStringLiteral("b"), .label = QStringLiteral("Frites"), .course = CourseType::side})};
+    return order;
+}
+
 } // namespace velta::testing
 
 Q_DECLARE_METATYPE(velta::KitchenStatus)
