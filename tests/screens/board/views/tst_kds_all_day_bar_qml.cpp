@@ -23,6 +23,26 @@ using namespace velta::testing;
 
 Q_DECLARE_METATYPE(QList<velta::AllDayProductionItem>)
 
+namespace {
+
+// A 700 px strip of `chips` long dish names, most first, mirrored when asked.
+bool loadLongStrip(ViewsHarness& harness, KdsAllDayBarViewModel& vm, int chips, bool mirrored) {
+    QList<AllDayProductionItem> items;
+    for (int i = 0; i < chips; ++i) {
+        items.append({QStringLiteral("Entrecôte grillée %1").arg(i), 12.0 - i});
+    }
+    vm.setItems(items, KitchenStation::grill);
+    if (harness.load(QStringLiteral("KdsAllDayBar"), vmProperty(&vm), 700) == nullptr) {
+        return false;
+    }
+    if (mirrored) {
+        harness.mirror();
+    }
+    return true;
+}
+
+} // namespace
+
 // Any warning printed during a test fails it.
 class TestKdsAllDayBarQml : public velta::testing::WarningFreeTestCase {
     Q_OBJECT
@@ -139,15 +159,7 @@ private slots:
         QFETCH(bool, mirrored);
         KdsAllDayBarViewModel vm;
         ViewsHarness harness;
-        QList<AllDayProductionItem> items;
-        for (int i = 0; i < 12; ++i) {
-            items.append({QStringLiteral("Entrecôte grillée %1").arg(i), 12.0 - i});
-        }
-        vm.setItems(items, KitchenStation::grill);
-        QVERIFY(harness.load(QStringLiteral("KdsAllDayBar"), vmProperty(&vm), 700) != nullptr);
-        if (mirrored) {
-            harness.mirror();
-        }
+        QVERIFY(loadLongStrip(harness, vm, 12, mirrored));
         QQuickItem* scroller = harness.find(QStringLiteral("kds_all_day_scroller"));
         QQuickItem* first = harness.find(QStringLiteral("kds_all_day_chip_0"));
         QQuickItem* last = harness.find(QStringLiteral("kds_all_day_chip_11"));
@@ -173,15 +185,7 @@ private slots:
         QFETCH(int, chips);
         KdsAllDayBarViewModel vm;
         ViewsHarness harness;
-        QList<AllDayProductionItem> items;
-        for (int i = 0; i < chips; ++i) {
-            items.append({QStringLiteral("Entrecôte grillée %1").arg(i), 12.0 - i});
-        }
-        vm.setItems(items, KitchenStation::grill);
-        QVERIFY(harness.load(QStringLiteral("KdsAllDayBar"), vmProperty(&vm), 700) != nullptr);
-        if (mirrored) {
-            harness.mirror();
-        }
+        QVERIFY(loadLongStrip(harness, vm, chips, mirrored));
         QQuickItem* scroller = harness.find(QStringLiteral("kds_all_day_scroller"));
         QQuickItem* left = harness.find(QStringLiteral("kds_all_day_edge_left"));
         QQuickItem* right = harness.find(QStringLiteral("kds_all_day_edge_right"));
