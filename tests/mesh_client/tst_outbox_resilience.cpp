@@ -54,6 +54,34 @@ QStringList writePaths(const sim::VeltaMasterSimulator& simulator) {
     return paths;
 }
 
+QString ticketCachePath(const FakePlatform& fake) {
+    return fake.folders->applicationSupportDir() + QStringLiteral("/kds_tickets_cache.json");
+}
+
+QStringList ticketIds(const VeltaSatelliteClient& client) {
+    QStringList ids;
+    for (const KitchenOrder& order : client.kitchenOrders()) {
+        ids.append(order.id);
+    }
+    return ids;
+}
+
+// An earlier run of the display: paired with the register, it showed the register's tickets and kept
+// them on disk, then stopped. `shown`, when given, receives the ids of the tickets it showed.
+bool earlierRunKeptItsTickets(const FakePlatform& fake, const sim::VeltaMasterSimulator& simulator,
+                              QStringList* shown = nullptr) {
+    auto first = makeClient(fake.services);
+    QCoro::waitFor(first->init());
+    if (!QCoro::waitFor(first->connectToMaster(QStringLiteral("127.0.0.1"), simulator.port())) ||
+        first->kitchenOrders().isEmpty()) {
+        return false;
+    }
+    if (shown != nullptr) {
+        *shown = ticketIds(*first);
+    }
+    return QTest::qWaitFor([&] { return QFile::exists(ticketCachePath(fake)); });
+}
+
 // Answers every request with a 200 whose body stops short of its announced length.
 class TruncatingServer : public QObject {
 public:
@@ -250,11 +278,7 @@ void TstOutboxResilience::startWithRegisterDownConnectsWhenItIsBack() {
     auto simulator = startSimulator();
     QVERIFY(simulator);
     FakePlatform fake = testing::makeFakePlatformServices();
-    {
-        auto first = makeClient(fake.services);
-        QCoro::waitFor(first->init());
-        QVERIFY(QCoro::waitFor(first->connectToMaster(QStringLiteral("127.0.0.1"), simulator->port())));
-    }
+    QVERIFY(earlierRunKeptItsTickets(fake, *simulator));
     simulator->stopListening();
     auto client = makeClient(fake.services);
     QCoro::waitFor(client->init());
@@ -267,18 +291,6 @@ void TstOutboxResilience::startWithRegisterDownConnectsWhenItIsBack() {
     QTRY_COMPARE_WITH_TIMEOUT(client->connectionState(), SatelliteConnectionState::connected, 15000);
     QTRY_VERIFY(client->offlineOutbox().isEmpty());
     QCOMPARE(simulator->appliedIdempotencyKeys().size(), 1);
-}
-
-QString ticketCachePath(const FakePlatform& fake) {
-    return fake.folders->applicationSupportDir() + QStringLiteral("/kds_tickets_cache.json");
-}
-
-QStringList ticketIds(const VeltaSatelliteClient& client) {
-    QStringList ids;
-    for (const KitchenOrder& order : client.kitchenOrders()) {
-        ids.append(order.id);
-    }
-    return ids;
 }
 
 void TstOutboxResilience::startWithRegisterDownShowsTheKeptTickets() {
@@ -323,11 +335,7 @@ void TstOutboxResilience::unusableKeptTicketsStartAsBefore() {
     auto simulator = startSimulator();
     QVERIFY(simulator);
     FakePlatform fake = testing::makeFakePlatformServices();
-    {
-        auto first = makeClient(fake.services);
-        QCoro::waitFor(first->init());
-        QVERIFY(QCoro::waitFor(first->connectToMaster(QStringLiteral("127.0.0.1"), simulator->port())));
-    }
+    QVERIFY(earlierRunKeptItsTickets(fake, *simulator));
     QFile cache(ticketCachePath(fake));
     QVERIFY(cache.open(QIODevice::WriteOnly | QIODevice::Truncate));
     cache.write("{\"saved_at\":");
@@ -352,13 +360,7 @@ void TstOutboxResilience::registerForgottenDuringTheStartShowsNoKeptTickets() {
     auto simulator = startSimulator();
     QVERIFY(simulator);
     FakePlatform fake = testing::makeFakePlatformServices();
-    {
-        auto first = makeClient(fake.services);
-        QCoro::waitFor(first->init());
-        QVERIFY(QCoro::waitFor(first->connectToMaster(QStringLiteral("127.0.0.1"), simulator->port())));
-        QVERIFY(!first->kitchenOrders().isEmpty());
-        QTRY_VERIFY(QFile::exists(ticketCachePath(fake)));
-    }
+    QVERIFY(earlierRunKeptItsTickets(fake, *simulator));
 
     simulator->stopListening();
     testing::LogCapture log;
